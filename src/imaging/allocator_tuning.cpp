@@ -1,0 +1,4 @@
+#include "allocator_tuning.h"
+namespace vorlux {
+void tuneAllocator() {}
+}  // namespace vorlux

@@ -1,0 +1,39 @@
+#pragma once
+#include "bitmap_block.h"
+#include "status.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace vorlux {
+
+// Chroma subsampling modes, by the index of the option that chooses them.
+enum class Subsampling : int32_t {
+  Full = 0,        // 4:4:4
+  Horizontal = 1,  // 4:2:2, chroma halved horizontally
+  Both = 2,        // 4:2:0, halved both ways
+  Vertical = 3,    // 4:4:0, halved vertically
+};
+
+struct JpegSettings {
+  // 1..255 each. The standard (Annex K) luminance and chrominance tables are
+  // scaled by 4 x factor percent, entries clamped to 1..255: 25 is the usual
+  // "quality 50" table, a higher factor means coarser steps and a smaller file.
+  int luminanceFactor = 25;
+  int chrominanceFactor = 35;
+  Subsampling subsampling = Subsampling::Both;
+  bool grayscale = false;  // one-component JPEG
+};
+
+// Scale percent for a factor; the one place that maps factors to tables.
+int quantScalePercent(int factor);
+
+// Encodes into `out`, reusing its capacity. Huffman tables are always optimised.
+Status encodeJpeg(const BitmapBlock& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out);
+
+// Encodes to a file: written beside the target and renamed into place, so a
+// failed save leaves an existing file as it was. WriteFailed on any I/O error.
+Status saveJpegFile(const BitmapBlock& bitmap, const JpegSettings& settings, const QString& path);
+
+}  // namespace vorlux

@@ -1,0 +1,31 @@
+#pragma once
+#include "bitmap_block.h"
+#include "status.h"
+
+#include <cstdint>
+#include <span>
+
+namespace vorlux {
+
+enum class PictureFormat { Unknown, Jpeg, Bmp, Png, Tiff, Tga, Pcx, SoftimagePic };
+
+// The format named by the content (magic numbers, plausible headers), never
+// by a file name.
+PictureFormat detectFormat(std::span<const uint8_t> data);
+
+struct DecodedPicture {
+  Status status = Status::Ok;
+  BitmapBlock bitmap;        // 24-bit B,G,R; transparency composed over white
+  int sourceBitsPerPixel = 0;  // depth of the file's pixels (8 for grey, 32 for CMYK...)
+};
+
+// Decodes a whole file held in memory. Refuses with a status: unknown format,
+// damaged or truncated data, a side over 32767 or more than 256 megapixels
+// (checked before the bitmap is allocated).
+DecodedPicture decodePicture(std::span<const uint8_t> data);
+
+// JPEG straight into an existing bitmap, reshaped when its size differs: the
+// preview path, which must not allocate a fresh picture per refresh.
+Status decodeJpegInto(std::span<const uint8_t> data, BitmapBlock& bitmap, int* sourceBitsPerPixel = nullptr);
+
+}  // namespace vorlux

@@ -1,0 +1,13 @@
+#pragma once
+#include "bitmap_block.h"
+#include "status.h"
+
+namespace vorlux {
+
+// Resamples `source` to width x height with a Lanczos-3 filter, widened by the
+// scale factor when shrinking so every source pixel contributes (area
+// filtering). Runs on all cores. `target` is reshaped as needed and must not
+// be `source`.
+Status resample(const BitmapBlock& source, int width, int height, BitmapBlock& target);
+
+}  // namespace vorlux

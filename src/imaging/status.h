@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+namespace vorlux {
+
+// Outcome of an imaging operation, reported to callers through LastError.
+// 0 means success; every other value is a refusal with its reason.
+enum class Status : int16_t {
+  Ok = 0,
+  NoPicture = 1,       // the operation needs a picture and there is none
+  FileNotFound = 2,    // the path names no readable file
+  UnknownFormat = 3,   // the content is none of the formats we read
+  Damaged = 4,         // damaged, truncated or inconsistent data
+  TooLarge = 5,        // over the size limits (side or pixel budget)
+  OutOfMemory = 6,
+  BadArgument = 7,     // an argument outside its range
+  WriteFailed = 8,     // the output file could not be written
+  BadHandle = 9,       // a memory-block handle that is unknown or released
+  Unsupported = 10,    // a valid file using a variant we do not read
+};
+
+}  // namespace vorlux

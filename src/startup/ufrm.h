@@ -1,0 +1,21 @@
+#pragma once
+#include <QDialog>
+#include <QPixmap>
+
+class QPushButton;
+
+// The start-up window: the stored start-up picture with one OK button.
+class UFrm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit UFrm(QWidget* parent = nullptr);
+  QPushButton* Command1 = nullptr;
+
+  void Command1_Click();  // hides the window, ending its modal display
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap picture_;
+};

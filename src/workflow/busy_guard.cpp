@@ -1,0 +1,2 @@
+#include "main_window/ffrm.h"
+void FFRm::yieldOnce() {}
