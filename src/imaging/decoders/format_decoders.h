@@ -1,0 +1,18 @@
+#pragma once
+#include "imaging/picture_decoder.h"
+
+#include <span>
+
+// One decoder per file format, each refusing what it cannot read with a
+// status. decodePicture picks one by content.
+namespace vorlux {
+
+DecodedPicture decodeJpeg(std::span<const uint8_t> data);  // libjpeg-turbo
+DecodedPicture decodeBmp(std::span<const uint8_t> data);
+DecodedPicture decodePng(std::span<const uint8_t> data);
+DecodedPicture decodeTiff(std::span<const uint8_t> data);  // libtiff, first page
+DecodedPicture decodeTga(std::span<const uint8_t> data);
+DecodedPicture decodePcx(std::span<const uint8_t> data);
+DecodedPicture decodeSoftimagePic(std::span<const uint8_t> data);
+
+}  // namespace vorlux
