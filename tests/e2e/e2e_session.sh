@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Runs inside the X server started by run_e2e.sh.
+set -euo pipefail
+vorlux=$1 cli=$2 artefacts=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=xcb
+
+fail() { echo "e2e: FAIL: $*" >&2; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
+step() { echo "e2e: $*"; }
+# Waits for a visible window whose title matches $1; prints its id.
+wait_window() {
+  local id
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+size_of() { xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w"x"h}'; }
+shot() { import -window "$1" "$artefacts/$2.png" 2>/dev/null || true; }
+keys() { local w=$1; shift; xdotool windowfocus --sync "$w" 2>/dev/null || true; xdotool key --clearmodifiers "$@"; }
+
+# A picture with a space and Czech letters in its path.
+picture="$work/foto žluťoučký kůň.png"
+convert -size 640x480 gradient:navy-orange "$picture"
+
+"$vorlux" > "$artefacts/stdout.log" 2> "$artefacts/stderr.log" &
+pid=$!
+
+step "start-up window"
+ufrm=$(wait_window "^Vorlux$") || fail "the start-up window did not appear"
+[ "$(size_of "$ufrm")" = "732x545" ] || fail "start-up window is $(size_of "$ufrm"), not 732x545"
+main=$(xdotool search --onlyvisible --name "Optimalizace JPG a vUZE" 2>/dev/null | head -n 1 || true)
+[ -z "$main" ] || fail "the main window is visible before the start-up window is dismissed"
+sleep 0.5; shot "$ufrm" startup-window
+keys "$ufrm" Return
+
+step "main window"
+main=$(wait_window "^ Vorlux - Optimalizace JPG a vUZE$") || fail "the main window did not appear with its caption"
+sleep 0.5; shot "$main" main-window-empty
+
+step "open a picture through the file dialog"
+keys "$main" ctrl+o
+sleep 1.5
+xdotool type --delay 20 "$picture"
+xdotool key Return
+loaded=$(wait_window "Vorlux Shw.verze - Optimalizace JPG a vUZE      $work") || fail "the picture was not opened"
+sleep 0.5; shot "$loaded" main-window-loaded
+
+step "move the luminance factor with the keyboard"
+# Focus goes to the first control of the settings frame; Page Down moves a bar by 10.
+keys "$loaded" Tab Tab Tab Next
+sleep 1
+
+step "save as"
+keys "$loaded" ctrl+s
+sleep 1.5
+xdotool type --delay 20 "$work/výstup"
+xdotool key Return
+for _ in $(seq 1 50); do [ -f "$work/výstup.JPG" ] && break; sleep 0.1; done
+[ -f "$work/výstup.JPG" ] || fail "Save As wrote no file"
+info=$("$cli" --info "$work/výstup.JPG") || fail "the saved file is not a picture"
+case "$info" in "640 480 "*) ;; *) fail "saved picture is '$info', not 640 x 480";; esac
+cp "$work/výstup.JPG" "$artefacts/saved.jpg"
+
+step "help: the usage document"
+keys "$loaded" alt
+xdotool key Left Down Return
+help=""
+for _ in $(seq 1 30); do
+  help=$(xdotool search --onlyvisible --classname "vorlux" 2>/dev/null | while read -r w; do
+    [ "$(size_of "$w")" = "740x572" ] && echo "$w"; done | head -n 1 || true)
+  [ -n "$help" ] && break; sleep 0.1
+done
+[ -n "$help" ] || fail "the help window did not appear"
+sleep 0.5; shot "$help" help-usage-document
+
+step "exit"
+keys "$loaded" ctrl+x
+for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then fail "Ctrl+X did not end the program"; fi
+status=0; wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+step "passed"
