@@ -1,0 +1,19 @@
+#include "decoder_support.h"
+
+#include "imaging/limits.h"
+
+namespace vorlux {
+
+Status allocatePicture(int64_t width, int64_t height, DecodedPicture& out) {
+  if (width <= 0 || height <= 0) return Status::Damaged;
+  if (!withinLimits(width, height)) return Status::TooLarge;
+  return BitmapBlock::create(int(width), int(height), out.bitmap);
+}
+
+DecodedPicture refusedPicture(Status status) {
+  DecodedPicture picture;
+  picture.status = status;
+  return picture;
+}
+
+}  // namespace vorlux

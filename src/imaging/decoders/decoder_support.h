@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+#include "imaging/picture_decoder.h"
+
+namespace vorlux {
+
+// Checks width x height against the limits, then allocates the output
+// bitmap; the only way our decoders get pixel memory. TooLarge (nothing
+// allocated) for a side or a pixel count over the limits, Damaged for an
+// empty picture.
+Status allocatePicture(int64_t width, int64_t height, DecodedPicture& out);
+
+// A picture refused with `status`, holding no bitmap.
+DecodedPicture refusedPicture(Status status);
+
+// One channel of a pixel with straight alpha, composed over white.
+inline uint8_t overWhite(uint8_t channel, uint8_t alpha) {
+  return uint8_t((channel * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+// Writes one R,G,B pixel in the bitmap's B,G,R order.
+inline void putRgb(uint8_t* pixel, uint8_t r, uint8_t g, uint8_t b) {
+  pixel[0] = b;
+  pixel[1] = g;
+  pixel[2] = r;
+}
+
+}  // namespace vorlux

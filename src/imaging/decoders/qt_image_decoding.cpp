@@ -1,0 +1,51 @@
+#include "qt_image_decoding.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
+#include "decoder_support.h"
+#include "imaging/limits.h"
+
+namespace vorlux {
+
+DecodedPicture decodeWithQt(std::span<const uint8_t> data, const char* format, int64_t width,
+                            int64_t height, int sourceBitsPerPixel) {
+  if (width <= 0 || height <= 0) return refusedPicture(Status::Damaged);
+  if (!withinLimits(width, height)) return refusedPicture(Status::TooLarge);
+
+  const QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  reader.setDecideFormatFromContent(false);
+  // Room for the picture at 8 bytes a pixel (16-bit channels) and no more.
+  reader.setAllocationLimit(int(width * height * 8 / (1024 * 1024) + 1));
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) return refusedPicture(Status::Damaged);
+  // The header's size is the one checked; a reader disagreeing means damage.
+  if (image.width() != width || image.height() != height) return refusedPicture(Status::Damaged);
+  image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull()) return refusedPicture(Status::OutOfMemory);
+
+  DecodedPicture out;
+  out.sourceBitsPerPixel = sourceBitsPerPixel;
+  if (Status s = allocatePicture(width, height, out); s != Status::Ok) return refusedPicture(s);
+  const bool alpha = image.hasAlphaChannel();
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    uint8_t* dst = out.bitmap.row(y);
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = src[x];
+      const uint8_t a = alpha ? uint8_t(qAlpha(c)) : uint8_t(255);
+      putRgb(dst + 3 * x, overWhite(uint8_t(qRed(c)), a), overWhite(uint8_t(qGreen(c)), a),
+             overWhite(uint8_t(qBlue(c)), a));
+    }
+  }
+  return out;
+}
+
+}  // namespace vorlux

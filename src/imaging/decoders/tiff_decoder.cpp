@@ -1,0 +1,122 @@
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "decoder_support.h"
+#include "format_decoders.h"
+#include "imaging/limits.h"
+
+namespace vorlux {
+
+namespace {
+
+// libtiff reads through these callbacks from a span held in memory.
+struct MemoryFile {
+  std::span<const uint8_t> data;
+  uint64_t position = 0;
+};
+
+tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t size) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  if (size <= 0 || file->position >= file->data.size()) return 0;
+  const uint64_t n = std::min<uint64_t>(uint64_t(size), file->data.size() - file->position);
+  std::memcpy(buffer, file->data.data() + file->position, n);
+  file->position += n;
+  return tmsize_t(n);
+}
+
+tmsize_t writeProc(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  uint64_t base = 0;
+  if (whence == SEEK_CUR) base = file->position;
+  if (whence == SEEK_END) base = file->data.size();
+  file->position = base + offset;  // beyond the end reads nothing
+  return file->position;
+}
+
+int closeProc(thandle_t) { return 0; }
+toff_t sizeProc(thandle_t handle) { return static_cast<MemoryFile*>(handle)->data.size(); }
+int mapProc(thandle_t, void**, toff_t*) { return 0; }
+void unmapProc(thandle_t, void*, toff_t) {}
+
+int silentHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Messages raised before a handle exists go to the process-wide handlers;
+// a picture decoder has no business printing, so those are silenced too.
+void silenceLibtiff() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+
+// libtiff's own allocations (strip tables, decode buffers) stay below this.
+constexpr tmsize_t kLibtiffAllocationLimit = 512 * 1024 * 1024;
+
+}  // namespace
+
+DecodedPicture decodeTiff(std::span<const uint8_t> data) {
+  silenceLibtiff();
+  MemoryFile file{data};
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return refusedPicture(Status::OutOfMemory);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, silentHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, silentHandler, nullptr);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kLibtiffAllocationLimit);
+  // "m": no memory mapping; the callbacks already read from memory.
+  std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("picture.tif", "rm", &file, readProc,
+                                                          writeProc, seekProc, closeProc, sizeProc,
+                                                          mapProc, unmapProc, options));
+  TIFFOpenOptionsFree(options);
+  if (!tif) return refusedPicture(Status::Damaged);
+
+  uint32_t width = 0, height = 0;
+  uint16_t bitsPerSample = 1, samplesPerPixel = 1;
+  if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+    return refusedPicture(Status::Damaged);
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+  if (width == 0 || height == 0) return refusedPicture(Status::Damaged);
+  if (!withinLimits(width, height)) return refusedPicture(Status::TooLarge);
+  char message[1024] = {};
+  if (!TIFFRGBAImageOK(tif.get(), message)) return refusedPicture(Status::Unsupported);
+
+  DecodedPicture out;
+  out.sourceBitsPerPixel = bitsPerSample * samplesPerPixel;
+  std::vector<uint32_t> raster;
+  try {
+    raster.resize(size_t(width) * height);
+  } catch (const std::bad_alloc&) {
+    return refusedPicture(Status::OutOfMemory);
+  }
+  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+    return refusedPicture(Status::Damaged);
+  if (Status s = allocatePicture(width, height, out); s != Status::Ok) return refusedPicture(s);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint32_t* src = &raster[size_t(y) * width];
+    uint8_t* dst = out.bitmap.row(int(y));
+    for (uint32_t x = 0; x < width; ++x) {
+      // Premultiplied by alpha, so white shows through as 255 - alpha.
+      const uint32_t c = src[x];
+      const int cover = 255 - int(TIFFGetA(c));
+      putRgb(dst + 3 * x, uint8_t(std::min(255, int(TIFFGetR(c)) + cover)),
+             uint8_t(std::min(255, int(TIFFGetG(c)) + cover)),
+             uint8_t(std::min(255, int(TIFFGetB(c)) + cover)));
+    }
+  }
+  return out;
+}
+
+}  // namespace vorlux
