@@ -1,9 +1,9 @@
 #pragma once
-#include "memory_blocks.h"
-#include "status.h"
-
 #include <cstdint>
 #include <optional>
+
+#include "memory_blocks.h"
+#include "status.h"
 
 namespace vorlux {
 
@@ -49,6 +49,7 @@ class BitmapBlock {
  private:
   void writeHeader();
   BlockHandle handle_ = 0;
+  uint8_t* data_ = nullptr;  // the block's memory, cached to spare a table lookup per row
   int width_ = 0;
   int height_ = 0;
 };

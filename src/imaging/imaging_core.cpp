@@ -1,22 +1,192 @@
 #include "imaging_core.h"
+
+#include <QFile>
+#include <cstring>
+#include <new>
+#include <span>
+#include <utility>
+
+#include "limits.h"
+#include "picture_decoder.h"
+#include "resampler.h"
+
 namespace vorlux {
-ImagingCore::~ImagingCore() = default;
-int16_t ImagingCore::ImageWidth() const { return 0; }
-int16_t ImagingCore::ImageHeight() const { return 0; }
-int16_t ImagingCore::BitsPerPixel() const { return 0; }
-void ImagingCore::SetSourceFile(const QString&) {}
-int32_t ImagingCore::ImageHandle() const { return 0; }
-void ImagingCore::SetSaveFileName(const QString&) {}
-void ImagingCore::SetSaveGrayscale(bool) {}
-void ImagingCore::SetLuminanceFactor(int16_t) {}
-void ImagingCore::SetChrominanceFactor(int16_t) {}
-void ImagingCore::SetSubsampling(int32_t) {}
-void ImagingCore::SetSaveToBuffer(bool) {}
-void ImagingCore::SetSaveFileType(int32_t) {}
-void ImagingCore::SaveImage() {}
-int32_t ImagingCore::SaveBufferHandle() const { return 0; }
-void ImagingCore::ReleaseSaveBuffer() {}
-void ImagingCore::LoadFromBuffer(int32_t) {}
-void ImagingCore::ConvertColorDepth(int16_t, int16_t, int16_t) {}
-void ImagingCore::ResizeImage(int16_t, int16_t) {}
+namespace {
+
+// Runs `op`, turning an exhausted heap into a status: nothing throws to the caller.
+template <typename Op>
+Status guarded(Op op) {
+  try {
+    return op();
+  } catch (const std::bad_alloc&) {
+    return Status::OutOfMemory;
+  }
+}
+
+}  // namespace
+
+ImagingCore::~ImagingCore() {
+  if (saveBuffer_ != 0) releaseBlock(saveBuffer_);
+}
+
+int16_t ImagingCore::ImageWidth() const { return static_cast<int16_t>(bitmap_.width()); }
+int16_t ImagingCore::ImageHeight() const { return static_cast<int16_t>(bitmap_.height()); }
+int16_t ImagingCore::BitsPerPixel() const {
+  return bitmap_.isNull() ? 0 : static_cast<int16_t>(sourceBitsPerPixel_);
+}
+int32_t ImagingCore::ImageHandle() const { return bitmap_.handle(); }
+
+void ImagingCore::SetSourceFile(const QString& path) {
+  lastError_ = guarded([&] { return loadFile(path); });
+  if (lastError_ != Status::Ok) {
+    bitmap_.reset();
+    sourceBitsPerPixel_ = 0;
+  }
+  pictureChanged();
+}
+
+Status ImagingCore::loadFile(const QString& path) {
+  // The old picture goes first: its memory is what the new one will reuse.
+  bitmap_.reset();
+  spare_.reset();
+  sourceBitsPerPixel_ = 0;
+  if (path.isEmpty()) return Status::Ok;
+
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return Status::FileNotFound;
+  const qint64 size = file.size();
+  if (size > kMaxFileBytes) return Status::TooLarge;
+  if (size <= 0) return Status::Damaged;
+  QByteArray copy;  // for files that cannot be mapped (pipes, some file systems)
+  const uchar* bytes = file.map(0, size);
+  if (!bytes) {
+    copy = file.readAll();
+    if (copy.size() != size) return Status::FileNotFound;
+    bytes = reinterpret_cast<const uchar*>(copy.constData());
+  }
+  DecodedPicture picture = decodePicture(std::span<const uint8_t>(bytes, size_t(size)));
+  if (picture.status != Status::Ok) return picture.status;
+  bitmap_ = std::move(picture.bitmap);
+  sourceBitsPerPixel_ = picture.sourceBitsPerPixel;
+  return Status::Ok;
+}
+
+void ImagingCore::SetSaveFileName(const QString& path) {
+  saveFileName_ = path;
+  lastError_ = Status::Ok;
+}
+
+void ImagingCore::SetSaveGrayscale(bool gray) {
+  settings_.grayscale = gray;
+  lastError_ = Status::Ok;
+}
+
+void ImagingCore::SetLuminanceFactor(int16_t factor) {
+  const bool ok = factor >= 1 && factor <= 255;
+  if (ok) settings_.luminanceFactor = factor;
+  lastError_ = ok ? Status::Ok : Status::BadArgument;
+}
+
+void ImagingCore::SetChrominanceFactor(int16_t factor) {
+  const bool ok = factor >= 1 && factor <= 255;
+  if (ok) settings_.chrominanceFactor = factor;
+  lastError_ = ok ? Status::Ok : Status::BadArgument;
+}
+
+void ImagingCore::SetSubsampling(int32_t mode) {
+  const bool ok = mode >= 0 && mode <= 3;
+  if (ok) settings_.subsampling = static_cast<Subsampling>(mode);
+  lastError_ = ok ? Status::Ok : Status::BadArgument;
+}
+
+void ImagingCore::SetSaveToBuffer(bool toBuffer) {
+  saveToBuffer_ = toBuffer;
+  lastError_ = Status::Ok;
+}
+
+void ImagingCore::SetSaveFileType(int32_t type) {
+  saveFileType_ = type;
+  lastError_ = Status::Ok;
+}
+
+void ImagingCore::SaveImage() {
+  lastError_ = guarded([&] { return saveImage(); });
+}
+
+Status ImagingCore::saveImage() {
+  if (bitmap_.isNull()) return Status::NoPicture;
+  if (saveFileType_ != 0) return Status::Unsupported;
+  if (!saveToBuffer_) {
+    if (saveFileName_.isEmpty()) return Status::BadArgument;
+    if (Status s = encodeJpeg(bitmap_, settings_, encodeScratch_); s != Status::Ok) return s;
+    return writeFileAtomically(encodeScratch_, saveFileName_);
+  }
+  // The buffer never goes near SaveFileName: that name is only a placeholder here.
+  ReleaseSaveBuffer();
+  if (Status s = encodeJpeg(bitmap_, settings_, encodeScratch_); s != Status::Ok) return s;
+  const BlockHandle block = allocateBlock(encodeScratch_.size());
+  if (block == 0) return Status::OutOfMemory;
+  std::memcpy(blockData(block), encodeScratch_.data(), encodeScratch_.size());
+  saveBuffer_ = block;
+  return Status::Ok;
+}
+
+int32_t ImagingCore::SaveBufferHandle() const { return saveBuffer_; }
+
+void ImagingCore::ReleaseSaveBuffer() {
+  if (saveBuffer_ != 0) releaseBlock(saveBuffer_);
+  saveBuffer_ = 0;
+  lastError_ = Status::Ok;
+}
+
+void ImagingCore::LoadFromBuffer(int32_t handle) {
+  lastError_ = guarded([&] { return loadFromBuffer(handle); });
+}
+
+Status ImagingCore::loadFromBuffer(int32_t handle) {
+  const uint8_t* data = blockData(handle);
+  if (!data) return Status::BadHandle;
+  if (handle == bitmap_.handle()) return Status::BadArgument;  // would decode into itself
+  int bpp = 0;
+  const Status s =
+      decodeJpegInto(std::span<const uint8_t>(data, GlobalSize(handle)), bitmap_, &bpp);
+  if (s != Status::Ok) {
+    // Whatever was decoded so far is not a picture; show none rather than a torn one.
+    bitmap_.reset();
+    sourceBitsPerPixel_ = 0;
+  } else {
+    sourceBitsPerPixel_ = bpp;
+  }
+  pictureChanged();
+  return s;
+}
+
+void ImagingCore::ConvertColorDepth(int16_t bitsPerPixel, int16_t dither, int16_t palette) {
+  if (bitmap_.isNull()) {
+    lastError_ = Status::NoPicture;
+  } else if (bitsPerPixel != 24 || dither != 0 || palette != 0) {
+    lastError_ = Status::BadArgument;
+  } else {
+    // The bitmap is always stored at 24 bits; only the reported depth changes.
+    sourceBitsPerPixel_ = 24;
+    lastError_ = Status::Ok;
+    pictureChanged();
+  }
+}
+
+void ImagingCore::ResizeImage(int16_t width, int16_t height) {
+  lastError_ = guarded([&] { return resize(width, height); });
+}
+
+Status ImagingCore::resize(int width, int height) {
+  if (bitmap_.isNull()) return Status::NoPicture;
+  if (width < 3 || width > 8000 || height < 3 || height > 8000) return Status::BadArgument;
+  if (Status s = resample(bitmap_, width, height, spare_); s != Status::Ok) return s;
+  std::swap(bitmap_, spare_);
+  spare_.reset();  // the allocator keeps its memory warm for the next one
+  sourceBitsPerPixel_ = 24;
+  pictureChanged();
+  return Status::Ok;
+}
+
 }  // namespace vorlux

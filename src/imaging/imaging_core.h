@@ -1,12 +1,12 @@
 #pragma once
+#include <QString>
+#include <cstdint>
+#include <vector>
+
 #include "bitmap_block.h"
 #include "jpeg_encoder.h"
 #include "memory_blocks.h"
 #include "status.h"
-
-#include <QString>
-#include <cstdint>
-#include <vector>
 
 namespace vorlux {
 
@@ -38,7 +38,7 @@ class ImagingCore {
   void SetChrominanceFactor(int16_t factor);  // 1..255, else BadArgument
   void SetSubsampling(int32_t mode);          // 0..3, else BadArgument; starts at 2
   void SetSaveToBuffer(bool toBuffer);
-  void SetSaveFileType(int32_t type);         // 0 = JPEG; SaveImage refuses others
+  void SetSaveFileType(int32_t type);  // 0 = JPEG; SaveImage refuses others
 
   // Encodes the bitmap with the settings above into SaveFileName, or, with
   // SaveToBuffer, into a new memory block named by SaveBufferHandle (any
@@ -71,8 +71,13 @@ class ImagingCore {
   void setLastError(Status status) { lastError_ = status; }
 
  private:
+  Status loadFile(const QString& path);
+  Status saveImage();
+  Status loadFromBuffer(int32_t handle);
+  Status resize(int width, int height);
 
   BitmapBlock bitmap_;
+  BitmapBlock spare_;  // resample target
   int sourceBitsPerPixel_ = 0;
   JpegSettings settings_;
   QString saveFileName_;

@@ -1,10 +1,11 @@
 #pragma once
-#include "bitmap_block.h"
-#include "status.h"
-
 #include <QString>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "bitmap_block.h"
+#include "status.h"
 
 namespace vorlux {
 
@@ -30,10 +31,14 @@ struct JpegSettings {
 int quantScalePercent(int factor);
 
 // Encodes into `out`, reusing its capacity. Huffman tables are always optimised.
-Status encodeJpeg(const BitmapBlock& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out);
+Status encodeJpeg(const BitmapBlock& bitmap, const JpegSettings& settings,
+                  std::vector<uint8_t>& out);
 
 // Encodes to a file: written beside the target and renamed into place, so a
 // failed save leaves an existing file as it was. WriteFailed on any I/O error.
 Status saveJpegFile(const BitmapBlock& bitmap, const JpegSettings& settings, const QString& path);
+
+// Writes `bytes` to a temporary file beside `path` and renames it into place.
+Status writeFileAtomically(std::span<const uint8_t> bytes, const QString& path);
 
 }  // namespace vorlux

@@ -1,14 +1,14 @@
 // JPEG through libjpeg-turbo, straight into the bitmap's B,G,R rows.
-#include "imaging/exif_orientation.h"
-#include "imaging/jpeg_error_manager.h"
-#include "imaging/limits.h"
-#include "imaging/decoders/format_decoders.h"
-
 #include <jerror.h>
 
 #include <algorithm>
 #include <new>
 #include <vector>
+
+#include "imaging/decoders/format_decoders.h"
+#include "imaging/exif_orientation.h"
+#include "imaging/jpeg_error_manager.h"
+#include "imaging/limits.h"
 
 namespace vorlux {
 namespace {
@@ -45,7 +45,7 @@ bool openAndReadHeader(Decompressor* d, const uint8_t* data, size_t size) {
   d->progress.progress_monitor = checkScans;
   d->cinfo.progress = &d->progress;
   jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
-  jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);   // Exif orientation
+  jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);  // Exif orientation
   jpeg_read_header(&d->cinfo, TRUE);
   return true;
 }
@@ -114,12 +114,21 @@ Status decode(std::span<const uint8_t> data, BitmapBlock& bitmap, int* sourceBit
   int bpp = 24;
   bool cmyk = false;
   switch (c.jpeg_color_space) {
-    case JCS_GRAYSCALE: bpp = 8; c.out_color_space = JCS_EXT_BGR; break;
+    case JCS_GRAYSCALE:
+      bpp = 8;
+      c.out_color_space = JCS_EXT_BGR;
+      break;
     case JCS_YCbCr:
-    case JCS_RGB: c.out_color_space = JCS_EXT_BGR; break;
+    case JCS_RGB:
+      c.out_color_space = JCS_EXT_BGR;
+      break;
     case JCS_CMYK:
-    case JCS_YCCK: bpp = 32, cmyk = true; c.out_color_space = JCS_CMYK; break;
-    default: return Status::Unsupported;
+    case JCS_YCCK:
+      bpp = 32, cmyk = true;
+      c.out_color_space = JCS_CMYK;
+      break;
+    default:
+      return Status::Unsupported;
   }
   const int orientation = orientationOf(c);
 
