@@ -6,7 +6,7 @@
 
 #include <csetjmp>
 #include <cstddef>
-#include <cstdio>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 
 namespace vorlux {
 
