@@ -2,11 +2,12 @@
 // libjpeg reports fatal errors by calling error_exit, which must not return.
 // Ours longjmps back to a setjmp taken in a small C-style function that holds
 // no object with a destructor, so no C++ frame is ever skipped.
-#include <jpeglib.h>
-
 #include <csetjmp>
 #include <cstddef>
+// clang-format off
 #include <cstdio>  // before jpeglib.h, which uses FILE
+#include <jpeglib.h>
+// clang-format on
 
 namespace vorlux {
 
