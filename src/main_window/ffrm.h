@@ -76,6 +76,11 @@ class FFRm : public QMainWindow {
   void UpdateCommandState();            // workflow/check_result.cpp
   void LayoutViews();                   // main_window/ffrm_sizing.cpp
 
+  // Design sizes in pixels.
+  static constexpr int kClientWidth = 732;
+  static constexpr int kClientHeight = 526;
+  static constexpr int kMinimumOuterWidth = 740;
+
   // Client area ("inner size") in pixels.
   int ScaleWidth() const;
   int ScaleHeight() const;
@@ -97,7 +102,9 @@ class FFRm : public QMainWindow {
   void connectHandlers();
 
   // main_window/ffrm_sizing.cpp
-  void layoutFrameStrip();  // steps F1 to F4
+  void layoutFrameStrip();     // steps F1 to F4
+  void followSourceScroll();   // steps S1 and S2: view 1 takes view 0's offsets
+  void applyBackColor();
 
   // workflow/: the branches of the File menu and the reset.
   void openPicture();
@@ -113,6 +120,9 @@ class FFRm : public QMainWindow {
   int busyDepth_ = 0;
   bool closePending_ = false;
   friend class BusyScope;
+  // workflow/preview.cpp: a refresh asked for while one runs is folded into it.
+  bool refreshRunning_ = false;
+  bool refreshPending_ = false;
 
   // adjustments/
   void finishAdjustment();
