@@ -29,16 +29,16 @@ class FFRm : public QMainWindow {
   ~FFRm() override;
 
   // --- Controls (positions and states: main_window/ffrm_design.cpp) ---
-  std::array<QGroupBox*, 3> Frame1{};    // settings, filler, vUZE
-  std::array<QLabel*, 6> Label1{};       // values and sizes
-  std::array<QLabel*, 5> Label2{};       // fixed captions
-  std::array<QScrollBar*, 2> HScroll1{}; // chrominance, luminance
-  QCheckBox* Check1 = nullptr;           // grayscale
-  std::array<QRadioButton*, 4> Option1{};// subsampling 0..3
-  std::array<QRadioButton*, 2> Option2{};// vUZE frame, inert
-  QCheckBox* Check2 = nullptr;           // vUZE frame, inert
-  QLineEdit* Text1 = nullptr;            // vUZE frame, inert
-  std::array<ImagingView*, 2> XObr{};    // source view, preview view
+  std::array<QGroupBox*, 3> Frame1{};      // settings, filler, vUZE
+  std::array<QLabel*, 6> Label1{};         // values and sizes
+  std::array<QLabel*, 5> Label2{};         // fixed captions
+  std::array<QScrollBar*, 2> HScroll1{};   // chrominance, luminance
+  QCheckBox* Check1 = nullptr;             // grayscale
+  std::array<QRadioButton*, 4> Option1{};  // subsampling 0..3
+  std::array<QRadioButton*, 2> Option2{};  // vUZE frame, inert
+  QCheckBox* Check2 = nullptr;             // vUZE frame, inert
+  QLineEdit* Text1 = nullptr;              // vUZE frame, inert
+  std::array<ImagingView*, 2> XObr{};      // source view, preview view
 
   // Menus: ZZA are the six top-level items (menu actions; ZZA[4] has no menu).
   std::array<QAction*, 6> ZZA{};
@@ -71,10 +71,10 @@ class FFRm : public QMainWindow {
   void ZZG_Click(int index);        // help_window/help_menu.cpp
 
   // --- Window procedures ---
-  void RefreshPreview();                // workflow/preview.cpp
-  bool CheckImagingResult(int kind);    // workflow/check_result.cpp
-  void UpdateCommandState();            // workflow/check_result.cpp
-  void LayoutViews();                   // main_window/ffrm_sizing.cpp
+  void RefreshPreview();              // workflow/preview.cpp
+  bool CheckImagingResult(int kind);  // workflow/check_result.cpp
+  void UpdateCommandState();          // workflow/check_result.cpp
+  void LayoutViews();                 // main_window/ffrm_sizing.cpp
 
   // Design sizes in pixels.
   static constexpr int kClientWidth = 732;
@@ -102,8 +102,8 @@ class FFRm : public QMainWindow {
   void connectHandlers();
 
   // main_window/ffrm_sizing.cpp
-  void layoutFrameStrip();     // steps F1 to F4
-  void followSourceScroll();   // steps S1 and S2: view 1 takes view 0's offsets
+  void layoutFrameStrip();    // steps F1 to F4
+  void followSourceScroll();  // steps S1 and S2: view 1 takes view 0's offsets
   void applyBackColor();
 
   // workflow/: the branches of the File menu and the reset.

@@ -1,9 +1,54 @@
 #include "twips.h"
+
 #include <cmath>
+#include <limits>
+
 namespace Twips {
-int32_t roundHalfEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
-int32_t centredPosition(int32_t o, int32_t s, double w) { return o + roundHalfEven(s - w) / 2; }
-std::array<int32_t, 4> workAreaFromPixels(const QRect& r) { return {r.x() * kPerPixel, r.y() * kPerPixel, r.width() * kPerPixel, r.height() * kPerPixel}; }
-int toPixels(int32_t t) { return roundHalfEven(t / double(kPerPixel)); }
-QString folderWithSlash(const QString& f) { return f.endsWith('/') ? f : f + '/'; }
+
+namespace {
+constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+
+int32_t saturate(int64_t value) {
+  if (value < kMin) return static_cast<int32_t>(kMin);
+  if (value > kMax) return static_cast<int32_t>(kMax);
+  return static_cast<int32_t>(value);
+}
+}  // namespace
+
+int32_t roundHalfEven(double value) {
+  if (std::isnan(value)) return 0;
+  // Beyond these bounds every rounding result is out of range anyway.
+  if (value >= static_cast<double>(kMax)) return static_cast<int32_t>(kMax);
+  if (value <= static_cast<double>(kMin)) return static_cast<int32_t>(kMin);
+  const double floor = std::floor(value);
+  const double fraction = value - floor;
+  double rounded = floor;
+  if (fraction > 0.5) {
+    rounded = floor + 1.0;
+  } else if (fraction == 0.5) {
+    rounded = std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+  }
+  return saturate(static_cast<int64_t>(rounded));
+}
+
+int32_t centredPosition(int32_t areaOffset, int32_t areaSize, double outerSize) {
+  const double difference = static_cast<double>(areaSize) - outerSize;
+  const int32_t half = roundHalfEven(difference) / 2;  // C++ division truncates toward zero
+  return saturate(static_cast<int64_t>(areaOffset) + half);
+}
+
+std::array<int32_t, 4> workAreaFromPixels(const QRect& pixels) {
+  auto twips = [](int value) { return saturate(static_cast<int64_t>(value) * kPerPixel); };
+  return {twips(pixels.x()), twips(pixels.y()), twips(pixels.width()), twips(pixels.height())};
+}
+
+int toPixels(int32_t twips) { return roundHalfEven(twips / static_cast<double>(kPerPixel)); }
+
+QString folderWithSlash(const QString& folder) {
+  QString result = folder;
+  while (result.endsWith(QLatin1Char('/'))) result.chop(1);
+  return result + QLatin1Char('/');
+}
+
 }  // namespace Twips

@@ -8,6 +8,9 @@ class QPushButton;
 class UFrm : public QDialog {
   Q_OBJECT
  public:
+  static constexpr int kClientWidth = 732;
+  static constexpr int kClientHeight = 545;
+
   explicit UFrm(QWidget* parent = nullptr);
   QPushButton* Command1 = nullptr;
 
