@@ -1,0 +1,90 @@
+#include "resample_kernels.h"
+
+#include <algorithm>
+
+namespace vorlux {
+
+#if defined(__x86_64__) || defined(__i386__)
+const ResampleKernels* avx2ResampleKernels();  // resample_kernels_avx2.cpp
+#endif
+
+namespace {
+
+inline uint8_t toByte(float v) {
+  // Clamp first: ringing of the filter overshoots the byte range.
+  return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+}
+
+void verticalBytes(const uint8_t* const* rows, const float* weights, int taps, int count,
+                   float* out) {
+  std::fill(out, out + count, 0.0f);
+  for (int k = 0; k < taps; ++k) {
+    const uint8_t* row = rows[k];
+    const float w = weights[k];
+    for (int x = 0; x < count; ++x) out[x] += w * row[x];
+  }
+}
+
+void verticalFloats(const float* const* rows, const float* weights, int taps, int count,
+                    uint8_t* out) {
+  constexpr int kChunk = 256;
+  float acc[kChunk];
+  for (int x0 = 0; x0 < count; x0 += kChunk) {
+    const int n = std::min(kChunk, count - x0);
+    std::fill(acc, acc + n, 0.0f);
+    for (int k = 0; k < taps; ++k) {
+      const float* row = rows[k] + x0;
+      const float w = weights[k];
+      for (int x = 0; x < n; ++x) acc[x] += w * row[x];
+    }
+    for (int x = 0; x < n; ++x) out[x0 + x] = toByte(acc[x]);
+  }
+}
+
+void horizontal(const float* in, const int* start, const float* weights, int taps, int width,
+                float* out) {
+  for (int x = 0; x < width; ++x) {
+    const float* p = in + 3 * start[x];
+    const float* w = weights + static_cast<size_t>(x) * taps;
+    float b = 0, g = 0, r = 0;
+    for (int k = 0; k < taps; ++k) {
+      b += w[k] * p[3 * k];
+      g += w[k] * p[3 * k + 1];
+      r += w[k] * p[3 * k + 2];
+    }
+    out[3 * x] = b;
+    out[3 * x + 1] = g;
+    out[3 * x + 2] = r;
+  }
+}
+
+void bytesToFloats(const uint8_t* in, int count, float* out) {
+  for (int x = 0; x < count; ++x) out[x] = in[x];
+}
+
+void floatsToBytes(const float* in, int count, uint8_t* out) {
+  for (int x = 0; x < count; ++x) out[x] = toByte(in[x]);
+}
+
+constexpr ResampleKernels kPortable{verticalBytes, verticalFloats, horizontal, bytesToFloats,
+                                    floatsToBytes};
+
+const ResampleKernels& pick() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    return *avx2ResampleKernels();
+#endif
+  return kPortable;
+}
+
+}  // namespace
+
+const ResampleKernels& resampleKernels() {
+  static const ResampleKernels& chosen = pick();
+  return chosen;
+}
+
+const ResampleKernels& portableResampleKernels() { return kPortable; }
+
+}  // namespace vorlux
