@@ -1,0 +1,229 @@
+// JPEG encoding and decoding: what the files say about themselves, how close
+// the pictures come back, and what is refused.
+#include <gtest/gtest.h>
+
+#include "imaging/decoders/format_decoders.h"
+#include "imaging/jpeg_encoder.h"
+#include "imaging/picture_decoder.h"
+#include "jpeg_fixtures.h"
+
+using namespace vorlux;
+using namespace jpeg_fixtures;
+
+namespace {
+
+std::vector<uint8_t> encoded(const BitmapBlock& bitmap, JpegSettings settings = {}) {
+  std::vector<uint8_t> out;
+  EXPECT_EQ(encodeJpeg(bitmap, settings, out), Status::Ok);
+  return out;
+}
+
+struct SamplingCase {
+  Subsampling mode;
+  int hSamp, vSamp;
+};
+
+class EncoderSampling : public testing::TestWithParam<SamplingCase> {};
+
+TEST_P(EncoderSampling, WritesTheChosenChromaSampling) {
+  const BitmapBlock bitmap = smoothBitmap(64, 48);
+  JpegSettings settings;
+  settings.subsampling = GetParam().mode;
+  const JpegFacts facts = readFacts(encoded(bitmap, settings));
+  ASSERT_TRUE(facts.ok);
+  EXPECT_EQ(facts.components, 3);
+  EXPECT_EQ(facts.hSamp, GetParam().hSamp);
+  EXPECT_EQ(facts.vSamp, GetParam().vSamp);
+  EXPECT_EQ(facts.chromaHSamp, 1);
+  EXPECT_EQ(facts.chromaVSamp, 1);
+  EXPECT_FALSE(facts.progressive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EncoderSampling,
+                         testing::Values(SamplingCase{Subsampling::Full, 1, 1},
+                                         SamplingCase{Subsampling::Horizontal, 2, 1},
+                                         SamplingCase{Subsampling::Both, 2, 2},
+                                         SamplingCase{Subsampling::Vertical, 1, 2}));
+
+TEST(Encoder, GrayscaleWritesOneComponent) {
+  JpegSettings settings;
+  settings.grayscale = true;
+  const JpegFacts facts = readFacts(encoded(smoothBitmap(40, 30), settings));
+  ASSERT_TRUE(facts.ok);
+  EXPECT_EQ(facts.components, 1);
+  EXPECT_EQ(facts.width, 40);
+  EXPECT_EQ(facts.height, 30);
+}
+
+TEST(Encoder, FactorsScaleTheStandardTablesIndependently) {
+  // DC entries of the standard tables: 16 (luminance), 17 (chrominance),
+  // scaled by 4 x factor percent, rounded, kept within 1..255.
+  struct Case {
+    int luma, chroma, lumaDc, chromaDc;
+  } cases[] = {{25, 35, 16, 24}, {1, 1, 1, 1}, {50, 10, 32, 7}, {255, 255, 163, 173}};
+  for (const Case& c : cases) {
+    JpegSettings settings;
+    settings.luminanceFactor = c.luma;
+    settings.chrominanceFactor = c.chroma;
+    const JpegFacts facts = readFacts(encoded(smoothBitmap(16, 16), settings));
+    EXPECT_EQ(facts.lumaQuant0, c.lumaDc) << c.luma;
+    EXPECT_EQ(facts.chromaQuant0, c.chromaDc) << c.chroma;
+  }
+}
+
+TEST(Encoder, HigherFactorGivesSmallerFile) {
+  const BitmapBlock bitmap = smoothBitmap(160, 120);
+  size_t previous = SIZE_MAX;
+  for (int factor : {2, 10, 25, 60, 150, 255}) {
+    JpegSettings settings;
+    settings.luminanceFactor = settings.chrominanceFactor = factor;
+    const size_t size = encoded(bitmap, settings).size();
+    EXPECT_LT(size, previous) << "factor " << factor;
+    previous = size;
+  }
+}
+
+TEST(Encoder, OptimisedHuffmanTablesBeatTheDefaultOnes) {
+  // Factor 25 is the standard "quality 50" table, so libjpeg can make the same file
+  // with its fixed Huffman tables.
+  const BitmapBlock bitmap = smoothBitmap(160, 120);
+  JpegSettings settings;
+  settings.luminanceFactor = settings.chrominanceFactor = 25;
+  const size_t ours = encoded(bitmap, settings).size();
+  const size_t fixedTables = libjpegEncode(bitmap, {.quality = 50, .optimize = false}).size();
+  EXPECT_LT(ours, fixedTables);
+}
+
+TEST(Encoder, RoundTripStaysCloseToTheSource) {
+  const BitmapBlock bitmap = smoothBitmap(120, 80);
+  DecodedPicture back = decodeJpeg(encoded(bitmap));
+  ASSERT_EQ(back.status, Status::Ok);
+  EXPECT_EQ(back.sourceBitsPerPixel, 24);
+  EXPECT_LT(meanError(bitmap, back.bitmap), 4.0);
+}
+
+TEST(Encoder, RefusesFactorsOutOfRangeAndNoPicture) {
+  std::vector<uint8_t> out;
+  JpegSettings settings;
+  settings.luminanceFactor = 0;
+  EXPECT_EQ(encodeJpeg(smoothBitmap(8, 8), settings, out), Status::BadArgument);
+  EXPECT_EQ(encodeJpeg(BitmapBlock{}, JpegSettings{}, out), Status::NoPicture);
+}
+
+TEST(Decoder, GrayscaleFileReportsEightBitsAndGreyPixels) {
+  JpegSettings settings;
+  settings.grayscale = true;
+  DecodedPicture picture = decodeJpeg(encoded(smoothBitmap(32, 24), settings));
+  ASSERT_EQ(picture.status, Status::Ok);
+  EXPECT_EQ(picture.sourceBitsPerPixel, 8);
+  const uint8_t* p = picture.bitmap.row(10) + 3 * 7;
+  EXPECT_EQ(p[0], p[1]);
+  EXPECT_EQ(p[1], p[2]);
+}
+
+TEST(Decoder, ProgressiveAndRestartMarkersDecode) {
+  const BitmapBlock bitmap = smoothBitmap(100, 70);
+  const LibjpegOptions variants[] = {
+      {.progressive = true},
+      {.restartInterval = 1},
+      {.progressive = true, .restartInterval = 2, .hSamp = 1, .vSamp = 1}};
+  for (const LibjpegOptions& options : variants) {
+    DecodedPicture picture = decodeJpeg(libjpegEncode(bitmap, options));
+    ASSERT_EQ(picture.status, Status::Ok);
+    EXPECT_LT(meanError(bitmap, picture.bitmap), 3.0);
+  }
+}
+
+TEST(Decoder, CmykFileBecomesRgb) {
+  // 20 % cyan, 60 % magenta, 0 % yellow, 10 % black: R = 255 * 0.8 * 0.9 = 184,
+  // G = 255 * 0.4 * 0.9 = 92, B = 255 * 0.9 = 230.
+  DecodedPicture picture = decodeJpeg(cmykJpeg(24, 16, 51, 153, 0, 26));
+  ASSERT_EQ(picture.status, Status::Ok);
+  EXPECT_EQ(picture.sourceBitsPerPixel, 32);
+  const uint8_t* p = picture.bitmap.row(8) + 3 * 12;
+  EXPECT_NEAR(p[2], 184, 4);
+  EXPECT_NEAR(p[1], 92, 4);
+  EXPECT_NEAR(p[0], 230, 4);
+}
+
+TEST(Decoder, ExifOrientationStandsThePictureUpright) {
+  // 4 x 2: left half red, right half blue. Orientation 6 asks for a quarter
+  // turn clockwise, which gives 2 x 4 with red on top.
+  BitmapBlock bitmap = solidBitmap(16, 8, 0, 0, 255);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 8; x < 16; ++x) {
+      bitmap.row(y)[3 * x] = 255;
+      bitmap.row(y)[3 * x + 2] = 0;
+    }
+  JpegSettings fine;
+  fine.luminanceFactor = fine.chrominanceFactor = 2;
+  fine.subsampling = Subsampling::Full;
+  const std::vector<uint8_t> plain = encoded(bitmap, fine);
+
+  struct Case {
+    int orientation, width, height;
+    bool redOnTop, redOnLeft;
+  } cases[] = {{1, 16, 8, true, true},  {6, 8, 16, true, true},  {8, 8, 16, false, true},
+               {3, 16, 8, true, false}, {2, 16, 8, true, false}, {5, 8, 16, true, true}};
+  for (const Case& c : cases) {
+    DecodedPicture picture = decodeJpeg(withExifOrientation(plain, c.orientation));
+    ASSERT_EQ(picture.status, Status::Ok) << c.orientation;
+    ASSERT_EQ(picture.bitmap.width(), c.width) << c.orientation;
+    ASSERT_EQ(picture.bitmap.height(), c.height) << c.orientation;
+    auto red = [&](int x, int y) { return picture.bitmap.row(y)[3 * x + 2] > 128; };
+    const int w = c.width, h = c.height;
+    if (w < h) {
+      EXPECT_EQ(red(w / 2, 1), c.redOnTop) << c.orientation;
+      EXPECT_EQ(red(w / 2, h - 2), !c.redOnTop) << c.orientation;
+    } else {
+      EXPECT_EQ(red(1, h / 2), c.redOnLeft) << c.orientation;
+      EXPECT_EQ(red(w - 2, h / 2), !c.redOnLeft) << c.orientation;
+    }
+  }
+}
+
+TEST(Decoder, SizesBeyondTheLimitsAreRefusedFromTheHeader) {
+  const std::vector<uint8_t> small = encoded(smoothBitmap(16, 16));
+  for (auto [w, h] : {std::pair{40000, 40000}, {32768, 8}, {20000, 20000}}) {
+    BitmapBlock target;
+    EXPECT_EQ(decodeJpegInto(withFrameSize(small, w, h), target), Status::TooLarge)
+        << w << "x" << h;
+    EXPECT_TRUE(target.isNull());
+  }
+}
+
+TEST(Decoder, DamagedAndTruncatedDataAreRefused) {
+  const std::vector<uint8_t> good = encoded(smoothBitmap(64, 64));
+  std::vector<uint8_t> noFrame = good;
+  for (size_t i = 2; i + 1 < noFrame.size(); ++i)
+    if (noFrame[i] == 0xFF && noFrame[i + 1] == 0xC0) noFrame[i + 1] = 0xCF;  // unknown SOF
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {"half the file", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)},
+      {"all but the last 40 bytes", std::vector<uint8_t>(good.begin(), good.end() - 40)},
+      {"only the first markers", std::vector<uint8_t>(good.begin(), good.begin() + 30)},
+      {"SOI only", {0xFF, 0xD8, 0xFF}},
+      {"unknown frame type", noFrame},
+  };
+  for (const Case& c : cases) {
+    DecodedPicture picture = decodeJpeg(c.data);
+    EXPECT_EQ(picture.status, Status::Damaged) << c.what;
+    EXPECT_TRUE(picture.bitmap.isNull()) << c.what;
+  }
+  EXPECT_EQ(decodeJpeg(std::vector<uint8_t>{'B', 'M', 0, 0}).status, Status::UnknownFormat);
+}
+
+TEST(Decoder, DecodeIntoReusesTheBitmapOfTheSameSize) {
+  BitmapBlock target;
+  ASSERT_EQ(decodeJpegInto(encoded(smoothBitmap(50, 40)), target), Status::Ok);
+  const BlockHandle first = target.handle();
+  ASSERT_EQ(decodeJpegInto(encoded(solidBitmap(50, 40, 1, 2, 3)), target), Status::Ok);
+  EXPECT_EQ(target.handle(), first);
+  ASSERT_EQ(decodeJpegInto(encoded(smoothBitmap(30, 20)), target), Status::Ok);
+  EXPECT_EQ(target.width(), 30);
+  EXPECT_EQ(target.height(), 20);
+}
+
+}  // namespace
