@@ -1,0 +1,70 @@
+#include "adjustments/answer_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <optional>
+
+namespace {
+
+struct ReadingCase {
+  const char16_t* text;
+  std::optional<int32_t> value;  // nullopt: does not fit 32 bits
+};
+
+class AnswerReading : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(AnswerReading, ReadsTheLeadingNumberRoundedHalfToEven) {
+  const ReadingCase& c = GetParam();
+  EXPECT_EQ(vorlux::readAnswer(QString::fromUtf16(c.text)), c.value)
+      << QString::fromUtf16(c.text).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnswerReading,
+    ::testing::Values(
+        ReadingCase{u"12abc", 12}, ReadingCase{u"1 200", 1200}, ReadingCase{u"1200,7", 1200},
+        ReadingCase{u"2.5", 2}, ReadingCase{u"3.5", 4}, ReadingCase{u"8000.5", 8000},
+        ReadingCase{u"8001.5", 8002}, ReadingCase{u"-2.5", -2}, ReadingCase{u"0.5", 0},
+        ReadingCase{u"1.5", 2}, ReadingCase{u"abc", 0}, ReadingCase{u"", 0}, ReadingCase{u"   ", 0},
+        ReadingCase{u"-", 0}, ReadingCase{u"+", 0}, ReadingCase{u".", 0}, ReadingCase{u"-5", -5},
+        ReadingCase{u"+7", 7}, ReadingCase{u"- 5", -5}, ReadingCase{u"1e3", 1000},
+        ReadingCase{u"1E3", 1000}, ReadingCase{u"25e-1", 2}, ReadingCase{u"1e", 1},
+        ReadingCase{u"1e+", 1}, ReadingCase{u"1.5e1x", 15}, ReadingCase{u" \t7\n0", 70},
+        ReadingCase{u"4\r2", 4}, ReadingCase{u".5e3", 500}, ReadingCase{u"5.", 5},
+        ReadingCase{u"12ž3", 12}, ReadingCase{u"١٢", 0}, ReadingCase{u"2147483647", 2147483647},
+        ReadingCase{u"-2147483648", -2147483647 - 1}, ReadingCase{u"2147483647.4", 2147483647},
+        ReadingCase{u"2147483648", std::nullopt}, ReadingCase{u"-2147483649", std::nullopt},
+        ReadingCase{u"123456789012345678901234567890", std::nullopt},
+        ReadingCase{u"1e400", std::nullopt}, ReadingCase{u"-1e400", std::nullopt},
+        ReadingCase{u"1e-400", 0}, ReadingCase{u"0e99999", 0},
+        ReadingCase{u"1e99999999999999999999", std::nullopt}));
+
+TEST(AnswerReading, VeryLongAnswerIsRefusedNotMisread) {
+  EXPECT_EQ(vorlux::readAnswer(QString(100000, u'9')), std::nullopt);
+  EXPECT_EQ(vorlux::readAnswer(QString(100000, u'0') + QStringLiteral("12")), 12);
+}
+
+struct PartnerCase {
+  int32_t typed, typedSideNow, otherSideNow;
+  std::optional<int32_t> partner;
+};
+
+class PartnerSide : public ::testing::TestWithParam<PartnerCase> {};
+
+TEST_P(PartnerSide, DividesFirstAndRoundsHalfToEven) {
+  const PartnerCase& c = GetParam();
+  EXPECT_EQ(vorlux::partnerSide(c.typed, c.typedSideNow, c.otherSideNow), c.partner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PartnerSide,
+    ::testing::Values(PartnerCase{70, 100, 165, 115},  // 115.49999999999999
+                      PartnerCase{100, 640, 480, 75}, PartnerCase{30, 640, 480, 22},
+                      PartnerCase{10, 640, 480, 8}, PartnerCase{5, 3000, 1000, 2},
+                      PartnerCase{500, 100, 2000, 10000}, PartnerCase{640, 30, 22, 469},
+                      PartnerCase{240, 480, 640, 320}, PartnerCase{0, 640, 480, 0},
+                      PartnerCase{2147483647, 3, 32767, std::nullopt},
+                      PartnerCase{100, 0, 480, std::nullopt}));
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include <QAction>
+#include <QStringList>
+
+#include "adjustment_fixture.h"
+
+namespace {
+
+const QString kByWidth =
+    QStringLiteral("Zadejte nový rozměr vodorovně - svisle se přizpůsobí - od 3 do 8000");
+const QString kByHeight =
+    QStringLiteral("Zadejte nový rozměr svisle - vodorovně se přizpůsobí - od 3 do 8000");
+const QString kWidth = QStringLiteral("Zadejte nový rozměr vodorovně - od 3 do 8000");
+const QString kHeight = QStringLiteral("Zadejte nový rozměr svisle - od 3 do 8000");
+
+struct ResizeCase {
+  const char* name;
+  int width, height;  // the picture
+  int item;
+  QStringList answers;
+  QSize result;  // invalid: refused
+  QStringList prompts;
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+
+class ResizeCommand : public AdjustmentTest, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(ResizeCommand, ResamplesOrRefusesAsAnswered) {
+  const ResizeCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open(writePicture("obrázek č.1.bmp", c.width, c.height)));
+  window().ZZD_Click(1);  // a refused answer must leave the magnification too
+  const int32_t handle = view(0).ImageHandle();
+  const QSize previewSize = size(1);
+  const QString labels[] = {label(2), label(3), label(4)};
+  const QString caption = window().windowTitle();
+
+  edit(c.item, c.answers);
+
+  EXPECT_EQ(dialogs_.prompts, c.prompts);
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_EQ(label(4), labels[2]);
+  EXPECT_EQ(window().windowTitle(), caption);
+  if (!c.result.isValid()) {
+    EXPECT_EQ(size(0), QSize(c.width, c.height));
+    EXPECT_EQ(view(0).ImageHandle(), handle);
+    EXPECT_EQ(size(1), previewSize);
+    EXPECT_EQ(label(2), labels[0]);
+    EXPECT_EQ(label(3), labels[1]);
+    EXPECT_EQ(view(0).zoom(), 2.0f);
+    EXPECT_EQ(view(1).zoom(), 2.0f);
+    return;
+  }
+  EXPECT_EQ(size(0), c.result);
+  EXPECT_EQ(size(1), c.result) << "the preview is rebuilt from the resampled picture";
+  EXPECT_EQ(label(2), expectedSourceSizeText());
+  EXPECT_TRUE(label(3).endsWith(QStringLiteral(" b.")));
+  EXPECT_EQ(view(0).zoom(), 1.0f);
+  EXPECT_EQ(view(1).zoom(), 1.0f);
+  EXPECT_TRUE(window().ZZA[1]->isEnabled());
+}
+
+const QSize kRefused;
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ResizeCommand,
+    ::testing::Values(
+        ResizeCase{"ByWidth100", 640, 480, 0, {"100"}, {100, 75}, {kByWidth}},
+        ResizeCase{"ByWidth30HalfToEven", 640, 480, 0, {"30"}, {30, 22}, {kByWidth}},
+        ResizeCase{"ByWidth10HalfToEven", 640, 480, 0, {"10"}, {10, 8}, {kByWidth}},
+        ResizeCase{"ByWidthDivisionFirst", 100, 165, 0, {"70"}, {70, 115}, {kByWidth}},
+        ResizeCase{"ByWidthLettersAfter", 640, 480, 0, {"12abc"}, {12, 9}, {kByWidth}},
+        ResizeCase{"ByWidthPartnerTooSmall", 3000, 1000, 0, {"5"}, kRefused, {kByWidth}},
+        ResizeCase{"ByWidthPartnerTooLarge", 100, 2000, 0, {"500"}, kRefused, {kByWidth}},
+        ResizeCase{"ByWidthCancelled", 640, 480, 0, {}, kRefused, {kByWidth}},
+        ResizeCase{"ByWidthLetters", 640, 480, 0, {"abc"}, kRefused, {kByWidth}},
+        ResizeCase{"ByWidthTooLong",
+                   640,
+                   480,
+                   0,
+                   {"123456789012345678901234567890"},
+                   kRefused,
+                   {kByWidth}},
+        ResizeCase{"ByWidthNegative", 640, 480, 0, {"-100"}, kRefused, {kByWidth}},
+        ResizeCase{"ByHeight", 640, 480, 1, {"240"}, {320, 240}, {kByHeight}},
+        ResizeCase{"ByHeightPartnerTooLarge", 2000, 100, 1, {"500"}, kRefused, {kByHeight}},
+        ResizeCase{"BothSides", 640, 480, 2, {"200", "1 00"}, {200, 100}, {kWidth, kHeight}},
+        ResizeCase{"BothLowerBound", 640, 480, 2, {"3", "3.5"}, {3, 4}, {kWidth, kHeight}},
+        ResizeCase{"BothUpperBound", 64, 48, 2, {"8000.5", "3"}, {8000, 3}, {kWidth, kHeight}},
+        ResizeCase{"BothWidthTwo", 640, 480, 2, {"2", "100"}, kRefused, {kWidth}},
+        ResizeCase{"BothWidthTwoAndAHalf", 640, 480, 2, {"2.5", "100"}, kRefused, {kWidth}},
+        ResizeCase{"BothWidth8001", 640, 480, 2, {"8001", "100"}, kRefused, {kWidth}},
+        ResizeCase{"BothWidth8001Half", 640, 480, 2, {"8001.5", "100"}, kRefused, {kWidth}},
+        ResizeCase{"BothWidthCancelled", 640, 480, 2, {}, kRefused, {kWidth}},
+        ResizeCase{"BothHeightCancelled", 640, 480, 2, {"100"}, kRefused, {kWidth, kHeight}},
+        ResizeCase{"BothHeight8001", 640, 480, 2, {"100", "8001"}, kRefused, {kWidth, kHeight}}),
+    [](const ::testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AdjustmentTest, HourglassFromTheFirstAnswerOnward) {
+  ASSERT_NO_FATAL_FAILURE(open(writePicture("a.png", 64, 48)));
+  edit(2, {"32", "16"});
+  EXPECT_EQ(dialogs_.hourglassAtPrompt, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_EQ(size(0), QSize(32, 16));
+}
+
+TEST_F(AdjustmentTest, ResizeWithoutPictureDoesNothing) {
+  edit(0, {"100"});
+  EXPECT_TRUE(dialogs_.prompts.isEmpty());
+  EXPECT_TRUE(dialogs_.inputAnswers.size() == 1);
+  EXPECT_EQ(view(0).ImageHandle(), 0);
+  EXPECT_FALSE(MousePointer::isHourglass());
+}
+
+TEST_F(AdjustmentTest, ResamplesCompoundUntilRestored) {
+  const QString path = writePicture("složka s mezerou.png", 640, 480);
+  ASSERT_NO_FATAL_FAILURE(open(path));
+  edit(0, {"30"});
+  EXPECT_EQ(size(0), QSize(30, 22));
+  edit(0, {"640"});
+  EXPECT_EQ(size(0), QSize(640, 469)) << "each resample starts from the last one";
+  window().ZZD_Click(2);
+  edit(3, {});
+  EXPECT_EQ(size(0), QSize(640, 480));
+  EXPECT_EQ(size(1), QSize(640, 480));
+  EXPECT_EQ(label(2), expectedSourceSizeText());
+  EXPECT_EQ(view(0).zoom(), 1.0f);
+  EXPECT_EQ(view(1).zoom(), 1.0f);
+  EXPECT_TRUE(dialogs_.prompts.size() == 2) << "restoring asks nothing";
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+  EXPECT_FALSE(MousePointer::isHourglass());
+}
+
+}  // namespace
