@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "imaging/view/imaging_view.h"
@@ -14,12 +15,15 @@
 #include "main_window/mouse_pointer.h"
 #include "support/scripted_dialogs.h"
 
-// Scripted answers that also note whether the hourglass was up at each prompt.
+// Scripted answers that also note whether the hourglass was up at each prompt,
+// and can raise a failure at a chosen prompt.
 class PointerNotingDialogs : public ScriptedDialogs {
  public:
   std::vector<bool> hourglassAtPrompt;
+  int throwAtPrompt = -1;  // index into the prompts, -1: never
   QString inputText(const QString& prompt) override {
     hourglassAtPrompt.push_back(MousePointer::isHourglass());
+    if (throwAtPrompt == prompts.size()) throw std::runtime_error("dialog failed");
     return ScriptedDialogs::inputText(prompt);
   }
 };

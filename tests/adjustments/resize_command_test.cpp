@@ -104,6 +104,21 @@ TEST_F(AdjustmentTest, HourglassFromTheFirstAnswerOnward) {
   EXPECT_EQ(size(0), QSize(32, 16));
 }
 
+TEST_F(AdjustmentTest, FailureRaisedInsideTheCommandEndsItOnly) {
+  ASSERT_NO_FATAL_FAILURE(open(writePicture("a.png", 64, 48)));
+  const QString sizeText = label(2);
+  dialogs_.throwAtPrompt = 1;  // while the hourglass is up
+  edit(2, {"32"});
+  EXPECT_EQ(dialogs_.prompts.size(), 1);
+  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_EQ(size(0), QSize(64, 48));
+  EXPECT_EQ(label(2), sizeText);
+
+  dialogs_.throwAtPrompt = -1;  // the window still works
+  edit(0, {"32"});
+  EXPECT_EQ(size(0), QSize(32, 24));
+}
+
 TEST_F(AdjustmentTest, ResizeWithoutPictureDoesNothing) {
   edit(0, {"100"});
   EXPECT_TRUE(dialogs_.prompts.isEmpty());
