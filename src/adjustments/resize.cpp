@@ -79,7 +79,9 @@ void FFRm::ZZC_Click(int index) {
         return;
     }
 
-    if (!withinBounds(n) || !withinBounds(m)) {
+    // Something handled while yielding (a failed refresh) may have emptied
+    // the window; there is nothing left to resample then.
+    if (!withinBounds(n) || !withinBounds(m) || view.ImageHandle() == 0) {
       MousePointer::setDefault();
       return;
     }
