@@ -1,6 +1,5 @@
 #include "jpeg_encoder.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <new>
 
@@ -151,18 +150,6 @@ Status saveJpegFile(const BitmapBlock& bitmap, const JpegSettings& settings, con
   } catch (const std::bad_alloc&) {
     return Status::OutOfMemory;
   }
-}
-
-Status writeFileAtomically(std::span<const uint8_t> bytes, const QString& path) {
-  if (path.isEmpty()) return Status::WriteFailed;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return Status::WriteFailed;
-  const auto size = qint64(bytes.size());
-  if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-    file.cancelWriting();
-    return Status::WriteFailed;
-  }
-  return file.commit() ? Status::Ok : Status::WriteFailed;
 }
 
 }  // namespace vorlux

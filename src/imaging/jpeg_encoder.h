@@ -1,10 +1,10 @@
 #pragma once
 #include <QString>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "bitmap_block.h"
+#include "safe_file_write.h"
 #include "status.h"
 
 namespace vorlux {
@@ -37,8 +37,5 @@ Status encodeJpeg(const BitmapBlock& bitmap, const JpegSettings& settings,
 // Encodes to a file: written beside the target and renamed into place, so a
 // failed save leaves an existing file as it was. WriteFailed on any I/O error.
 Status saveJpegFile(const BitmapBlock& bitmap, const JpegSettings& settings, const QString& path);
-
-// Writes `bytes` to a temporary file beside `path` and renames it into place.
-Status writeFileAtomically(std::span<const uint8_t> bytes, const QString& path);
 
 }  // namespace vorlux
