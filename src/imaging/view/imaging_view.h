@@ -1,8 +1,10 @@
 #pragma once
-#include "imaging/imaging_core.h"
-
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <cstdint>
+#include <vector>
+
+#include "imaging/imaging_core.h"
 
 // A picture view: the imaging core plus display at 100, 200 or 400 %, nearest
 // neighbour so compression artefacts stay visible, with scroll bars. Only the
@@ -12,6 +14,8 @@ class ImagingView : public QAbstractScrollArea, public vorlux::ImagingCore {
  public:
   explicit ImagingView(QWidget* parent = nullptr);
   ~ImagingView() override;
+  // The widget's resize, not the core's.
+  using QAbstractScrollArea::resize;
 
   // Scroll offsets in display pixels (the scroll bars' values).
   int32_t ScrollX() const;
@@ -24,6 +28,9 @@ class ImagingView : public QAbstractScrollArea, public vorlux::ImagingCore {
   void ZoomTo(float factor);
   float zoom() const { return zoom_; }
 
+  // Painted where there is no picture.
+  static constexpr QRgb kBackground = 0xff404040;
+
  signals:
   // The scroll position changed (by the user or by code).
   void Scroll();
@@ -35,6 +42,14 @@ class ImagingView : public QAbstractScrollArea, public vorlux::ImagingCore {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  QSize zoomedSize() const;
+  // The viewport size once the scroll bars the picture needs are shown; Qt
+  // lays them out later, the ranges must be right at once.
+  QSize expectedViewportSize() const;
   void updateScrollRanges();
+  void paintPicture(QPainter& painter, const QRect& area);
+
   float zoom_ = 1.0f;
+  QImage buffer_;                 // visible part in display pixels, reused
+  std::vector<int32_t> columns_;  // byte offset in a bitmap row per display column
 };
