@@ -1,0 +1,45 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "imaging/jpeg_encoder.h"
+#include "main_window/ffrm.h"
+#include "support/scripted_dialogs.h"
+
+// A real main window, shown offscreen, whose dialogs answer from a script.
+class WorkflowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  FFRm& w() { return *window_; }
+  // Writes a width x height picture (a colourful pattern) in the test folder.
+  QString writePicture(const QString& name, int width, int height, const char* format = "JPG");
+  // A file of `bytes` junk bytes under `name`.
+  QString writeJunk(const QString& name, int bytes = 2000);
+  // File menu, Open, with the dialog answering `path` ("" = cancel).
+  void open(const QString& path);
+  // Opens a fresh 640 x 480 JPEG and expects the window Loaded.
+  QString openGoodPicture();
+  // Lets posted events and timers run.
+  static void settle();
+
+  // Empty state; `sizeLabelsBlank` false when the size labels still hold
+  // their design captions (nothing was ever loaded).
+  void expectEmpty(bool sizeLabelsBlank = true);
+  void expectLoaded();
+  // Size in bytes of view 0's picture compressed with `settings`.
+  int64_t compressedSize(const vorlux::JpegSettings& settings);
+  // The settings the window's controls stand for now (subsampling as view 0 holds it).
+  vorlux::JpegSettings settingsShown();
+
+  QTemporaryDir dir_;
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<FFRm> window_;
+};
+
+// The file's bytes, or an empty array.
+QByteArray readFile(const QString& path);
