@@ -176,7 +176,7 @@ TEST(RtfReader, ListsAsWordProcessorsWriteThem) {
   EXPECT_DOUBLE_EQ(item.leftMargin(), 48);
   EXPECT_DOUBLE_EQ(item.textIndent(), -24);
   ASSERT_EQ(item.tabPositions().size(), 1);
-  EXPECT_DOUBLE_EQ(item.tabPositions().at(0).position, 48);
+  EXPECT_DOUBLE_EQ(item.tabPositions().at(0).position, 24);  // from the first line's start
 }
 
 // --- Pictures --------------------------------------------------------------

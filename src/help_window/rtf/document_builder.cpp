@@ -42,7 +42,9 @@ void DocumentBuilder::finish(const ParaState& para) { cursor_.setBlockFormat(blo
 
 QTextCharFormat DocumentBuilder::charFormat(const CharState& chars) const {
   QTextCharFormat format;
-  if (const FontEntry* font = fonts_.find(chars.font); font && !font->name.isEmpty()) {
+  // Symbol fonts are read as Unicode already; their own glyphs would be wrong.
+  if (const FontEntry* font = fonts_.find(chars.font);
+      font && !font->name.isEmpty() && font->symbol == SymbolFont::None) {
     format.setFontFamilies({font->name});
   }
   format.setFontPointSize(chars.halfPoints / 2.0);
@@ -68,8 +70,10 @@ QTextBlockFormat DocumentBuilder::blockFormat(const ParaState& para) {
   format.setTopMargin(twipsToPixels(para.beforeTwips));
   format.setBottomMargin(twipsToPixels(para.afterTwips));
   if (para.firstLineTwips < 0) {
-    // A hanging indent: the marker's tab reaches the text's left edge.
-    format.setTabPositions({QTextOption::Tab(twipsToPixels(para.leftTwips), QTextOption::LeftTab)});
+    // A hanging indent: the marker's tab reaches the text's left edge. Qt
+    // measures tab stops from where the first line starts.
+    format.setTabPositions(
+        {QTextOption::Tab(twipsToPixels(-para.firstLineTwips), QTextOption::LeftTab)});
   }
   return format;
 }
