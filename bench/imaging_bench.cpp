@@ -1,0 +1,163 @@
+// The imaging core against libjpeg-turbo used directly, on real photographs:
+//   PreviewRoundTrip: view 0's bitmap to a JPEG block (factors 35/25, 4:2:0),
+//     decoded by a second core, block released; against ReferenceRoundTrip.
+//   Open: SetSourceFile + ConvertColorDepth against tjDecompress2 to B,G,R.
+//   BigBufferReuse: a 72 MB buffer allocated, filled and freed, to show what
+//     the allocator tuning saves (run once with VORLUX_NO_TUNE=1 to compare).
+// Counters: ours_ms and ref_ms are medians per run; ratio = ours / reference.
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <QFile>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "imaging/allocator_tuning.h"
+#include "imaging/imaging_core.h"
+#include "reference_roundtrip.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+QString photo(const char* name) { return QString(VORLUX_PHOTOS_DIR "/") + name; }
+
+void report(benchmark::State& state, const std::vector<double>& ours,
+            const std::vector<double>& ref) {
+  state.counters["ours_ms"] = median(ours);
+  state.counters["ref_ms"] = median(ref);
+  state.counters["ratio"] = median(ours) / median(ref);
+}
+
+void PreviewRoundTrip(benchmark::State& state, const char* name) {
+  vorlux::ImagingCore source, preview;
+  source.SetSourceFile(photo(name));
+  source.ConvertColorDepth(24, 0, 0);
+  if (source.LastError() != 0) return state.SkipWithError("cannot open the photo");
+  source.SetSaveFileName("c:\\x.JPG");
+  source.SetSaveGrayscale(false);
+  source.SetSaveFileType(0);
+  source.SetChrominanceFactor(35);
+  source.SetLuminanceFactor(25);
+  source.SetSubsampling(2);
+  source.SetSaveToBuffer(true);
+  const vorlux::BitmapBlock& bitmap = source.bitmap();
+  vorlux_bench::ReferenceRoundTrip reference;
+
+  auto ourRound = [&] {
+    source.SaveImage();
+    preview.LoadFromBuffer(source.SaveBufferHandle());
+    const bool ok = source.LastError() == 0 && preview.LastError() == 0;
+    source.ReleaseSaveBuffer();
+    return ok;
+  };
+  auto referenceRound = [&] {
+    return reference.run(bitmap.pixels(), bitmap.width(), bitmap.height(), bitmap.stride(), 25, 35,
+                         2, 2);
+  };
+  // One round each first, so both measure warm memory.
+  if (!ourRound()) return state.SkipWithError("round trip failed");
+  referenceRound();
+
+  std::vector<double> ours, ref;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    if (!ourRound()) return state.SkipWithError("round trip failed");
+    ours.push_back(msSince(t));
+    t = Clock::now();
+    benchmark::DoNotOptimize(referenceRound());
+    ref.push_back(msSince(t));
+  }
+  report(state, ours, ref);
+}
+
+void Open(benchmark::State& state, const char* name) {
+  const QString path = photo(name);
+  const QByteArray encoded = QFile::encodeName(path);
+  tjhandle tj = tjInitDecompress();
+  std::vector<uint8_t> file, pixels;
+  auto referenceOpen = [&] {
+    // Read the file and decode it, both into memory kept between runs.
+    FILE* f = std::fopen(encoded.constData(), "rb");
+    if (!f) return false;
+    std::fseek(f, 0, SEEK_END);
+    file.resize(size_t(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    const bool read = std::fread(file.data(), 1, file.size(), f) == file.size();
+    std::fclose(f);
+    int w = 0, h = 0, sub = 0, space = 0;
+    if (!read || tjDecompressHeader3(tj, file.data(), file.size(), &w, &h, &sub, &space) != 0)
+      return false;
+    const int pitch = (w * 3 + 3) / 4 * 4;
+    pixels.resize(size_t(pitch) * h);
+    return tjDecompress2(tj, file.data(), file.size(), pixels.data(), w, pitch, h, TJPF_BGR, 0) ==
+           0;
+  };
+  vorlux::ImagingCore core;
+  auto ourOpen = [&] {
+    core.SetSourceFile(path);
+    if (core.LastError() != 0) return false;
+    if (core.BitsPerPixel() != 24) core.ConvertColorDepth(24, 0, 0);
+    return core.LastError() == 0;
+  };
+  if (!ourOpen() || !referenceOpen()) return state.SkipWithError("cannot open the photo");
+
+  std::vector<double> ours, ref;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    if (!ourOpen()) return state.SkipWithError("open failed");
+    ours.push_back(msSince(t));
+    t = Clock::now();
+    if (!referenceOpen()) return state.SkipWithError("reference failed");
+    ref.push_back(msSince(t));
+  }
+  tjDestroy(tj);
+  report(state, ours, ref);
+}
+
+void BigBufferReuse(benchmark::State& state) {
+  const size_t bytes = 72'000'054;  // the bitmap block of a 24 MP photo
+  for (auto _ : state) {
+    auto* p = static_cast<uint8_t*>(std::malloc(bytes));
+    std::memset(p, 1, bytes);
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+  }
+}
+
+BENCHMARK_CAPTURE(PreviewRoundTrip, sunset, "sunset-4272x2848.jpg")
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PreviewRoundTrip, kleiber, "kleiber-6028x3391.jpg")
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PreviewRoundTrip, dragonfly, "dragonfly-6000x4000-upscaled.jpg")
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Open, dragonfly, "dragonfly-6000x4000-upscaled.jpg")
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BigBufferReuse)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("VORLUX_NO_TUNE")) vorlux::tuneAllocator();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
