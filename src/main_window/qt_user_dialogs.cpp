@@ -35,17 +35,25 @@ QString QtUserDialogs::runFileDialog(const FileDialogSetup& setup, bool save) {
   dialog.setFileMode(save || !setup.fileMustExist ? QFileDialog::AnyFile
                                                   : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !setup.confirmOverwrite);
-  const QStringList filters = toQtNameFilters(setup.filter);
-  if (!filters.isEmpty()) {
-    dialog.setNameFilters(filters);
+  // Only the descriptions show, as the patterns are part of them already.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  QStringList filters;
+  if (const QStringList wanted = toQtNameFilters(setup.filter); !wanted.isEmpty()) {
+    dialog.setNameFilters(wanted);
+    filters = dialog.nameFilters();  // as the dialog keeps them (blanks simplified)
     dialog.selectNameFilter(filters.value(filterIndex_ < filters.size() ? filterIndex_ : 0));
   }
   if (!setup.defaultExtension.isEmpty()) dialog.setDefaultSuffix(setup.defaultExtension);
   applyInitialPath(dialog, setup.initialPath);
 
   if (dialog.exec() != QDialog::Accepted) return QString();
-  if (!filters.isEmpty())
-    filterIndex_ = std::max(0, int(filters.indexOf(dialog.selectedNameFilter())));
+  // With the details hidden the dialog reports the description alone.
+  const QString chosen = dialog.selectedNameFilter();
+  for (int i = 0; i < filters.size(); ++i) {
+    const QString& f = filters[i];
+    if (f == chosen || f.left(f.lastIndexOf(QLatin1Char('('))).trimmed() == chosen)
+      filterIndex_ = i;
+  }
   return dialog.selectedFiles().value(0);
 }
 

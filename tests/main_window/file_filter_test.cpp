@@ -1,0 +1,87 @@
+#include "main_window/file_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "qstring_printer.h"
+
+namespace {
+
+const char kOpenFilter[] =
+    "Soubor  *.JPG|*.JPG|Soubor  *.BMP|*.BMP|Soubor  *.PIC|*.PIC|Soubor  *.TIF|*.TIF|"
+    "Soubor  *.PCX|*.PCX|Soubor  *.TGA|*.TGA|Soubor  *.PNG|*.PNG|";
+
+TEST(FileFilter, OpenFilterGivesSevenEntriesInOrder) {
+  EXPECT_EQ(toQtNameFilters(QString::fromLatin1(kOpenFilter)),
+            (QStringList{"Soubor  *.JPG (*.JPG)", "Soubor  *.BMP (*.BMP)", "Soubor  *.PIC (*.PIC)",
+                         "Soubor  *.TIF (*.TIF)", "Soubor  *.PCX (*.PCX)", "Soubor  *.TGA (*.TGA)",
+                         "Soubor  *.PNG (*.PNG)"}));
+}
+
+TEST(FileFilter, SaveFilterWithoutTrailingBar) {
+  EXPECT_EQ(toQtNameFilters(QStringLiteral("Soubor  *.JPG|*.JPG")),
+            QStringList{QStringLiteral("Soubor  *.JPG (*.JPG)")});
+}
+
+TEST(FileFilter, OddAndEmptyInputs) {
+  EXPECT_TRUE(toQtNameFilters(QString()).isEmpty());
+  EXPECT_TRUE(toQtNameFilters(QStringLiteral("Jen popis")).isEmpty());
+  EXPECT_EQ(toQtNameFilters(QStringLiteral("Obrázky|*.JPG;*.PNG|Bez vzoru|")),
+            QStringList{QStringLiteral("Obrázky (*.JPG *.PNG)")});
+}
+
+struct MatchCase {
+  const char* name;
+  bool matches;
+};
+
+class PatternMatch : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(PatternMatch, JpgPatternIgnoresLetterCase) {
+  EXPECT_EQ(matchesPattern(QString::fromUtf8(GetParam().name), QStringLiteral("*.JPG")),
+            GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PatternMatch,
+    ::testing::Values(MatchCase{"photo.jpg", true}, MatchCase{"PHOTO.JPG", true},
+                      MatchCase{"Photo.Jpg", true}, MatchCase{"Žluťoučký kůň.jpg", true},
+                      MatchCase{"photo.jpeg", false}, MatchCase{"photo.jpg.png", false},
+                      MatchCase{"jpg", false}));
+
+// The file dialog itself lists every letter case of a pattern.
+TEST(FileFilter, NonNativeDialogListsAllLetterCases) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QStringList names{"photo.jpg", "PHOTO.JPG", "Photo.Jpg", "notes.txt"};
+  for (const QString& name : names) {
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setNameFilters(toQtNameFilters(QStringLiteral("Soubor  *.JPG|*.JPG|")));
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  bool loaded = false;
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, [&] { loaded = true; });
+  dialog.setDirectory(folder.path());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 5000));
+
+  auto listed = [&](const QString& name) {
+    const QModelIndex index = model->index(folder.filePath(name));
+    return index.isValid() && (model->flags(index) & Qt::ItemIsEnabled);
+  };
+  EXPECT_TRUE(listed(QStringLiteral("photo.jpg")));
+  EXPECT_TRUE(listed(QStringLiteral("PHOTO.JPG")));
+  EXPECT_TRUE(listed(QStringLiteral("Photo.Jpg")));
+  EXPECT_FALSE(listed(QStringLiteral("notes.txt")));
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The real dialogs, answered by a timer while they run modally.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "main_window/user_dialogs.h"
+#include "qstring_printer.h"
+
+namespace {
+
+// Runs `answer` on the modal dialog of type T as soon as it is up.
+template <typename T>
+void whenShown(std::function<void(T*)> answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      answer(dialog);
+    }
+  });
+  timer->start();
+}
+
+class QtDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { QCoreApplication::setApplicationName(QStringLiteral("Vorlux")); }
+  QtUserDialogs dialogs;
+};
+
+TEST_F(QtDialogsTest, MessageHasOnlyOkAndTheApplicationsCaption) {
+  QString title, text;
+  int buttons = 0;
+  whenShown<QMessageBox>([&](QMessageBox* box) {
+    title = box->windowTitle();
+    text = box->text();
+    buttons = box->buttons().size();
+    box->button(QMessageBox::Ok)->click();
+  });
+  dialogs.message(QStringLiteral(" Došlo k chybě při nahrávání souboru !"));
+  EXPECT_EQ(title, QStringLiteral("Vorlux"));
+  EXPECT_EQ(text, QStringLiteral(" Došlo k chybě při nahrávání souboru !"));
+  EXPECT_EQ(buttons, 1);
+}
+
+TEST_F(QtDialogsTest, InputStartsEmptyAndReturnsTheTypedText) {
+  QString label, initial;
+  whenShown<QInputDialog>([&](QInputDialog* dialog) {
+    label = dialog->labelText();
+    initial = dialog->textValue();
+    dialog->setTextValue(QStringLiteral("640"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(dialogs.inputText(QStringLiteral("Zadejte novou šířku")), QStringLiteral("640"));
+  EXPECT_EQ(label, QStringLiteral("Zadejte novou šířku"));
+  EXPECT_TRUE(initial.isEmpty());
+}
+
+TEST_F(QtDialogsTest, CancelledInputGivesEmptyText) {
+  whenShown<QInputDialog>([](QInputDialog* dialog) {
+    dialog->setTextValue(QStringLiteral("123"));
+    dialog->reject();
+  });
+  EXPECT_EQ(dialogs.inputText(QStringLiteral("Výška")), QString());
+}
+
+class FileDialogTest : public QtDialogsTest {
+ protected:
+  void SetUp() override {
+    QtDialogsTest::SetUp();
+    ASSERT_TRUE(folder.isValid());
+    picture = folder.filePath(QStringLiteral("Fotky z léta/moře 1.JPG"));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Fotky z léta")));
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QTemporaryDir folder;
+  QString picture;
+};
+
+TEST_F(FileDialogTest, OpenPreselectsTheInitialFileInItsFolder) {
+  FileDialogSetup setup;
+  setup.initialPath = picture;
+  setup.filter = QStringLiteral("Soubor  *.JPG|*.JPG|Soubor  *.PNG|*.PNG|");
+  setup.fileMustExist = true;
+  QString directory;
+  QStringList filters;
+  QFileDialog::FileMode mode{};
+  whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    directory = dialog->directory().absolutePath();
+    filters = dialog->nameFilters();
+    mode = dialog->fileMode();
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(dialogs.openFile(setup), picture);
+  EXPECT_EQ(directory, QFileInfo(picture).absolutePath());
+  EXPECT_EQ(filters.size(), 2);
+  EXPECT_EQ(mode, QFileDialog::ExistingFile);
+}
+
+TEST_F(FileDialogTest, CancelGivesEmptyPath) {
+  FileDialogSetup setup;
+  setup.initialPath = folder.path() + QLatin1Char('/');
+  whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+  EXPECT_EQ(dialogs.openFile(setup), QString());
+}
+
+TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
+  FileDialogSetup setup;
+  setup.initialPath = folder.path();
+  setup.filter = QStringLiteral("Soubor  *.JPG|*.JPG");
+  setup.defaultExtension = QStringLiteral("JPG");
+  setup.confirmOverwrite = true;
+  bool confirms = false;
+  QString suffix;
+  whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+    suffix = dialog->defaultSuffix();
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    dialog->selectFile(QStringLiteral("výsledek"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(dialogs.saveFile(setup), folder.filePath(QStringLiteral("výsledek.JPG")));
+  EXPECT_TRUE(confirms);
+  EXPECT_EQ(suffix, QStringLiteral("JPG"));
+}
+
+TEST_F(FileDialogTest, ChosenFilterEntryIsOfferedAgain) {
+  FileDialogSetup setup;
+  setup.initialPath = folder.path();
+  setup.filter = QStringLiteral("Soubor  *.JPG|*.JPG|Soubor  *.PNG|*.PNG|");
+  whenShown<QFileDialog>([](QFileDialog* dialog) {
+    dialog->selectNameFilter(dialog->nameFilters().value(1));
+    dialog->selectFile(QStringLiteral("a.PNG"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  dialogs.openFile(setup);
+  QString offered, png;
+  whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    offered = dialog->selectedNameFilter();
+    png = dialog->nameFilters().value(1);
+    dialog->reject();
+  });
+  dialogs.openFile(setup);
+  EXPECT_TRUE(png.contains(QStringLiteral("*.PNG")));
+  EXPECT_TRUE(offered.contains(QStringLiteral("*.PNG")));
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "startup/startup_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "main_window/ffrm.h"
+#include "qstring_printer.h"
+#include "startup/app_state.h"
+#include "startup/ufrm.h"
+#include "support/scripted_dialogs.h"
+
+namespace {
+
+FFRm* findMainWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* window = qobject_cast<FFRm*>(widget)) return window;
+  }
+  return nullptr;
+}
+
+int countStartupWindows() {
+  int count = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    count += qobject_cast<UFrm*>(widget) != nullptr;
+  return count;
+}
+
+// What the main window looked like while the start-up window was up.
+struct SeenDuringStartup {
+  bool mainWindowExists = false;
+  bool mainWindowVisible = true;
+  int chrominance = 0;
+  int luminance = 0;
+  QString openDialogPath;
+  QPoint startupPosition;
+  bool startupHiddenByOk = false;
+};
+
+TEST(StartupSequence, LoadsTheMainWindowBeforeTheStartupWindowAndShowsItAfter) {
+  ScriptedDialogs dialogs;
+  SeenDuringStartup seen;
+  StartupEnvironment environment;
+  environment.executableFolder = QStringLiteral("/opt/Vorlux – programy");
+  // A work area below a 50-pixel top bar and right of a 100-pixel side bar.
+  environment.availablePixels = QRect(100, 50, 1200, 800);
+  environment.showModal = [&](UFrm& startupWindow) {
+    FFRm* mainWindow = findMainWindow();
+    seen.mainWindowExists = mainWindow != nullptr;
+    if (mainWindow) {
+      seen.mainWindowVisible = mainWindow->isVisible();
+      seen.chrominance = mainWindow->HScroll1[0]->value();
+      seen.luminance = mainWindow->HScroll1[1]->value();
+      seen.openDialogPath = mainWindow->OpenDialogPath;
+    }
+    seen.startupPosition = startupWindow.pos();
+    startupWindow.show();
+    startupWindow.Command1->click();
+    seen.startupHiddenByOk = !startupWindow.isVisible();
+  };
+
+  Startup::ImageLoaded = true;
+  std::unique_ptr<FFRm> mainWindow = Main(dialogs, environment);
+
+  EXPECT_EQ(Startup::AppFolder, QStringLiteral("/opt/Vorlux – programy/"));
+  EXPECT_FALSE(Startup::ImageLoaded);
+  EXPECT_EQ(Startup::WorkArea, (std::array<int32_t, 4>{1500, 750, 18000, 12000}));
+
+  ASSERT_TRUE(seen.mainWindowExists);
+  EXPECT_FALSE(seen.mainWindowVisible);
+  EXPECT_EQ(seen.chrominance, 35);
+  EXPECT_EQ(seen.luminance, 25);
+  EXPECT_EQ(seen.openDialogPath, Startup::AppFolder);
+  // 732 x 545 pixels centred: (18000 - 10980) / 2 + 1500 = 5010 twips, 334 pixels;
+  // (12000 - 8175) / 2 + 750 = 2662 twips, 177 pixels.
+  EXPECT_EQ(seen.startupPosition, QPoint(334, 177));
+  EXPECT_TRUE(seen.startupHiddenByOk);
+
+  ASSERT_TRUE(mainWindow);
+  EXPECT_TRUE(mainWindow->isVisible());
+  EXPECT_EQ(countStartupWindows(), 0);
+  mainWindow->close();
+}
+
+}  // namespace
