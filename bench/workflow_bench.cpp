@@ -1,0 +1,182 @@
+// The optimisation round as the user meets it, on the 24 MP dragonfly photo,
+// against libjpeg-turbo used directly (same run, interleaved):
+//   SettingChange: one factor-bar change with a picture loaded (labels,
+//     compression into the preview, repaint) against one ReferenceRoundTrip.
+//   OpenPhoto: File, Open with the dialog answered (load, sizes, preview,
+//     layout, repaint) against tjDecompress2 of the file plus one round trip.
+// Counters: ours_ms and ref_ms are medians per run; ratio = ours / reference.
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QScrollBar>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "imaging/allocator_tuning.h"
+#include "imaging/view/imaging_view.h"
+#include "main_window/ffrm.h"
+#include "main_window/user_dialogs.h"
+#include "reference_roundtrip.h"
+#include "startup/app_state.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kPhoto = VORLUX_PHOTOS_DIR "/dragonfly-6000x4000-upscaled.jpg";
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void report(benchmark::State& state, const std::vector<double>& ours,
+            const std::vector<double>& ref) {
+  state.counters["ours_ms"] = median(ours);
+  state.counters["ref_ms"] = median(ref);
+  state.counters["ratio"] = median(ours) / median(ref);
+}
+
+// The Open dialog always answers the photo; nothing else is asked.
+class PhotoDialogs : public UserDialogs {
+ public:
+  QString openFile(const FileDialogSetup&) override { return QString::fromUtf8(kPhoto); }
+  QString saveFile(const FileDialogSetup&) override { return {}; }
+  void message(const QString& text) override { messages << text; }
+  QString inputText(const QString&) override { return {}; }
+  QStringList messages;
+};
+
+// The paint that follows a change, done now rather than at the next frame.
+void repaintPreview(FFRm& window) {
+  QCoreApplication::processEvents();
+  window.XObr[0]->repaint();
+  window.XObr[1]->repaint();
+  window.Label1[3]->repaint();
+}
+
+struct Window {
+  PhotoDialogs dialogs;
+  FFRm window{dialogs};
+  bool open() {
+    window.ZZB_Click(0);
+    repaintPreview(window);
+    return Startup::ImageLoaded && dialogs.messages.isEmpty();
+  }
+};
+
+int referenceH(const FFRm& w) {
+  return w.XObr[0]->jpegSettings().subsampling == vorlux::Subsampling::Full ||
+                 w.XObr[0]->jpegSettings().subsampling == vorlux::Subsampling::Vertical
+             ? 1
+             : 2;
+}
+int referenceV(const FFRm& w) {
+  return w.XObr[0]->jpegSettings().subsampling == vorlux::Subsampling::Full ||
+                 w.XObr[0]->jpegSettings().subsampling == vorlux::Subsampling::Horizontal
+             ? 1
+             : 2;
+}
+
+void SettingChange(benchmark::State& state) {
+  Window ui;
+  ui.window.show();
+  QCoreApplication::processEvents();
+  if (!ui.open()) return state.SkipWithError("cannot open the photo");
+  FFRm& w = ui.window;
+  vorlux_bench::ReferenceRoundTrip reference;
+  const vorlux::BitmapBlock& bitmap = w.XObr[0]->bitmap();
+  auto referenceRound = [&] {
+    return reference.run(bitmap.pixels(), bitmap.width(), bitmap.height(), bitmap.stride(),
+                         w.HScroll1[1]->value(), w.HScroll1[0]->value(), referenceH(w),
+                         referenceV(w));
+  };
+  referenceRound();  // warm, as the window already is
+
+  std::vector<double> ours, ref;
+  int factor = 35;
+  for (auto _ : state) {
+    factor = factor == 35 ? 36 : 35;  // every iteration is a real change
+    auto t = Clock::now();
+    w.HScroll1[0]->setValue(factor);
+    repaintPreview(w);
+    ours.push_back(msSince(t));
+    t = Clock::now();
+    benchmark::DoNotOptimize(referenceRound());
+    ref.push_back(msSince(t));
+    if (!Startup::ImageLoaded) return state.SkipWithError("preview failed");
+  }
+  report(state, ours, ref);
+}
+
+void OpenPhoto(benchmark::State& state) {
+  Window ui;
+  ui.window.show();
+  QCoreApplication::processEvents();
+  FFRm& w = ui.window;
+
+  tjhandle tj = tjInitDecompress();
+  std::vector<uint8_t> file, pixels;
+  vorlux_bench::ReferenceRoundTrip reference;
+  const QByteArray encoded = QFile::encodeName(QString::fromUtf8(kPhoto));
+  auto referenceOpen = [&] {
+    FILE* f = std::fopen(encoded.constData(), "rb");
+    if (!f) return false;
+    std::fseek(f, 0, SEEK_END);
+    file.resize(size_t(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    const bool read = std::fread(file.data(), 1, file.size(), f) == file.size();
+    std::fclose(f);
+    int width = 0, height = 0, sub = 0, space = 0;
+    if (!read ||
+        tjDecompressHeader3(tj, file.data(), file.size(), &width, &height, &sub, &space) != 0)
+      return false;
+    const int pitch = (width * 3 + 3) / 4 * 4;
+    pixels.resize(size_t(pitch) * height);
+    if (tjDecompress2(tj, file.data(), file.size(), pixels.data(), width, pitch, height, TJPF_BGR,
+                      0) != 0)
+      return false;
+    reference.run(pixels.data(), width, height, pitch, w.HScroll1[1]->value(),
+                  w.HScroll1[0]->value(), referenceH(w), referenceV(w));
+    return true;
+  };
+  if (!ui.open() || !referenceOpen()) return state.SkipWithError("cannot open the photo");
+
+  std::vector<double> ours, ref;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    if (!ui.open()) return state.SkipWithError("open failed");
+    ours.push_back(msSince(t));
+    t = Clock::now();
+    if (!referenceOpen()) return state.SkipWithError("reference failed");
+    ref.push_back(msSince(t));
+  }
+  tjDestroy(tj);
+  report(state, ours, ref);
+}
+
+BENCHMARK(SettingChange)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenPhoto)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vorlux::tuneAllocator();  // as the program does at start-up
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Startup::AppFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
