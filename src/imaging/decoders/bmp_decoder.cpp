@@ -1,28 +1,36 @@
-#include <cstdlib>
-
-#include "byte_reader.h"
+#include "bmp_header.h"
 #include "decoder_support.h"
 #include "format_decoders.h"
+#include "imaging/limits.h"
 #include "qt_image_decoding.h"
 
 namespace vorlux {
 
 DecodedPicture decodeBmp(std::span<const uint8_t> data) {
-  if (data.size() < 30 || data[0] != 'B' || data[1] != 'M') return refusedPicture(Status::Damaged);
-  const uint32_t infoSize = readU32le(data, 14);
-  int64_t width, height;
-  int bits;
-  if (infoSize == 12) {  // OS/2 1.x: 16-bit sizes
-    width = readU16le(data, 18);
-    height = readU16le(data, 20);
-    bits = readU16le(data, 24);
-  } else {
-    width = int32_t(readU32le(data, 18));
-    // A negative height marks rows stored top-down.
-    height = std::llabs(int64_t(int32_t(readU32le(data, 22))));
-    bits = readU16le(data, 28);
+  const std::optional<BmpHeader> header = parseBmpHeader(data);
+  if (!header) return refusedPicture(Status::Damaged);
+  const BmpHeader& h = *header;
+  if (!withinLimits(h.width, h.height)) return refusedPicture(Status::TooLarge);
+
+  switch (h.compression) {
+    case BmpHeader::Rle8:
+    case BmpHeader::Rle4:
+      return decodeBmpRunLength(data, h);
+    case BmpHeader::Rgb:
+    case BmpHeader::BitFields:
+    case BmpHeader::AlphaBitFields:
+      break;
+    default:
+      return refusedPicture(Status::Unsupported);  // embedded JPEG or PNG
   }
-  return decodeWithQt(data, "bmp", width, height, bits);
+  if (h.bits == 16 || h.bits == 32) return decodeBmpBitFields(data, h);
+  if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 24)
+    return refusedPicture(Status::Damaged);
+  // Qt fills missing rows silently; a short file is damaged.
+  if (h.pixelOffset > data.size() ||
+      uint64_t(data.size() - h.pixelOffset) < uint64_t(h.stride()) * uint64_t(h.height))
+    return refusedPicture(Status::Damaged);
+  return decodeWithQt(data, "bmp", h.width, h.height, h.bits);
 }
 
 }  // namespace vorlux

@@ -61,6 +61,18 @@ struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 
+// libtiff hands colour pictures over premultiplied by alpha, but grey ones
+// with unassociated alpha as they are stored.
+bool straightAlpha(TIFF* tif) {
+  uint16_t photometric = 0, extraCount = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  if (photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_MINISWHITE) return false;
+  if (!TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) || extraCount == 0)
+    return false;
+  return extra[0] != EXTRASAMPLE_ASSOCALPHA;
+}
+
 // libtiff's own allocations (strip tables, decode buffers) stay below this.
 constexpr tmsize_t kLibtiffAllocationLimit = 512 * 1024 * 1024;
 
@@ -104,16 +116,22 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
   if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
     return refusedPicture(Status::Damaged);
   if (Status s = allocatePicture(width, height, out); s != Status::Ok) return refusedPicture(s);
+  const bool straight = straightAlpha(tif.get());
   for (uint32_t y = 0; y < height; ++y) {
     const uint32_t* src = &raster[size_t(y) * width];
     uint8_t* dst = out.bitmap.row(int(y));
     for (uint32_t x = 0; x < width; ++x) {
-      // Premultiplied by alpha, so white shows through as 255 - alpha.
       const uint32_t c = src[x];
-      const int cover = 255 - int(TIFFGetA(c));
-      putRgb(dst + 3 * x, uint8_t(std::min(255, int(TIFFGetR(c)) + cover)),
-             uint8_t(std::min(255, int(TIFFGetG(c)) + cover)),
-             uint8_t(std::min(255, int(TIFFGetB(c)) + cover)));
+      const uint8_t a = uint8_t(TIFFGetA(c));
+      const uint8_t r = uint8_t(TIFFGetR(c)), g = uint8_t(TIFFGetG(c)), b = uint8_t(TIFFGetB(c));
+      if (straight) {
+        putRgb(dst + 3 * x, overWhite(r, a), overWhite(g, a), overWhite(b, a));
+      } else {
+        // Premultiplied: white shows through as 255 - alpha.
+        const int cover = 255 - a;
+        putRgb(dst + 3 * x, uint8_t(std::min(255, r + cover)), uint8_t(std::min(255, g + cover)),
+               uint8_t(std::min(255, b + cover)));
+      }
     }
   }
   return out;

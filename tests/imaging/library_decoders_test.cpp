@@ -1,0 +1,232 @@
+// BMP and PNG through Qt's readers, TIFF through libtiff: the variants each
+// format allows, checked pixel by pixel.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include "format_fixtures.h"
+#include "imaging/decoders/format_decoders.h"
+#include "library_fixtures.h"
+
+using namespace vorlux;
+
+namespace {
+
+TestPicture pictureOf(const Palette& palette, int width, int height) {
+  TestPicture p{width, height, {}};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) p.pixels.push_back(palette[indexAt(x, y, int(palette.size()))]);
+  return p;
+}
+
+// ---- BMP ----
+
+struct BmpCase {
+  const char* name;
+  BmpOptions options;
+  int colours;    // palette entries used; 0 for true colour
+  bool alpha;     // the picture's alpha is kept by the file
+  int tolerance;  // 16-bit channels lose precision
+};
+
+class BmpVariant : public testing::TestWithParam<BmpCase> {};
+
+TEST_P(BmpVariant, DecodesPixelsAndDepth) {
+  const BmpCase& c = GetParam();
+  Palette palette = testPalette(c.colours ? c.colours : 16);
+  if (c.alpha)
+    for (size_t i = 0; i < palette.size(); ++i) palette[i].a = uint8_t(i % 2 ? 128 : 255);
+  const TestPicture picture = pictureOf(palette, 7, 5);
+  const auto file = makeBmp(picture, c.options, c.colours ? palette : Palette{});
+  const DecodedPicture decoded = decodeBmp(file);
+  EXPECT_TRUE(showsPicture(decoded, picture, c.tolerance));
+  EXPECT_EQ(decoded.sourceBitsPerPixel, c.options.bits);
+  EXPECT_EQ(detectFormat(file), PictureFormat::Bmp);
+}
+
+BmpOptions bmp(int bits, int compression = 0, int infoSize = 40) {
+  BmpOptions o;
+  o.bits = bits;
+  o.compression = compression;
+  o.infoSize = infoSize;
+  return o;
+}
+BmpOptions topDown(BmpOptions o) {
+  o.topDown = true;
+  return o;
+}
+BmpOptions masked(BmpOptions o, uint32_t r, uint32_t g, uint32_t b, uint32_t a = 0) {
+  o.compression = 3;
+  o.masks[0] = r;
+  o.masks[1] = g;
+  o.masks[2] = b;
+  o.masks[3] = a;
+  return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bmp, BmpVariant,
+    testing::Values(
+        BmpCase{"palette_1bit", bmp(1), 2, false, 0}, BmpCase{"palette_4bit", bmp(4), 16, false, 0},
+        BmpCase{"palette_8bit", bmp(8), 16, false, 0}, BmpCase{"rle4", bmp(4, 2), 16, false, 0},
+        BmpCase{"rle8", bmp(8, 1), 16, false, 0}, BmpCase{"rgb555", bmp(16), 0, false, 1},
+        BmpCase{"rgb565_bit_fields", masked(bmp(16), 0xF800, 0x07E0, 0x001F), 0, false, 2},
+        BmpCase{"rgb24", bmp(24), 0, false, 0}, BmpCase{"rgb32", bmp(32), 0, false, 0},
+        BmpCase{"bgra32_v5_header", masked(bmp(32, 0, 124), 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 0,
+                true, 0},
+        BmpCase{"bit_fields_v4_header", masked(bmp(32, 0, 108), 0xFF00, 0xFF0000, 0xFF000000), 0,
+                false, 0},
+        BmpCase{"top_down_24", topDown(bmp(24)), 0, false, 0},
+        BmpCase{"top_down_8", topDown(bmp(8)), 16, false, 0},
+        BmpCase{"os2_palette_8bit", bmp(8, 0, 12), 16, false, 0},
+        BmpCase{"os2_rgb24", bmp(24, 0, 12), 0, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Hand-written run-length streams for a 4 x 2 picture of four palette colours;
+// rows are stored bottom-up, `expected` lists indices top row first.
+struct BmpRunCase {
+  const char* name;
+  int compression;
+  std::vector<uint8_t> runs;
+  std::vector<int> expected;  // empty: refused as damaged
+};
+
+class BmpRunLength : public testing::TestWithParam<BmpRunCase> {};
+
+TEST_P(BmpRunLength, DecodesEscapesAndRefusesOverflow) {
+  const BmpRunCase& c = GetParam();
+  const Palette palette = testPalette(4);
+  BmpOptions o = bmp(c.compression == 1 ? 8 : 4, c.compression);
+  auto file = makeBmp(pictureOf(palette, 4, 2), o, palette);
+  const size_t offset = file[10] | file[11] << 8;
+  file.resize(offset);
+  file.insert(file.end(), c.runs.begin(), c.runs.end());
+  const DecodedPicture decoded = decodeBmp(file);
+  if (c.expected.empty()) {
+    EXPECT_EQ(decoded.status, Status::Damaged);
+    return;
+  }
+  TestPicture expected{4, 2, {}};
+  for (int index : c.expected) expected.pixels.push_back(palette[index]);
+  EXPECT_TRUE(showsPicture(decoded, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bmp, BmpRunLength,
+    testing::Values(
+        BmpRunCase{
+            "rle8_absolute", 1, {0, 4, 1, 2, 3, 1, 0, 0, 4, 2, 0, 1}, {2, 2, 2, 2, 1, 2, 3, 1}},
+        BmpRunCase{"rle8_odd_absolute_padded",
+                   1,
+                   {0, 3, 3, 2, 1, 0, 1, 1, 0, 0, 4, 3, 0, 1},
+                   {3, 3, 3, 3, 3, 2, 1, 1}},
+        BmpRunCase{"rle8_delta_skips_to_first_colour",
+                   1,
+                   {0, 2, 2, 1, 2, 3, 0, 1},
+                   {0, 0, 3, 3, 0, 0, 0, 0}},
+        BmpRunCase{
+            "rle4_alternating_run", 2, {4, 0x12, 0, 0, 4, 0x33, 0, 1}, {3, 3, 3, 3, 1, 2, 1, 2}},
+        BmpRunCase{"rle4_absolute",
+                   2,
+                   {0, 3, 0x12, 0x30, 1, 0x00, 0, 0, 4, 0x11, 0, 1},
+                   {1, 1, 1, 1, 1, 2, 3, 0}},
+        BmpRunCase{"run_past_row_end", 1, {5, 1, 0, 0, 4, 1, 0, 1}, {}},
+        BmpRunCase{"absolute_past_row_end", 1, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1}, {}},
+        BmpRunCase{"rows_past_the_top", 1, {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}, {}},
+        BmpRunCase{"delta_out_of_picture", 1, {0, 2, 9, 0, 0, 1}, {}},
+        BmpRunCase{"no_end_of_bitmap", 1, {4, 1, 0, 0, 4, 1, 0, 0}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- PNG ----
+
+struct PngCase {
+  const char* name;
+  PngOptions options;
+};
+
+class PngVariant : public testing::TestWithParam<PngCase> {};
+
+TEST_P(PngVariant, DecodesPixelsAndDepth) {
+  const PngCase& c = GetParam();
+  TestPicture expected;
+  const auto file = makePng(c.options, 9, 6, expected);
+  const DecodedPicture decoded = decodePng(file);
+  EXPECT_TRUE(showsPicture(decoded, expected));
+  const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+  EXPECT_EQ(decoded.sourceBitsPerPixel, c.options.depth * channels[c.options.colourType]);
+  EXPECT_EQ(detectFormat(file), PictureFormat::Png);
+}
+
+PngOptions png(int type, int depth) { return {type, depth}; }
+PngOptions interlaced(PngOptions o) {
+  o.interlaced = true;
+  return o;
+}
+PngOptions keyed(PngOptions o) {
+  o.transparency = true;
+  return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Png, PngVariant,
+    testing::Values(
+        PngCase{"grey1", png(0, 1)}, PngCase{"grey2", png(0, 2)}, PngCase{"grey4", png(0, 4)},
+        PngCase{"grey8", png(0, 8)}, PngCase{"grey16", png(0, 16)}, PngCase{"rgb8", png(2, 8)},
+        PngCase{"rgb16", png(2, 16)}, PngCase{"palette1", png(3, 1)},
+        PngCase{"palette2", png(3, 2)}, PngCase{"palette4", png(3, 4)},
+        PngCase{"palette8", png(3, 8)}, PngCase{"grey_alpha8", png(4, 8)},
+        PngCase{"grey_alpha16", png(4, 16)}, PngCase{"rgba8", png(6, 8)},
+        PngCase{"rgba16", png(6, 16)}, PngCase{"interlaced_rgb8", interlaced(png(2, 8))},
+        PngCase{"interlaced_palette4", interlaced(png(3, 4))},
+        PngCase{"interlaced_rgba16", interlaced(png(6, 16))},
+        PngCase{"palette_trns", keyed(png(3, 8))}, PngCase{"grey2_trns", keyed(png(0, 2))},
+        PngCase{"grey8_trns", keyed(png(0, 8))}, PngCase{"rgb8_trns", keyed(png(2, 8))},
+        PngCase{"rgb16_trns", keyed(png(2, 16))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- TIFF ----
+
+struct TiffCase {
+  const char* name;
+  TiffOptions options;
+  int tolerance;
+};
+
+class TiffVariant : public testing::TestWithParam<TiffCase> {};
+
+TEST_P(TiffVariant, DecodesPixelsAndDepth) {
+  const TiffCase& c = GetParam();
+  TestPicture expected;
+  const auto file = makeTiff(c.options, 37, 21, expected);
+  const DecodedPicture decoded = decodeTiff(file);
+  EXPECT_TRUE(showsPicture(decoded, expected, c.tolerance));
+  EXPECT_EQ(decoded.sourceBitsPerPixel, c.options.bits * c.options.samples);
+  EXPECT_EQ(detectFormat(file), PictureFormat::Tiff);
+}
+
+TiffOptions rgb(uint16_t compression) { return {PHOTOMETRIC_RGB, 8, 3, compression}; }
+TiffOptions tiled(TiffOptions o) {
+  o.tiled = true;
+  return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiff, TiffVariant,
+    testing::Values(
+        TiffCase{"uncompressed", rgb(COMPRESSION_NONE), 0},
+        TiffCase{"lzw", rgb(COMPRESSION_LZW), 0},
+        TiffCase{"deflate", rgb(COMPRESSION_ADOBE_DEFLATE), 0},
+        TiffCase{"packbits", rgb(COMPRESSION_PACKBITS), 0},
+        TiffCase{"jpeg_ycbcr", {PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG, true, false, true}, 12},
+        TiffCase{"ccitt_g3", {PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX3}, 0},
+        TiffCase{"ccitt_g4", {PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4}, 0},
+        TiffCase{"palette", {PHOTOMETRIC_PALETTE, 8, 1, COMPRESSION_LZW}, 0},
+        TiffCase{"grey8", {PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_NONE}, 0},
+        TiffCase{"grey16", {PHOTOMETRIC_MINISBLACK, 16, 1, COMPRESSION_NONE}, 0},
+        TiffCase{"rgb16", {PHOTOMETRIC_RGB, 16, 3, COMPRESSION_LZW}, 0},
+        TiffCase{"tiled", tiled(rgb(COMPRESSION_ADOBE_DEFLATE)), 0},
+        TiffCase{"cmyk", {PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE}, 1},
+        TiffCase{"rgba_unassociated", {PHOTOMETRIC_RGB, 8, 4, COMPRESSION_LZW, false, true}, 1},
+        TiffCase{"grey_alpha", {PHOTOMETRIC_MINISBLACK, 8, 2, COMPRESSION_NONE, false, true}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
