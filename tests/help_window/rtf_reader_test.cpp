@@ -181,8 +181,8 @@ TEST(RtfReader, ListsAsWordProcessorsWriteThem) {
 
 // --- Pictures --------------------------------------------------------------
 
-QByteArray pictureHex(const char* format) {
-  QImage image(2, 2, QImage::Format_RGB32);
+QByteArray pictureHex(const char* format, QSize size = {2, 2}) {
+  QImage image(size, QImage::Format_RGB32);
   image.fill(QColor(0, 128, 255));
   image.setPixelColor(1, 1, QColor(255, 0, 0));
   QByteArray bytes;
@@ -236,6 +236,7 @@ TEST(RtfReader, PictureKinds) {
        1},
       {"inside a skipped destination",
        doc(R"({\*\nonshppict{\pict\pngblip )" + pictureHex("PNG") + "}}x"), 0},
+      {"wider than the cap", doc(R"({\pict\pngblip )" + pictureHex("PNG", {8001, 1}) + "}x"), 0},
       {"shppict shown", doc(R"({\*\shppict{\pict\pngblip )" + pictureHex("PNG") + "}}x"), 1},
   };
   for (const auto& c : cases) {

@@ -55,7 +55,7 @@ void PictureReader::appendRaw(QByteArrayView bytes) {
   if (room(bytes.size())) data_.append(bytes);
 }
 
-std::optional<PictureReader::Picture> PictureReader::finish() const {
+std::optional<PictureReader::Picture> PictureReader::finish(qint64 pixelBudget) const {
   if (overflow_ || data_.isEmpty() || (kind_ != Kind::Png && kind_ != Kind::Jpeg)) {
     return std::nullopt;
   }
@@ -66,7 +66,7 @@ std::optional<PictureReader::Picture> PictureReader::finish() const {
   const QSize size = reader.size();
   if (!size.isValid() || size.width() > Limits::kMaxPictureSide ||
       size.height() > Limits::kMaxPictureSide ||
-      qint64(size.width()) * size.height() > Limits::kMaxPicturePixels) {
+      qint64(size.width()) * size.height() > std::min(Limits::kMaxPicturePixels, pixelBudget)) {
     return std::nullopt;
   }
   Picture picture;

@@ -21,8 +21,9 @@ class PictureReader {
     QImage image;
     QSizeF displaySize;  // pixels
   };
-  // The picture when it is a PNG or JPEG within the size caps.
-  std::optional<Picture> finish() const;
+  // The picture when it is a PNG or JPEG within the size caps and has no
+  // more than `pixelBudget` pixels.
+  std::optional<Picture> finish(qint64 pixelBudget) const;
 
  private:
   bool room(qsizetype bytes);

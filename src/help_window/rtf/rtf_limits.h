@@ -18,6 +18,7 @@ inline constexpr int kMaxPictures = 256;
 inline constexpr qsizetype kMaxPictureBytes = 16 * 1024 * 1024;
 inline constexpr int kMaxPictureSide = 8000;
 inline constexpr qint64 kMaxPicturePixels = 16 * 1024 * 1024;
+inline constexpr qint64 kMaxDocumentPicturePixels = 32 * 1024 * 1024;  // all pictures together
 
 // Clamps for the values the layout uses.
 inline constexpr int kMaxIndentTwips = 31680;  // 22 inches

@@ -82,7 +82,8 @@ void Parser::groupEnd() {
 
   if (closing.destination == Destination::FontTable) commitFont();
   if (closing.ownsPicture && picture_) {
-    if (auto picture = picture_->finish()) {
+    if (auto picture = picture_->finish(pictureBudget_)) {
+      pictureBudget_ -= qint64(picture->image.width()) * picture->image.height();
       writeListMarker();
       flush();
       builder_.appendImage(picture->image, picture->displaySize);

@@ -5,6 +5,7 @@
 #include "destinations.h"
 #include "document_builder.h"
 #include "picture_reader.h"
+#include "rtf_limits.h"
 #include "rtf_reader.h"
 #include "rtf_state.h"
 #include "rtf_tables.h"
@@ -64,6 +65,7 @@ class Parser {
 
   std::optional<PictureReader> picture_;
   int pictures_ = 0;
+  qint64 pictureBudget_ = Limits::kMaxDocumentPicturePixels;
 
   ListMarker pendingMarker_;
   bool markerWritten_ = false;  // this paragraph has its marker text
