@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QWindow>
 #include <stdexcept>
 
 #include "imaging/view/imaging_view.h"
@@ -65,6 +66,14 @@ TEST_F(WorkflowTest, CzechNameWithSpaces) {
   EXPECT_EQ(w().windowTitle(), kTitle + path);
   EXPECT_EQ(w().Label1[2]->text(), QStringLiteral("921654 b., 640 x 480"));
   EXPECT_EQ(w().Label1[4]->text(), QStringLiteral("soubor = %1 b.").arg(QFileInfo(path).size()));
+}
+
+TEST_F(WorkflowTest, CaptionShowsTheFileNameAsItIs) {
+  const QString path = writePicture(QStringLiteral("návrh [*] 2.jpg"), 32, 32);
+  open(path);
+  ASSERT_TRUE(Startup::ImageLoaded);
+  ASSERT_NE(w().windowHandle(), nullptr);
+  EXPECT_EQ(w().windowHandle()->title(), kTitle + path) << "no modified marker taken from the name";
 }
 
 TEST_F(WorkflowTest, PictureOfAnotherDepthIsShownAt24Bits) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStringLiteral>
+#include <QWindow>
 #include <cmath>
 
 #include "imaging/view/imaging_view.h"
@@ -106,7 +107,7 @@ void WorkflowTest::expectLoaded() {
   EXPECT_NE(w().XObr[0]->ImageHandle(), 0);
   EXPECT_NE(w().XObr[1]->ImageHandle(), 0);
   EXPECT_EQ(w().XObr[0]->SaveBufferHandle(), 0);
-  EXPECT_EQ(w().windowTitle(), kTitle + w().SourcePath);
+  EXPECT_EQ(w().windowHandle()->title(), kTitle + w().SourcePath);
   EXPECT_TRUE(w().ZZB[1]->isEnabled());
   EXPECT_TRUE(w().ZZA[1]->isEnabled());
   EXPECT_TRUE(w().ZZA[2]->isEnabled());
