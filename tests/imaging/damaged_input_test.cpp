@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <functional>
 #include <string>
 
 #include "format_fixtures.h"
 #include "imaging/decoders/format_decoders.h"
+#include "imaging/imaging_core.h"
 #include "imaging/picture_decoder.h"
 #include "library_fixtures.h"
 
@@ -275,6 +278,33 @@ TEST(DetectFormat, ContentDecidesNotTheName) {
   const DecodedPicture decoded = decodePicture(png);
   EXPECT_EQ(detectFormat(png), PictureFormat::Png);
   EXPECT_TRUE(showsPicture(decoded, expected));
+}
+
+// Files whose names lie about their content, with Czech letters and blanks.
+TEST(DetectFormat, FileLoadsWhateverItsExtension) {
+  TestPicture expected;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int bits;
+  } files[] = {
+      {"obrázek s mezerou.jpg", makePng({2, 8}, 9, 6, expected), 24},
+      {"žluťoučký kůň.tga", makePcx(smallPicture(), PcxOptions{}), 24},
+      {"snímek.bmp", makePic(smallPicture(), {{2, 0xF0}}), 32},
+  };
+  QTemporaryDir dir;
+  for (const auto& f : files) {
+    const QString path = dir.filePath(QString::fromUtf8(f.name));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(f.bytes.data()), qint64(f.bytes.size()));
+    out.close();
+    ImagingCore core;
+    core.SetSourceFile(path);
+    EXPECT_EQ(core.LastError(), 0) << f.name;
+    EXPECT_EQ(core.BitsPerPixel(), f.bits) << f.name;
+    EXPECT_GT(core.ImageWidth(), 0) << f.name;
+  }
 }
 
 TEST(DetectFormat, RefusesWhatIsNoPicture) {
