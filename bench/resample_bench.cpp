@@ -108,6 +108,9 @@ void ours(benchmark::State& state, bool shrink) {
   const BitmapBlock& src = shrink ? p.photo : p.small;
   const int width = shrink ? 1500 : 8000, height = shrink ? 1000 : 6000;
   BitmapBlock out;
+  // Untimed first run: the output block's pages are touched once, as they are
+  // in the program, where the allocator keeps them between resamples.
+  vorlux::resample(src, width, height, out);
   for (auto _ : state) {
     if (vorlux::resample(src, width, height, out) != vorlux::Status::Ok)
       state.SkipWithError("resample failed");

@@ -120,6 +120,22 @@ TEST_F(ImagingViewTest, ScrollOffsetsRoundTripAndSignal) {
   EXPECT_EQ(view.ScrollY(), 0);
 }
 
+// The main window lays its views out while they are hidden and copies the
+// scroll offsets at once.
+TEST_F(ImagingViewTest, HiddenViewTakesOffsetsForItsNewSize) {
+  view.resize(400, 300);
+  load(300, 200);         // fits: nothing to scroll
+  view.resize(250, 150);  // hidden: no resize event yet
+  view.SetScrollX(40);
+  view.SetScrollY(60);
+  EXPECT_EQ(view.ScrollX(), 40);
+  EXPECT_EQ(view.ScrollY(), 60);
+  view.show();
+  settle();
+  EXPECT_EQ(view.ScrollX(), 40);
+  EXPECT_EQ(view.horizontalScrollBar()->maximum(), 300 - view.viewport()->width());
+}
+
 TEST_F(ImagingViewTest, ZoomKeepsTheCentreInView) {
   view.resize(300, 200);
   view.show();

@@ -28,8 +28,16 @@ ImagingView::~ImagingView() = default;
 
 int32_t ImagingView::ScrollX() const { return horizontalScrollBar()->value(); }
 int32_t ImagingView::ScrollY() const { return verticalScrollBar()->value(); }
-void ImagingView::SetScrollX(int32_t x) { horizontalScrollBar()->setValue(x); }
-void ImagingView::SetScrollY(int32_t y) { verticalScrollBar()->setValue(y); }
+// A hidden view gets no resize events, so its ranges are brought up to date
+// first: a view laid out while hidden must still take the offsets it is given.
+void ImagingView::SetScrollX(int32_t x) {
+  updateScrollRanges();
+  horizontalScrollBar()->setValue(x);
+}
+void ImagingView::SetScrollY(int32_t y) {
+  updateScrollRanges();
+  verticalScrollBar()->setValue(y);
+}
 
 void ImagingView::ZoomTo(float factor) {
   if (factor != 1.0f && factor != 2.0f && factor != 4.0f) {

@@ -29,7 +29,7 @@ class ImagingView : public QAbstractScrollArea, public vorlux::ImagingCore {
   float zoom() const { return zoom_; }
 
   // Painted where there is no picture.
-  static constexpr QRgb kBackground = 0xff404040;
+  static constexpr QRgb kBackground = 0xff505050;
 
  signals:
   // The scroll position changed (by the user or by code).
