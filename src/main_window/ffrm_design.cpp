@@ -30,6 +30,14 @@ void setColour(QWidget* widget, QPalette::ColorRole role, uint32_t bbggrr) {
   widget->setPalette(palette);
 }
 
+// The positions are fixed in pixels and were made for a compact dialog font;
+// a condensed 10-pixel face keeps every caption inside its control.
+QFont designFont() {
+  QFont font(QStringLiteral("DejaVu Sans Condensed"));
+  font.setPixelSize(10);
+  return font;
+}
+
 QLabel* makeLabel(QWidget* frame, const QRect& geometry, const QString& text,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
   auto* label = new QLabel(text, frame);
@@ -78,6 +86,7 @@ FFRm::FFRm(UserDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs
   setWindowTitle(QStringLiteral(" Vorlux - Optimalizace JPG a vUZE"));
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("client"));
+  client_->setFont(designFont());
   setCentralWidget(client_);
   buildControls();
   buildMenus();
@@ -151,8 +160,8 @@ void FFRm::buildControls() {
   setColour(Label2[4], QPalette::WindowText, kLabelGrey);
   Text1 = new QLineEdit(Frame1[2]);
   Text1->setGeometry(150, 54, 120, 20);
-  QFont textFont = Text1->font();
-  textFont.setPointSizeF(8.25);
+  QFont textFont = designFont();
+  textFont.setPixelSize(11);
   textFont.setBold(true);
   Text1->setFont(textFont);
   Text1->setEnabled(false);

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -28,7 +30,15 @@ void FFRm::Form_Resize() {
   const int outerWidth = frameGeometry().width();
   if (outerWidth < kMinimumOuterWidth) {
     // Snap back to the minimum; this resize runs the handler again.
+    const QSize before = size();
     resize(width() + (kMinimumOuterWidth - outerWidth), height());
+    // During the first display Qt has already sent its pending resize, so it
+    // would hold this one back until the next show: deliver it now.
+    if (testAttribute(Qt::WA_PendingResizeEvent)) {
+      setAttribute(Qt::WA_PendingResizeEvent, false);
+      QResizeEvent snapped(size(), before);
+      QCoreApplication::sendEvent(this, &snapped);
+    }
   }
   yieldOnce();
   layoutFrameStrip();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -321,6 +322,21 @@ TEST_F(DesignTest, TabOrderFollowsTheDesign) {
     widget = widget->nextInFocusChain();
   }
   EXPECT_EQ(met, std::vector<const QWidget*>(std::begin(expected), std::end(expected)));
+}
+
+TEST_F(DesignTest, CaptionsFitTheirControls) {
+  const int indicator = window->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                        window->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (label == window->Label2[4]) continue;  // grey on grey, never readable
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+        << label->text().toStdString();
+    EXPECT_LE(label->fontMetrics().height(), label->height());
+  }
+  for (QAbstractButton* button : window->centralWidget()->findChildren<QAbstractButton*>()) {
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + indicator, button->width())
+        << button->text().toStdString();
+  }
 }
 
 TEST_F(DesignTest, FillerLabelStaysEmptyWhateverTheWidth) {

@@ -70,6 +70,20 @@ INSTANTIATE_TEST_SUITE_P(Widths, LayoutTest,
                                            LayoutCase{1001, 600, 493, 503, 291, 716},
                                            LayoutCase{1600, 200, 792, 802, 890, 1315}));
 
+TEST_F(SizingTest, FirstDisplaySnapsToTheMinimumOuterWidth) {
+  // The offscreen platform's frame is thinner than 4 pixels a side, so the
+  // 732-pixel design client area is below the minimum outer width.
+  const int frame = window->frameGeometry().width() - window->width();
+  ASSERT_LT(732 + frame, FFRm::kMinimumOuterWidth);
+  EXPECT_EQ(window->frameGeometry().width(), FFRm::kMinimumOuterWidth);
+  const int client = FFRm::kMinimumOuterWidth - frame;
+  ASSERT_EQ(window->ScaleWidth(), client);
+  EXPECT_EQ(window->Frame1[2]->geometry().right() + 1, client);
+  const int viewWidth = (client - 15) / 2;
+  EXPECT_EQ(window->XObr[1]->geometry(),
+            QRect(viewWidth + 10, 95, viewWidth, window->ScaleHeight() - 100));
+}
+
 TEST_F(SizingTest, NarrowerThanTheMinimumSnapsBackToTheMinimumOuterWidth) {
   const int heightBefore = window->height();
   window->resize(500, heightBefore + 40);
