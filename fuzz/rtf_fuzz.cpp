@@ -7,6 +7,9 @@
 
 #include "help_window/rtf/rtf_reader.h"
 
+// fontconfig keeps what it loads for each new font name until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static QGuiApplication app(*argc, *argv);
