@@ -182,6 +182,26 @@ TEST(Decoder, ExifOrientationStandsThePictureUpright) {
   }
 }
 
+TEST(Decoder, ProgressiveFileWithEndlessScansIsRefused) {
+  // Each scan is another pass over the whole picture: repeating the last one
+  // over a thousand times is how a small file keeps a decoder busy for hours.
+  const std::vector<uint8_t> progressive =
+      libjpegEncode(smoothBitmap(32, 32), {.progressive = true});
+  size_t lastScan = 0;
+  for (size_t i = 0; i + 1 < progressive.size(); ++i)
+    if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA) lastScan = i;
+  ASSERT_GT(lastScan, 0u);
+  const std::vector<uint8_t> scan(progressive.begin() + lastScan, progressive.end() - 2);
+  std::vector<uint8_t> fewScans(progressive.begin(), progressive.end() - 2);
+  std::vector<uint8_t> bomb = fewScans;
+  for (int i = 0; i < 10; ++i) fewScans.insert(fewScans.end(), scan.begin(), scan.end());
+  for (int i = 0; i < 1100; ++i) bomb.insert(bomb.end(), scan.begin(), scan.end());
+  for (auto* data : {&fewScans, &bomb}) data->insert(data->end(), {0xFF, 0xD9});
+
+  EXPECT_EQ(decodeJpeg(fewScans).status, Status::Ok);
+  EXPECT_EQ(decodeJpeg(bomb).status, Status::Damaged);
+}
+
 TEST(Decoder, SizesBeyondTheLimitsAreRefusedFromTheHeader) {
   const std::vector<uint8_t> small = encoded(smoothBitmap(16, 16));
   for (auto [w, h] : {std::pair{40000, 40000}, {32768, 8}, {20000, 20000}}) {
