@@ -28,7 +28,11 @@ void FFRm::Form_Load() {
 
 void FFRm::Form_Resize() {
   const int outerWidth = frameGeometry().width();
-  if (outerWidth < kMinimumOuterWidth) {
+  // A minimised, maximised or full-screen window has the size the window
+  // manager gives it; asking for another one there would only start a tug of war.
+  const bool sizeIsOurs =
+      !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+  if (sizeIsOurs && outerWidth < kMinimumOuterWidth) {
     // Snap back to the minimum; this resize runs the handler again.
     const QSize before = size();
     resize(width() + (kMinimumOuterWidth - outerWidth), height());
