@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "help_window/hfrm.h"
 #include "imaging/view/imaging_view.h"
 #include "main_window/ffrm.h"
 #include "qstring_printer.h"
@@ -192,6 +193,15 @@ TEST_F(SizingTest, ClosingEmptiesBothViews) {
   EXPECT_TRUE(window->close());
   EXPECT_EQ(window->XObr[0]->ImageHandle(), 0);
   EXPECT_EQ(window->XObr[1]->ImageHandle(), 0);
+}
+
+// Needs the help window of the Help menu.
+TEST_F(SizingTest, ClosingTheMainWindowClosesTheHelpWindow) {
+  window->ZZE_Click(1);
+  ASSERT_NE(window->helpWindow(), nullptr);
+  ASSERT_TRUE(window->helpWindow()->isVisible());
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->helpWindow()->isVisible());
 }
 
 }  // namespace
