@@ -20,6 +20,7 @@ constexpr int kRowSlack = 16;
 // Below this many multiply-adds a second thread costs more than it saves.
 constexpr double kWorkPerThread = 4e6;
 constexpr unsigned kMaxThreads = 16;
+constexpr double kMaxRingBytes = 64.0 * 1024 * 1024;
 
 struct Plan {
   const BitmapBlock* source;
@@ -39,8 +40,12 @@ void chooseOrder(Plan& plan) {
   const double nx = plan.columns.taps, ny = plan.rows.taps;
   const double verticalFirst = outH * inW * 3 * ny * 0.4 + outH * outW * nx * 1.5;
   const double horizontalFirst = inH * (outW * nx * 1.5 + inW * 0.5) + outH * outW * 3 * ny * 0.25;
-  plan.verticalFirst = verticalFirst <= horizontalFirst;
-  plan.work = std::min(verticalFirst, horizontalFirst);
+  // The ring of the horizontal-first order holds as many output-wide rows as
+  // the vertical kernel spans; for extreme vertical shrinking that is too much
+  // memory, while the other order needs one source-wide row whatever the size.
+  const double ringBytes = ny * (outW * 3 + 4) * sizeof(float);
+  plan.verticalFirst = verticalFirst <= horizontalFirst || ringBytes > kMaxRingBytes;
+  plan.work = plan.verticalFirst ? verticalFirst : horizontalFirst;
 }
 
 // Output rows [y0, y1): each source row is first combined vertically into a
