@@ -213,6 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Status::TooLarge},
         LyingCase{"png_over_limit", [] { return pngSized(1000000, 1000000); }, Status::TooLarge},
         LyingCase{"tiff_over_limit", [] { return tiffHeader(1000000, 1000000); }, Status::TooLarge},
+        LyingCase{"tiff_short_of_claimed_pixels", [] { return tiffHeader(20000, 10000); },
+                  Status::Damaged},
         LyingCase{"tiff_pixels_over_limit", [] { return tiffHeader(30000, 30000); },
                   Status::TooLarge}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <new>
 
 #include "decoder_support.h"
 #include "format_decoders.h"
@@ -61,6 +61,33 @@ struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 
+// Every strip or tile must lie inside the file and an uncompressed picture
+// must have all its bytes: a header promising more than the file holds is
+// refused before the raster is allocated.
+bool stripsInsideFile(TIFF* tif, uint64_t fileSize) {
+  const uint32_t count = TIFFNumberOfStrips(tif);
+  if (count == 0) return false;
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    int error = 0;
+    const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
+    const uint64_t bytes = TIFFGetStrileByteCountWithErr(tif, i, &error);
+    if (error || offset > fileSize || bytes > fileSize - offset) return false;
+    total += bytes;
+  }
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (compression != COMPRESSION_NONE) return total > 0;
+  if (TIFFIsTiled(tif)) return total >= uint64_t(TIFFTileSize64(tif)) * count;
+  uint32_t height = 0;
+  uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+  return total >= uint64_t(TIFFScanlineSize64(tif)) * height * planes;
+}
+
 // libtiff hands colour pictures over premultiplied by alpha, but grey ones
 // with unassociated alpha as they are stored.
 bool straightAlpha(TIFF* tif) {
@@ -107,13 +134,11 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
 
   DecodedPicture out;
   out.sourceBitsPerPixel = bitsPerSample * samplesPerPixel;
-  std::vector<uint32_t> raster;
-  try {
-    raster.resize(size_t(width) * height);
-  } catch (const std::bad_alloc&) {
-    return refusedPicture(Status::OutOfMemory);
-  }
-  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+  if (!stripsInsideFile(tif.get(), data.size())) return refusedPicture(Status::Damaged);
+  // Left uninitialised: libtiff writes every pixel or fails.
+  std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(width) * height]);
+  if (!raster) return refusedPicture(Status::OutOfMemory);
+  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.get(), ORIENTATION_TOPLEFT, 1))
     return refusedPicture(Status::Damaged);
   if (Status s = allocatePicture(width, height, out); s != Status::Ok) return refusedPicture(s);
   const bool straight = straightAlpha(tif.get());
