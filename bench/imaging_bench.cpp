@@ -4,8 +4,10 @@
 //   Open: SetSourceFile + ConvertColorDepth against tjDecompress2 to B,G,R.
 //   BigBufferReuse: a 72 MB buffer allocated, filled and freed, to show what
 //     the allocator tuning saves (run once with VORLUX_NO_TUNE=1 to compare).
-// Counters: ours_ms and ref_ms are medians per run; ratio = ours / reference.
+// Counters: ours_ms and ref_ms are median wall times per run, ratio = ours / reference;
+// cpu_ratio is the same from thread CPU time, steadier on a busy machine.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <turbojpeg.h>
 
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "imaging/allocator_tuning.h"
@@ -23,8 +26,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// Wall time and this thread's CPU time: on a busy machine the CPU time shows
+// the work without the waiting for a core.
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct Stopwatch {
+  Clock::time_point wall = Clock::now();
+  double cpu = threadCpuMs();
+};
+
+struct Samples {
+  std::vector<double> wall, cpu;
+  void add(const Stopwatch& start) {
+    wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start.wall).count());
+    cpu.push_back(threadCpuMs() - start.cpu);
+  }
+};
+
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 double median(std::vector<double> v) {
@@ -34,11 +60,11 @@ double median(std::vector<double> v) {
 
 QString photo(const char* name) { return QString(VORLUX_PHOTOS_DIR "/") + name; }
 
-void report(benchmark::State& state, const std::vector<double>& ours,
-            const std::vector<double>& ref) {
-  state.counters["ours_ms"] = median(ours);
-  state.counters["ref_ms"] = median(ref);
-  state.counters["ratio"] = median(ours) / median(ref);
+void report(benchmark::State& state, const Samples& ours, const Samples& ref) {
+  state.counters["ours_ms"] = median(ours.wall);
+  state.counters["ref_ms"] = median(ref.wall);
+  state.counters["ratio"] = median(ours.wall) / median(ref.wall);
+  state.counters["cpu_ratio"] = median(ours.cpu) / median(ref.cpu);
 }
 
 void PreviewRoundTrip(benchmark::State& state, const char* name) {
@@ -71,14 +97,14 @@ void PreviewRoundTrip(benchmark::State& state, const char* name) {
   if (!ourRound()) return state.SkipWithError("round trip failed");
   referenceRound();
 
-  std::vector<double> ours, ref;
+  Samples ours, ref;
   for (auto _ : state) {
-    auto t = Clock::now();
+    Stopwatch t;
     if (!ourRound()) return state.SkipWithError("round trip failed");
-    ours.push_back(msSince(t));
-    t = Clock::now();
+    ours.add(t);
+    t = Stopwatch();
     benchmark::DoNotOptimize(referenceRound());
-    ref.push_back(msSince(t));
+    ref.add(t);
   }
   report(state, ours, ref);
 }
@@ -114,17 +140,24 @@ void Open(benchmark::State& state, const char* name) {
   };
   if (!ourOpen() || !referenceOpen()) return state.SkipWithError("cannot open the photo");
 
-  std::vector<double> ours, ref;
+  Samples ours, ref;
+  std::vector<double> ourFaults, refFaults;
   for (auto _ : state) {
-    auto t = Clock::now();
+    long faults = minorFaults();
+    Stopwatch t;
     if (!ourOpen()) return state.SkipWithError("open failed");
-    ours.push_back(msSince(t));
-    t = Clock::now();
+    ours.add(t);
+    ourFaults.push_back(double(minorFaults() - faults));
+    faults = minorFaults();
+    t = Stopwatch();
     if (!referenceOpen()) return state.SkipWithError("reference failed");
-    ref.push_back(msSince(t));
+    ref.add(t);
+    refFaults.push_back(double(minorFaults() - faults));
   }
   tjDestroy(tj);
   report(state, ours, ref);
+  state.counters["ours_faults"] = median(ourFaults);
+  state.counters["ref_faults"] = median(refFaults);
 }
 
 void BigBufferReuse(benchmark::State& state) {

@@ -56,15 +56,11 @@ bool startDecompress(Decompressor* d) {
   return true;
 }
 
-bool readBgrRows(Decompressor* d, uint8_t* top, int64_t stride) {
+bool readBgrRows(Decompressor* d, JSAMPROW* rows) {
   if (setjmp(d->err.jump)) return false;
   jpeg_decompress_struct& c = d->cinfo;
-  JSAMPROW rows[16];
-  while (c.output_scanline < c.output_height) {
-    const JDIMENSION n = std::min<JDIMENSION>(16, c.output_height - c.output_scanline);
-    for (JDIMENSION i = 0; i < n; ++i) rows[i] = top + int64_t(c.output_scanline + i) * stride;
-    jpeg_read_scanlines(&c, rows, n);
-  }
+  while (c.output_scanline < c.output_height)
+    jpeg_read_scanlines(&c, rows + c.output_scanline, c.output_height - c.output_scanline);
   return true;
 }
 
@@ -137,13 +133,16 @@ Status decode(std::span<const uint8_t> data, BitmapBlock& bitmap, int* sourceBit
   BitmapBlock& target = orientation == 1 ? bitmap : scratch;
   if (Status s = target.reshape(int(c.image_width), int(c.image_height)); s != Status::Ok) return s;
   std::vector<uint8_t> cmykRow(cmyk ? size_t(c.image_width) * 4 : 0);
+  // Every row at once: libjpeg then hands out as many rows per call as it can.
+  std::vector<JSAMPROW> rows(cmyk ? 0 : size_t(c.image_height));
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = target.row(int(y));
 
   if (!startDecompress(&d)) return failure(d);
   if (c.output_width != c.image_width || c.output_height != c.image_height ||
       c.output_components != (cmyk ? 4 : 3))
     return Status::Unsupported;
   const bool ok = cmyk ? readCmykRows(&d, target.pixels(), target.stride(), cmykRow.data())
-                       : readBgrRows(&d, target.pixels(), target.stride());
+                       : readBgrRows(&d, rows.data());
   if (!ok) return failure(d);
   // The trailing markers are not read: every pixel is in, and a missing EOI
   // after complete data is no reason to refuse the picture.
