@@ -35,9 +35,10 @@ Status writeFileAtomically(std::span<const uint8_t> bytes, const QString& path) 
   int fd = -1;
   QByteArray temporary;
   for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
-    const QString name = QStringLiteral("%1/.%2.%3.tmp")
-                             .arg(folder, target.fileName())
-                             .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+    // A short fixed-length name: the target's own may already be at the length limit.
+    const QString name = folder + QStringLiteral("/.vorlux-") +
+                         QString::number(QRandomGenerator::global()->generate(), 16) +
+                         QStringLiteral(".tmp");
     temporary = QFile::encodeName(name);
     // 0666 lets the umask decide, as for any new file.
     fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
