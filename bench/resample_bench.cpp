@@ -6,11 +6,13 @@
 // and start-up costs are estimated from `vips copy` of the input and of the
 // output and subtracted ("net"). Ratios are printed after the table.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -98,6 +100,20 @@ struct Pictures {
   }
 };
 
+// CPU time of this process (all threads) and of its finished children, in ms:
+// a second figure that a busy machine distorts less than wall-clock time.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+double childrenCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  auto ms = [](const timeval& v) { return v.tv_sec * 1e3 + v.tv_usec / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 Pictures& pictures() {
   static Pictures p;
   return p;
@@ -111,11 +127,13 @@ void ours(benchmark::State& state, bool shrink) {
   // Untimed first run: the output block's pages are touched once, as they are
   // in the program, where the allocator keeps them between resamples.
   vorlux::resample(src, width, height, out);
+  const double cpu = processCpuMs();
   for (auto _ : state) {
     if (vorlux::resample(src, width, height, out) != vorlux::Status::Ok)
       state.SkipWithError("resample failed");
     benchmark::DoNotOptimize(out.pixels());
   }
+  state.counters["all_cpu_ms"] = (processCpuMs() - cpu) / double(state.iterations());
 }
 
 void vipsCommand(benchmark::State& state, const std::string& command) {
@@ -124,8 +142,10 @@ void vipsCommand(benchmark::State& state, const std::string& command) {
     state.SkipWithError("vips is not installed");
     return;
   }
+  const double cpu = childrenCpuMs();
   for (auto _ : state)
     if (!p.run(command)) state.SkipWithError(command.c_str());
+  state.counters["all_cpu_ms"] = (childrenCpuMs() - cpu) / double(state.iterations());
 }
 
 void BM_Ours_Shrink_6000x4000_to_1500x1000(benchmark::State& s) { ours(s, true); }
@@ -160,10 +180,14 @@ BENCHMARK(BM_VipsCopy_Enlarged)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 // Keeps the mean real time of every run, in milliseconds, by name.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> ms;
+  std::map<std::string, double> ms, cpuMs;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (!r.error_occurred && r.iterations > 0) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.iterations > 0) {
+        ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+        if (auto c = r.counters.find("all_cpu_ms"); c != r.counters.end())
+          cpuMs[r.benchmark_name()] = c->second.value;
+      }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -180,6 +204,13 @@ void printRatio(const RecordingReporter& r, const char* label, const std::string
     // start-up plus reading the input and writing the output.
     const double net = v - (ms.at(copyIn) + ms.at(copyOut)) / 2;
     if (net > 0) std::printf("; vips net %.1f ms, ratio %.2f", net, o / net);
+  }
+  const auto& cpu = r.cpuMs;
+  if (cpu.count(oursName) && cpu.count(vipsName) && cpu.count(copyIn) && cpu.count(copyOut)) {
+    const double netCpu = cpu.at(vipsName) - (cpu.at(copyIn) + cpu.at(copyOut)) / 2;
+    std::printf("\n  CPU time, all threads: ours %.1f ms, vips %.1f ms (net %.1f ms), ratio %.2f",
+                cpu.at(oursName), cpu.at(vipsName), netCpu, cpu.at(oursName) / cpu.at(vipsName));
+    if (netCpu > 0) std::printf(" (net %.2f)", cpu.at(oursName) / netCpu);
   }
   std::printf("\n");
 }
