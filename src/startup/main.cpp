@@ -13,7 +13,6 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vorlux"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Vorlux"));
   vorlux::tuneAllocator();
 
   // The standard dialogs (file dialogs, message boxes) speak Czech like the rest.
