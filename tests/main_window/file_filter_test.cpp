@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "qstring_printer.h"
 
@@ -69,10 +70,15 @@ TEST(FileFilter, NonNativeDialogListsAllLetterCases) {
   dialog.setNameFilters(toQtNameFilters(QStringLiteral("Soubor  *.JPG|*.JPG|")));
   auto* model = dialog.findChild<QFileSystemModel*>();
   ASSERT_NE(model, nullptr);
-  bool loaded = false;
-  QObject::connect(model, &QFileSystemModel::directoryLoaded, [&] { loaded = true; });
   dialog.setDirectory(folder.path());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 5000));
+  // The model gathers the folder in the background; wait until every file is known.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return std::all_of(names.begin(), names.end(), [&](const QString& name) {
+          return model->index(folder.filePath(name)).isValid();
+        });
+      },
+      5000));
 
   auto listed = [&](const QString& name) {
     const QModelIndex index = model->index(folder.filePath(name));
