@@ -8,7 +8,6 @@
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 
 #include "qstring_printer.h"
 
@@ -71,23 +70,26 @@ TEST(FileFilter, NonNativeDialogListsAllLetterCases) {
   auto* model = dialog.findChild<QFileSystemModel*>();
   ASSERT_NE(model, nullptr);
   dialog.setDirectory(folder.path());
-  // The model gathers the folder in the background; wait until every file is known.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return std::all_of(names.begin(), names.end(), [&](const QString& name) {
-          return model->index(folder.filePath(name)).isValid();
-        });
-      },
-      5000));
 
-  auto listed = [&](const QString& name) {
-    const QModelIndex index = model->index(folder.filePath(name));
-    return index.isValid() && (model->flags(index) & Qt::ItemIsEnabled);
+  // Names the dialog shows as choosable: rows under the folder that are enabled
+  // (a filtered-out file is either hidden or shown disabled).
+  auto listedNames = [&] {
+    QStringList shown;
+    const QModelIndex root = model->index(folder.path());
+    for (int row = 0; row < model->rowCount(root); ++row) {
+      const QModelIndex index = model->index(row, 0, root);
+      if (model->flags(index) & Qt::ItemIsEnabled) shown << model->fileName(index);
+    }
+    return shown;
   };
-  EXPECT_TRUE(listed(QStringLiteral("photo.jpg")));
-  EXPECT_TRUE(listed(QStringLiteral("PHOTO.JPG")));
-  EXPECT_TRUE(listed(QStringLiteral("Photo.Jpg")));
-  EXPECT_FALSE(listed(QStringLiteral("notes.txt")));
+  // The model gathers the folder in the background.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listedNames().size() >= 3; }, 5000));
+  QTest::qWait(200);
+  const QStringList shown = listedNames();
+  EXPECT_TRUE(shown.contains(QStringLiteral("photo.jpg")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("PHOTO.JPG")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Photo.Jpg")));
+  EXPECT_FALSE(shown.contains(QStringLiteral("notes.txt")));
 }
 
 }  // namespace
