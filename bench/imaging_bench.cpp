@@ -8,7 +8,6 @@
 // cpu_ratio is the same from thread CPU time, steadier on a busy machine.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <turbojpeg.h>
 
 #include <QFile>
 #include <algorithm>
@@ -112,25 +111,9 @@ void PreviewRoundTrip(benchmark::State& state, const char* name) {
 void Open(benchmark::State& state, const char* name) {
   const QString path = photo(name);
   const QByteArray encoded = QFile::encodeName(path);
-  tjhandle tj = tjInitDecompress();
-  std::vector<uint8_t> file, pixels;
-  auto referenceOpen = [&] {
-    // Read the file and decode it, both into memory kept between runs.
-    FILE* f = std::fopen(encoded.constData(), "rb");
-    if (!f) return false;
-    std::fseek(f, 0, SEEK_END);
-    file.resize(size_t(std::ftell(f)));
-    std::fseek(f, 0, SEEK_SET);
-    const bool read = std::fread(file.data(), 1, file.size(), f) == file.size();
-    std::fclose(f);
-    int w = 0, h = 0, sub = 0, space = 0;
-    if (!read || tjDecompressHeader3(tj, file.data(), file.size(), &w, &h, &sub, &space) != 0)
-      return false;
-    const int pitch = (w * 3 + 3) / 4 * 4;
-    pixels.resize(size_t(pitch) * h);
-    return tjDecompress2(tj, file.data(), file.size(), pixels.data(), w, pitch, h, TJPF_BGR, 0) ==
-           0;
-  };
+  vorlux_bench::ReferenceOpen reference;
+  auto referenceOpen = [&] { return reference.run(encoded.constData()); };
+
   vorlux::ImagingCore core;
   auto ourOpen = [&] {
     core.SetSourceFile(path);
@@ -154,7 +137,6 @@ void Open(benchmark::State& state, const char* name) {
     ref.add(t);
     refFaults.push_back(double(minorFaults() - faults));
   }
-  tjDestroy(tj);
   report(state, ours, ref);
   state.counters["ours_faults"] = median(ourFaults);
   state.counters["ref_faults"] = median(refFaults);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+#include <turbojpeg.h>
 
 namespace vorlux_bench {
 
@@ -123,6 +124,46 @@ class ReferenceRoundTrip {
 
   std::vector<uint8_t> jpeg_;
   std::vector<uint8_t> pixels_;
+};
+
+// A reference for opening a JPEG: read the whole file and decode it to B,G,R
+// rows padded to 4 bytes with TurboJPEG, into memory kept between runs.
+class ReferenceOpen {
+ public:
+  ReferenceOpen() : tj_(tjInitDecompress()) {}
+  ~ReferenceOpen() { tjDestroy(tj_); }
+  ReferenceOpen(const ReferenceOpen&) = delete;
+  ReferenceOpen& operator=(const ReferenceOpen&) = delete;
+
+  // `path` in the file system's encoding.
+  bool run(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fseek(f, 0, SEEK_END);
+    file_.resize(size_t(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    const bool read = std::fread(file_.data(), 1, file_.size(), f) == file_.size();
+    std::fclose(f);
+    int sub = 0, space = 0;
+    if (!read ||
+        tjDecompressHeader3(tj_, file_.data(), file_.size(), &width_, &height_, &sub, &space) != 0)
+      return false;
+    pitch_ = (width_ * 3 + 3) / 4 * 4;
+    pixels_.resize(size_t(pitch_) * height_);
+    return tjDecompress2(tj_, file_.data(), file_.size(), pixels_.data(), width_, pitch_, height_,
+                         TJPF_BGR, 0) == 0;
+  }
+
+  const uint8_t* pixels() const { return pixels_.data(); }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int pitch() const { return pitch_; }
+
+ private:
+  tjhandle tj_;
+  std::vector<uint8_t> file_;
+  std::vector<uint8_t> pixels_;
+  int width_ = 0, height_ = 0, pitch_ = 0;
 };
 
 }  // namespace vorlux_bench

@@ -6,7 +6,6 @@
 //     layout, repaint) against tjDecompress2 of the file plus one round trip.
 // Counters: ours_ms and ref_ms are medians per run; ratio = ours / reference.
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
 
 #include <QApplication>
 #include <QFile>
@@ -124,28 +123,12 @@ void OpenPhoto(benchmark::State& state) {
   QCoreApplication::processEvents();
   FFRm& w = ui.window;
 
-  tjhandle tj = tjInitDecompress();
-  std::vector<uint8_t> file, pixels;
   vorlux_bench::ReferenceRoundTrip reference;
   const QByteArray encoded = QFile::encodeName(QString::fromUtf8(kPhoto));
+  vorlux_bench::ReferenceOpen open;
   auto referenceOpen = [&] {
-    FILE* f = std::fopen(encoded.constData(), "rb");
-    if (!f) return false;
-    std::fseek(f, 0, SEEK_END);
-    file.resize(size_t(std::ftell(f)));
-    std::fseek(f, 0, SEEK_SET);
-    const bool read = std::fread(file.data(), 1, file.size(), f) == file.size();
-    std::fclose(f);
-    int width = 0, height = 0, sub = 0, space = 0;
-    if (!read ||
-        tjDecompressHeader3(tj, file.data(), file.size(), &width, &height, &sub, &space) != 0)
-      return false;
-    const int pitch = (width * 3 + 3) / 4 * 4;
-    pixels.resize(size_t(pitch) * height);
-    if (tjDecompress2(tj, file.data(), file.size(), pixels.data(), width, pitch, height, TJPF_BGR,
-                      0) != 0)
-      return false;
-    reference.run(pixels.data(), width, height, pitch, w.HScroll1[1]->value(),
+    if (!open.run(encoded.constData())) return false;
+    reference.run(open.pixels(), open.width(), open.height(), open.pitch(), w.HScroll1[1]->value(),
                   w.HScroll1[0]->value(), referenceH(w), referenceV(w));
     return true;
   };
@@ -160,7 +143,6 @@ void OpenPhoto(benchmark::State& state) {
     if (!referenceOpen()) return state.SkipWithError("reference failed");
     ref.push_back(msSince(t));
   }
-  tjDestroy(tj);
   report(state, ours, ref);
 }
 
