@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "help_window/rtf/rtf_reader.h"
+#include "rtf/rtf_reader.h"
 
 // fontconfig keeps what it loads for each new font name until exit.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

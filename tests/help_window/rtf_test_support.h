@@ -6,7 +6,7 @@
 #include <QTextFragment>
 #include <optional>
 
-#include "help_window/rtf/rtf_reader.h"
+#include "rtf/rtf_reader.h"
 
 // Reads RTF source into a fresh document and looks at what came out.
 struct ReadDocument {
