@@ -58,6 +58,11 @@ QTextCharFormat DocumentBuilder::charFormat(const CharState& chars) const {
   if (chars.highlight > 0) {
     if (auto colour = colours_.find(chars.highlight)) format.setBackground(*colour);
   }
+  if (chars.position == VerticalPosition::Superscript) {
+    format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+  } else if (chars.position == VerticalPosition::Subscript) {
+    format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+  }
   return format;
 }
 
@@ -69,12 +74,22 @@ QTextBlockFormat DocumentBuilder::blockFormat(const ParaState& para) {
   format.setTextIndent(twipsToPixels(para.firstLineTwips));
   format.setTopMargin(twipsToPixels(para.beforeTwips));
   format.setBottomMargin(twipsToPixels(para.afterTwips));
+  // Qt measures tab stops from where the first line starts.
+  const int lineStart = para.leftTwips + para.firstLineTwips;
+  QList<QTextOption::Tab> tabs;
   if (para.firstLineTwips < 0) {
-    // A hanging indent: the marker's tab reaches the text's left edge. Qt
-    // measures tab stops from where the first line starts.
-    format.setTabPositions(
-        {QTextOption::Tab(twipsToPixels(-para.firstLineTwips), QTextOption::LeftTab)});
+    // A hanging indent: the marker's tab reaches the text's left edge.
+    tabs << QTextOption::Tab(twipsToPixels(-para.firstLineTwips), QTextOption::LeftTab);
   }
+  // A table row: one tab stop where each further cell begins, so the cells of
+  // every row line up in columns.
+  for (int stop : para.cellStopsTwips) {
+    const int at = stop - lineStart;
+    if (at > 0 && (tabs.isEmpty() || twipsToPixels(at) > tabs.back().position)) {
+      tabs << QTextOption::Tab(twipsToPixels(at), QTextOption::LeftTab);
+    }
+  }
+  if (!tabs.isEmpty()) format.setTabPositions(tabs);
   return format;
 }
 

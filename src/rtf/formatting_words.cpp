@@ -37,6 +37,14 @@ bool applyCharacterWord(QByteArrayView word, bool hasValue, int value, CharState
     chars.colour = std::max(value, 0);
   } else if (word == "highlight" || word == "cb" || word == "chcbpat") {
     chars.highlight = std::max(value, 0);
+  } else if (word == "v") {
+    chars.hidden = on;
+  } else if (word == "super") {
+    chars.position = VerticalPosition::Superscript;
+  } else if (word == "sub") {
+    chars.position = VerticalPosition::Subscript;
+  } else if (word == "nosupersub") {
+    chars.position = VerticalPosition::Baseline;
   } else {
     return false;
   }
@@ -62,6 +70,8 @@ bool applyParagraphWord(QByteArrayView word, int value, ParaState& para) {
     para.beforeTwips = spacing(value);
   } else if (word == "sa") {
     para.afterTwips = spacing(value);
+  } else if (word == "intbl") {
+    para.inTable = true;
   } else {
     return false;
   }
@@ -76,7 +86,7 @@ char16_t specialCharacter(QByteArrayView word) {
       {"tab", u'\t'},        {"line", 0x2028},    {"emdash", 0x2014},  {"endash", 0x2013},
       {"bullet", 0x2022},    {"lquote", 0x2018},  {"rquote", 0x2019},  {"ldblquote", 0x201C},
       {"rdblquote", 0x201D}, {"emspace", 0x2003}, {"enspace", 0x2002}, {"qmspace", 0x2005},
-      {"cell", u'\t'},       {"nestcell", u'\t'},
+      {"nestcell", u'\t'},   {"nestrow", 0x2028},
   };
   for (const auto& entry : table) {
     if (word == entry.word) return entry.character;

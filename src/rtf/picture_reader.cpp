@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <algorithm>
 
+#include "dib_picture.h"
 #include "rtf_limits.h"
 
 namespace Rtf {
@@ -16,11 +17,19 @@ int hexValue(char c) {
   return -1;
 }
 
+bool withinCaps(QSize size, qint64 pixelBudget) {
+  return size.isValid() && size.width() <= Limits::kMaxPictureSide &&
+         size.height() <= Limits::kMaxPictureSide &&
+         qint64(size.width()) * size.height() <= std::min(Limits::kMaxPicturePixels, pixelBudget);
+}
+
 }  // namespace
 
 void PictureReader::setProperty(QByteArrayView word, int value) {
   const int twips = std::clamp(value, 0, Limits::kMaxPictureSide * 15);
   const int scale = std::clamp(value, 1, 1000);
+  if (word == "picw") width_ = std::clamp(value, 0, 1'000'000);
+  if (word == "pich") height_ = std::clamp(value, 0, 1'000'000);
   if (word == "picwgoal") goalWidth_ = twips;
   if (word == "pichgoal") goalHeight_ = twips;
   if (word == "picscalex") scaleX_ = scale;
@@ -36,7 +45,7 @@ bool PictureReader::room(qsizetype bytes) {
 }
 
 void PictureReader::appendHex(QByteArrayView text) {
-  if (kind_ == Kind::Other || overflow_) return;  // not kept: never shown
+  if (!keepsData() || overflow_) return;  // not kept: never decoded
   if (!room(text.size() / 2 + 1)) return;
   for (char c : text) {
     const int v = hexValue(c);
@@ -51,33 +60,77 @@ void PictureReader::appendHex(QByteArrayView text) {
 }
 
 void PictureReader::appendRaw(QByteArrayView bytes) {
-  if (kind_ == Kind::Other || overflow_) return;
+  if (!keepsData() || overflow_) return;
   if (room(bytes.size())) data_.append(bytes);
 }
 
 std::optional<PictureReader::Picture> PictureReader::finish(qint64 pixelBudget) const {
-  if (overflow_ || data_.isEmpty() || (kind_ != Kind::Png && kind_ != Kind::Jpeg)) {
-    return std::nullopt;
+  switch (kind_) {
+    case Kind::Png:
+    case Kind::Jpeg:
+    case Kind::Dib:
+      return decoded(pixelBudget);
+    case Kind::Metafile:
+    case Kind::Bitmap:
+      return placeholder(pixelBudget);
+    case Kind::Unknown:
+      return std::nullopt;
   }
-  QByteArray bytes = data_;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, kind_ == Kind::Png ? "png" : "jpeg");
-  const QSize size = reader.size();
-  if (!size.isValid() || size.width() > Limits::kMaxPictureSide ||
-      size.height() > Limits::kMaxPictureSide ||
-      qint64(size.width()) * size.height() > std::min(Limits::kMaxPicturePixels, pixelBudget)) {
-    return std::nullopt;
-  }
-  Picture picture;
-  if (!reader.read(&picture.image) || picture.image.isNull()) return std::nullopt;
+  return std::nullopt;
+}
 
-  const double width = goalWidth_ > 0 ? goalWidth_ / 15.0 : picture.image.width();
-  const double height = goalHeight_ > 0 ? goalHeight_ / 15.0 : picture.image.height();
-  const double cap = Limits::kMaxPictureSide;
-  picture.displaySize = QSizeF(std::clamp(width * scaleX_ / 100.0, 1.0, cap),
-                               std::clamp(height * scaleY_ / 100.0, 1.0, cap));
+std::optional<PictureReader::Picture> PictureReader::decoded(qint64 pixelBudget) const {
+  if (overflow_ || data_.isEmpty()) return std::nullopt;
+  Picture picture;
+  if (kind_ == Kind::Dib) {
+    const std::optional<QSize> size = dibSize(data_);
+    if (!size || !withinCaps(*size, pixelBudget)) return std::nullopt;
+    picture.image = decodeDib(data_);
+  } else {
+    QByteArray bytes = data_;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, kind_ == Kind::Png ? "png" : "jpeg");
+    if (!withinCaps(reader.size(), pixelBudget)) return std::nullopt;
+    reader.read(&picture.image);
+  }
+  if (picture.image.isNull()) return std::nullopt;
+  picture.displaySize = displaySize(picture.image.size());
   return picture;
+}
+
+// A framed empty box the size the picture would have had.
+std::optional<PictureReader::Picture> PictureReader::placeholder(qint64 pixelBudget) const {
+  QSizeF natural(width_, height_);
+  if (kind_ == Kind::Metafile) natural *= 96.0 / 2540.0;  // 0.01 mm
+  if (natural.width() < 1 || natural.height() < 1) natural = QSizeF(32, 32);
+  Picture picture;
+  picture.placeholder = true;
+  picture.displaySize = displaySize(natural);
+  const QSize drawn(std::clamp(int(picture.displaySize.width()), 1, Limits::kMaxPlaceholderSide),
+                    std::clamp(int(picture.displaySize.height()), 1, Limits::kMaxPlaceholderSide));
+  if (!withinCaps(drawn, pixelBudget)) return std::nullopt;
+  picture.image = QImage(drawn, QImage::Format_RGB32);
+  if (picture.image.isNull()) return std::nullopt;
+  picture.image.fill(QColor(0xF2, 0xF2, 0xF2));
+  const QRgb frame = qRgb(0x80, 0x80, 0x80);
+  for (int x = 0; x < drawn.width(); ++x) {
+    picture.image.setPixel(x, 0, frame);
+    picture.image.setPixel(x, drawn.height() - 1, frame);
+  }
+  for (int y = 0; y < drawn.height(); ++y) {
+    picture.image.setPixel(0, y, frame);
+    picture.image.setPixel(drawn.width() - 1, y, frame);
+  }
+  return picture;
+}
+
+QSizeF PictureReader::displaySize(QSizeF natural) const {
+  const double width = goalWidth_ > 0 ? goalWidth_ / 15.0 : natural.width();
+  const double height = goalHeight_ > 0 ? goalHeight_ / 15.0 : natural.height();
+  const double cap = Limits::kMaxPictureSide;
+  return QSizeF(std::clamp(width * scaleX_ / 100.0, 1.0, cap),
+                std::clamp(height * scaleY_ / 100.0, 1.0, cap));
 }
 
 }  // namespace Rtf

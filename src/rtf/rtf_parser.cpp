@@ -1,6 +1,7 @@
 #include "rtf_parser.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "formatting_words.h"
 #include "list_markers.h"
@@ -10,6 +11,9 @@ namespace Rtf {
 namespace {
 
 constexpr qsizetype kFlushLength = 4096;
+// Given to put(): writes only what must precede any content (a list marker,
+// the tabs of cells ended before).
+constexpr char16_t kNoCharacter = u'\0';
 
 }  // namespace
 
@@ -49,7 +53,7 @@ ReadResult Parser::run() {
   }
   flush();
   builder_.finish(lastPara_);
-  return {damaged_ ? ReadStatus::Partial : ReadStatus::Complete, pictures_};
+  return {damaged_ ? ReadStatus::Partial : ReadStatus::Complete, pictures_, placeholders_};
 }
 
 void Parser::groupStart() {
@@ -77,20 +81,13 @@ void Parser::groupEnd() {
     return;
   }
   if (stack_.empty()) return;
+  // What the closing group owns is placed while its state is still there:
+  // the outermost group may hold a picture too.
+  if (state().destination == Destination::FontTable) commitFont();
+  if (state().ownsPicture) placePicture();
   const GroupState closing = std::move(stack_.back());
   stack_.pop_back();
 
-  if (closing.destination == Destination::FontTable) commitFont();
-  if (closing.ownsPicture && picture_) {
-    if (auto picture = picture_->finish(pictureBudget_)) {
-      pictureBudget_ -= qint64(picture->image.width()) * picture->image.height();
-      writeListMarker();
-      flush();
-      builder_.appendImage(picture->image, picture->displaySize);
-      ++pictures_;
-    }
-    picture_.reset();
-  }
   if (closing.ownsMarker && !stack_.empty()) state().para.marker = pendingMarker_;
   if (stack_.empty()) {
     lastPara_ = closing.para;
@@ -98,18 +95,39 @@ void Parser::groupEnd() {
   }
 }
 
+void Parser::placePicture() {
+  if (!picture_) return;
+  if (state().chars.hidden) {
+    picture_.reset();
+    return;
+  }
+  if (auto picture = picture_->finish(pictureBudget_)) {
+    pictureBudget_ -= qint64(picture->image.width()) * picture->image.height();
+    // The picture stands in the text: a list marker or owed cell tabs come first.
+    state().destination = Destination::Text;
+    put(kNoCharacter);
+    flush();
+    builder_.appendImage(picture->image, picture->displaySize);
+    ++pictures_;
+    if (picture->placeholder) ++placeholders_;
+  }
+  picture_.reset();
+}
+
 void Parser::controlWord(const Token& token) {
-  if (stack_.empty() || overflowDepth_ > 0) return;
   const QByteArrayView word = token.text;
   const int value = token.parameter;
 
   if (word == "bin") {
-    // Raw bytes follow: take them whole so braces inside are not read as groups.
+    // Raw bytes follow: take them whole so braces inside are not read as
+    // groups, also in groups nested too deep to be read.
     const QByteArrayView raw = tokens_.takeRaw(token.hasParameter ? std::max(value, 0) : 0);
+    if (stack_.empty() || overflowDepth_ > 0) return;
     if (state().destination == Destination::Picture && picture_) picture_->appendRaw(raw);
     if (unicodeSkipLeft_ > 0) --unicodeSkipLeft_;
     return;
   }
+  if (stack_.empty() || overflowDepth_ > 0) return;
   if (unicodeSkipLeft_ > 0) {
     --unicodeSkipLeft_;
     return;
@@ -160,8 +178,11 @@ void Parser::documentWord(QByteArrayView word, const Token& token) {
     unicodeSkipLeft_ = s.unicodeSkip;
   } else if (word == "uc") {
     s.unicodeSkip = std::clamp(value, 0, Limits::kMaxUnicodeSkip);
-  } else if (word == "par" || word == "sect" || word == "page" || word == "row") {
+  } else if (word == "par" && s.para.inTable && !rowCells_.empty()) {
+    put(0x2028);  // a cell's paragraphs stay in their row, one line each
+  } else if (word == "par" || word == "sect" || word == "page") {
     endParagraph();
+  } else if (tableWord(word, value)) {
   } else if (word == "pard") {
     s.para = ParaState{};
   } else if (word == "plain") {
@@ -187,6 +208,38 @@ void Parser::documentWord(QByteArrayView word, const Token& token) {
   }
 }
 
+// Rows become paragraphs whose cells are separated by tabs, with a tab stop
+// where each cell begins: the columns line up and long cells stay readable.
+bool Parser::tableWord(QByteArrayView word, int value) {
+  if (word == "trowd") {
+    rowCells_.clear();
+    cellGap_ = 0;
+  } else if (word == "cellx") {
+    if (rowCells_.size() < size_t(Limits::kMaxTableCells)) {
+      rowCells_.push_back(std::clamp(value, 0, Limits::kMaxIndentTwips));
+    }
+  } else if (word == "trgaph") {
+    cellGap_ = std::clamp(value, 0, Limits::kMaxIndentTwips);
+  } else if (word == "cell") {
+    if (state().destination == Destination::Text) ++owedCellTabs_;
+  } else if (word == "row") {
+    endRow();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Parser::endRow() {
+  if (state().destination != Destination::Text) return;
+  owedCellTabs_ = 0;  // the cells after the last text are empty
+  std::vector<int> stops;
+  for (size_t i = 0; i + 1 < rowCells_.size(); ++i) stops.push_back(rowCells_[i] + cellGap_);
+  const std::vector<int> kept = std::exchange(state().para.cellStopsTwips, stops);
+  endParagraph();
+  state().para.cellStopsTwips = kept;
+}
+
 void Parser::fontTableWord(QByteArrayView word, int value) {
   if (word == "f") {
     commitFont();  // an entry without its ';'
@@ -204,9 +257,12 @@ void Parser::pictureWord(QByteArrayView word, int value) {
     picture_->setKind(K::Png);
   } else if (word == "jpegblip") {
     picture_->setKind(K::Jpeg);
-  } else if (word == "wmetafile" || word == "emfblip" || word == "macpict" ||
-             word == "pmmetafile" || word == "dibitmap" || word == "wbitmap") {
-    picture_->setKind(K::Other);
+  } else if (word == "dibitmap") {
+    picture_->setKind(K::Dib);
+  } else if (word == "wmetafile" || word == "emfblip" || word == "pmmetafile") {
+    picture_->setKind(K::Metafile);
+  } else if (word == "macpict" || word == "wbitmap") {
+    picture_->setKind(K::Bitmap);
   } else {
     picture_->setProperty(word, value);
   }
@@ -416,8 +472,10 @@ void Parser::put(char16_t c) {
   GroupState& s = state();
   switch (s.destination) {
     case Destination::Text:
+      if (s.chars.hidden) return;
       writeListMarker();
-      appendChar(c, s.chars);
+      for (; owedCellTabs_ > 0; --owedCellTabs_) appendChar(u'\t', s.chars);
+      if (c != kNoCharacter) appendChar(c, s.chars);
       return;
     case Destination::MarkerBefore:
     case Destination::MarkerAfter: {
@@ -444,6 +502,13 @@ void Parser::writeListMarker() {
 }
 
 void Parser::appendChar(char16_t c, const CharState& chars) {
+  // A surrogate pair is never split (by the length limit or a change of
+  // format), or both halves would show as replacement characters.
+  if (!pendingText_.isEmpty() && pendingText_.back().isHighSurrogate() &&
+      QChar::isLowSurrogate(c)) {
+    pendingText_ += QChar(c);
+    return;
+  }
   if (!pendingText_.isEmpty() &&
       (!(chars == pendingChars_) || pendingText_.size() >= kFlushLength)) {
     flush();

@@ -34,6 +34,8 @@ class Parser {
   void fontTableWord(QByteArrayView word, int value);
   void pictureWord(QByteArrayView word, int value);
   void listMarkerWord(QByteArrayView word, int value);
+  bool tableWord(QByteArrayView word, int value);
+  void placePicture();
 
   // Text for the current destination.
   void put(char16_t c);
@@ -43,6 +45,7 @@ class Parser {
   void writeListMarker();
   void flush();
   void endParagraph();
+  void endRow();
   void commitFont();
 
   Tokenizer tokens_;
@@ -65,12 +68,20 @@ class Parser {
 
   std::optional<PictureReader> picture_;
   int pictures_ = 0;
+  int placeholders_ = 0;
   qint64 pictureBudget_ = Limits::kMaxDocumentPicturePixels;
 
   ListMarker pendingMarker_;
   bool markerWritten_ = false;  // this paragraph has its marker text
   bool previousNumbered_ = false;
   int listCounter_ = 0;
+
+  // The table row being read: its cells' right edges (\cellx) and the gap
+  // inside each cell (\trgaph), in twips; the tabs that separate the cells
+  // ended so far from the next cell's text.
+  std::vector<int> rowCells_;
+  int cellGap_ = 0;
+  int owedCellTabs_ = 0;
 };
 
 }  // namespace Rtf

@@ -16,7 +16,8 @@ enum class ReadStatus {
 
 struct ReadResult {
   ReadStatus status = ReadStatus::NotRtf;
-  int pictures = 0;  // pictures placed in the document
+  int pictures = 0;      // pictures placed in the document, placeholders included
+  int placeholders = 0;  // framed boxes standing in for pictures we cannot draw
   bool readable() const { return status == ReadStatus::Complete || status == ReadStatus::Partial; }
 };
 

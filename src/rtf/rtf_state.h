@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <Qt>
+#include <vector>
 
 // What a group carries: where its text goes and the formatting in force.
 namespace Rtf {
@@ -18,6 +19,8 @@ enum class Destination : uint8_t {
   UnicodeSkip,   // \upr, whose \ud holds the text
 };
 
+enum class VerticalPosition : uint8_t { Baseline, Superscript, Subscript };
+
 struct CharState {
   bool bold = false;
   bool italic = false;
@@ -25,8 +28,10 @@ struct CharState {
   bool strike = false;
   int halfPoints = 24;
   int font = -1;
-  int colour = 0;     // colour table index, 0 = automatic
-  int highlight = 0;  // colour table index, 0 = none
+  int colour = 0;       // colour table index, 0 = automatic
+  int highlight = 0;    // colour table index, 0 = none
+  bool hidden = false;  // \v: kept out of the document
+  VerticalPosition position = VerticalPosition::Baseline;
   bool operator==(const CharState&) const = default;
 };
 
@@ -48,6 +53,8 @@ struct ParaState {
   int beforeTwips = 0;
   int afterTwips = 0;
   ListMarker marker;
+  bool inTable = false;             // \intbl: the paragraph is (part of) a table row
+  std::vector<int> cellStopsTwips;  // where a row's cells after the first begin
 };
 
 struct GroupState {

@@ -20,6 +20,13 @@ QByteArray doc(const QByteArray& body) {
   return R"({\rtf1\ansi\ansicpg1250\deff0)" + kTables + body + "}";
 }
 
+// A document and the plain text it should read as.
+struct TextCase {
+  const char* name;
+  QByteArray rtf;
+  QString expected;
+};
+
 // --- Character formatting -------------------------------------------------
 
 struct CharCase {
@@ -94,17 +101,86 @@ TEST(RtfReader, SpecialCharacters) {
   EXPECT_EQ(d.paragraphs().at(0), QString::fromUtf8("a\u00A0b\u00ADc\u2011d {}\\ —–•‘’“”"));
 }
 
-// --- Code pages and Unicode ---------------------------------------------
+TEST(RtfReader, HiddenTextStaysOut) {
+  const TextCase cases[] = {
+      {"hidden group", doc(R"(a{\v hidden}b\par)"), "ab\n"},
+      {"switched off", doc(R"(a\v hidden\v0 b\par)"), "ab\n"},
+      {"plain ends it", doc(R"(a\v hidden\plain  b\par)"), "a b\n"},
+      {"hidden list marker text stays out too",
+       doc(R"({\pn\pnlvlblt\pnf2{\pntxtb\'b7}}{\v x}Dot\par)"), QString::fromUtf8("•\tDot\n")},
+      {"hidden picture", doc(R"(a{\v{\pict\pngblip )" + pictureHex("PNG") + R"(}}b\par)"), "ab\n"},
+  };
+  for (const auto& c : cases) {
+    ReadDocument d(c.rtf);
+    EXPECT_EQ(d.text(), c.expected) << c.name;
+    EXPECT_EQ(d.result.pictures, 0) << c.name;
+  }
+}
 
-struct CodePageCase {
-  const char* name;
-  QByteArray rtf;
-  QString expected;
-};
+TEST(RtfReader, SuperscriptAndSubscript) {
+  ReadDocument d(
+      doc(R"(m{\super 2} H{\sub 2}O \super up\nosupersub  base \sub down\plain  flat\par)"));
+  const struct {
+    const char* needle;
+    QTextCharFormat::VerticalAlignment position;
+  } cases[] = {
+      {"m", QTextCharFormat::AlignNormal},    {"2", QTextCharFormat::AlignSuperScript},
+      {"H", QTextCharFormat::AlignNormal},    {"up", QTextCharFormat::AlignSuperScript},
+      {"base", QTextCharFormat::AlignNormal}, {"down", QTextCharFormat::AlignSubScript},
+      {"flat", QTextCharFormat::AlignNormal},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(d.formatOf(c.needle)) << c.needle;
+    EXPECT_EQ(d.formatOf(c.needle)->verticalAlignment(), c.position) << c.needle;
+  }
+  // The subscript 2 of H2O is its own fragment.
+  EXPECT_EQ(d.paragraphs().at(0), "m2 H2O up base down flat");
+}
+
+// --- Tables ------------------------------------------------------------------
+
+const QByteArray kRow = R"(\trowd\trgaph108\trleft-108\cellx1500\cellx3000\cellx6000)";
+
+TEST(RtfReader, TableRowsKeepTheirColumns) {
+  ReadDocument d(doc(kRow + R"(\pard\intbl Name\cell Size\cell Note\cell\row)" + kRow +
+                     R"(\pard\intbl a.jpg\cell\cell {\b bold}\cell\row)" + kRow +
+                     R"(\pard\intbl two\par lines\cell x\cell\cell\row\pard After\tab t\par)"));
+  ASSERT_EQ(d.result.status, ReadStatus::Complete);
+  EXPECT_EQ(d.paragraphs(),
+            (QStringList{"Name\tSize\tNote", "a.jpg\t\tbold",
+                         QString("two") + QChar(0x2028) + "lines\tx", "After\tt", ""}));
+  // Every row has a tab stop where its second and third cells begin.
+  for (const char* row : {"Name", "a.jpg", "lines"}) {
+    const QList<QTextOption::Tab> tabs = d.blockOf(row)->tabPositions();
+    ASSERT_EQ(tabs.size(), 2) << row;
+    EXPECT_DOUBLE_EQ(tabs[0].position, (1500 + 108) / 15.0) << row;
+    EXPECT_DOUBLE_EQ(tabs[1].position, (3000 + 108) / 15.0) << row;
+  }
+  EXPECT_TRUE(d.blockOf("After")->tabPositions().isEmpty());
+  EXPECT_TRUE(d.formatOf("bold")->font().bold());
+}
+
+TEST(RtfReader, TablesWithoutCellDefinitionsOrTooManyCells) {
+  QByteArray wide = R"(\trowd)";
+  QByteArray cells;
+  for (int i = 1; i <= 100; ++i) {
+    wide += "\\cellx" + QByteArray::number(i * 100);
+    cells += QByteArray::number(i) + "\\cell ";
+  }
+  ReadDocument d(
+      doc(R"(\pard\intbl a\cell b\cell\row\pard )" + wide + R"(\intbl )" + cells + R"(\row)"));
+  ASSERT_EQ(d.paragraphs().size(), 3);
+  EXPECT_EQ(d.paragraphs().at(0), "a\tb");
+  EXPECT_TRUE(d.blockOf("a")->tabPositions().isEmpty());
+  EXPECT_EQ(d.paragraphs().at(1).count('\t'), 99);
+  EXPECT_EQ(d.blockOf("99")->tabPositions().size(), 63);  // the columns that are kept
+}
+
+// --- Code pages and Unicode ---------------------------------------------
 
 TEST(RtfReader, CodePages) {
   const QByteArray czech = R"(\'e8\'f8\'9e\'ec\'fa\'f9\'8a\'c8)";
-  const CodePageCase cases[] = {
+  const TextCase cases[] = {
       {"ansicpg1250", R"({\rtf1\ansi\ansicpg1250 )" + czech + "}", QString::fromUtf8("čřžěúůŠČ")},
       {"ansicpg1252", R"({\rtf1\ansi\ansicpg1252 )" + czech + "}", QString::fromUtf8("èøžìúùŠÈ")},
       {"plain ansi", R"({\rtf1\ansi )" + czech + "}", QString::fromUtf8("èøžìúùŠÈ")},
@@ -130,7 +206,7 @@ TEST(RtfReader, CodePages) {
 }
 
 TEST(RtfReader, UnicodeWithFallbackSkipping) {
-  const CodePageCase cases[] = {
+  const TextCase cases[] = {
       {"uc1", R"({\rtf1\ansi\uc1\u269?\u345? x})", QString::fromUtf8("čř x")},
       {"uc0", R"({\rtf1\ansi\uc0\u382 \u283 y})", QString::fromUtf8("žěy")},
       {"uc2 with hex fallback", R"({\rtf1\ansi\uc2\u268\'43\'3fz})", QString::fromUtf8("Čz")},
@@ -139,6 +215,11 @@ TEST(RtfReader, UnicodeWithFallbackSkipping) {
       {"surrogate pair", R"({\rtf1\ansi\u-10179?\u-8704?})", QString::fromUtf8("😀")},
       {"lone surrogate", R"({\rtf1\ansi\u-10179?a})", QString(QChar(0xFFFD)) + "a"},
       {"uc is group-scoped", R"({\rtf1\ansi{\uc0\u269 }\u269?})", QString::fromUtf8("čč")},
+      {"surrogate pair across the 4,096-character flush",
+       "{\\rtf1\\ansi " + QByteArray(4095, 'a') + R"(\u-10179?\u-8704?})",
+       QString(4095, 'a') + QString::fromUtf8("😀")},
+      {"surrogate pair across a change of format", R"({\rtf1\ansi\u-10179?{\b\u-8704?}})",
+       QString::fromUtf8("😀")},
   };
   for (const auto& c : cases) {
     ReadDocument d(c.rtf);
@@ -149,7 +230,7 @@ TEST(RtfReader, UnicodeWithFallbackSkipping) {
 // --- Lists -----------------------------------------------------------------
 
 TEST(RtfReader, ListsAsWordProcessorsWriteThem) {
-  const CodePageCase cases[] = {
+  const TextCase cases[] = {
       {"WordPad bullets",
        doc(R"(\pard{\pntext\f2\'b7\tab}{\*\pn\pnlvlblt\pnf2\pnindent0{\pntxtb\'b7}})"
            R"(\fi-360\li720 First\par{\pntext\f2\'b7\tab}Second\par\pard After\par)"),
@@ -181,28 +262,6 @@ TEST(RtfReader, ListsAsWordProcessorsWriteThem) {
 
 // --- Pictures --------------------------------------------------------------
 
-QByteArray pictureHex(const char* format, QSize size = {2, 2}) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(QColor(0, 128, 255));
-  image.setPixelColor(1, 1, QColor(255, 0, 0));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes.toHex();
-}
-
-QList<QTextImageFormat> imagesOf(const QTextDocument& document) {
-  QList<QTextImageFormat> images;
-  for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-      const QTextCharFormat f = it.fragment().charFormat();
-      if (f.isImageFormat()) images << f.toImageFormat();
-    }
-  }
-  return images;
-}
-
 TEST(RtfReader, EmbeddedPngBecomesADocumentImage) {
   ReadDocument d(doc(R"(Before {\pict\pngblip\picw2\pich2\picwgoal600\pichgoal300 )" +
                      pictureHex("PNG") + R"(} after\par)"));
@@ -228,7 +287,7 @@ TEST(RtfReader, PictureKinds) {
     int pictures;
   } cases[] = {
       {"jpeg", doc(R"({\pict\jpegblip )" + pictureHex("JPG") + "}x"), 1},
-      {"metafile skipped", doc(R"({\pict\wmetafile8 0100090000}x)"), 0},
+      {"metafile as a placeholder", doc(R"({\pict\wmetafile8 0100090000}x)"), 1},
       {"damaged png", doc(R"({\pict\pngblip 89504e470d0a1a0a0000}x)"), 0},
       {"\\bin data",
        doc("{\\pict\\pngblip\\bin" + QByteArray::number(pictureHex("PNG").size() / 2) + " " +
@@ -280,6 +339,8 @@ TEST(RtfReader, DamagedInputShowsWhatWasReadable) {
       {"absurd skip count", R"({\rtf1 \uc99999999\u269 abcdefghijklmnopqrstuvwxyz})",
        ReadStatus::Complete, QString::fromUtf8("čqrstuvwxyz")},
       {"absurd \\bin", R"({\rtf1 a\bin99999999999 }})", ReadStatus::Partial, "a"},
+      {"\\bin in groups nested beyond the cap", R"({\rtf1 a)" + nested(300, "\\bin2 }}") + " b}",
+       ReadStatus::Partial, "a b"},
       {"negative \\bin", R"({\rtf1 a\bin-5 b})", ReadStatus::Complete, "ab"},
       {"absurd colour values", R"({\rtf1{\colortbl;\red999\green-5\blue300;}\cf1 c\cf99999 d})",
        ReadStatus::Complete, "cd"},
