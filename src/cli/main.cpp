@@ -42,6 +42,12 @@ QString describe(Status status) {
       return "unknown memory block";
     case Status::Unsupported:
       return "this kind of picture is not supported";
+    case Status::NotAFile:
+      return "the path names no regular file (a folder, pipe or device)";
+    case Status::ReadOnly:
+      return "the output file or its folder is read-only";
+    case Status::FolderNotFound:
+      return "the output folder does not exist";
   }
   return "unknown error";
 }

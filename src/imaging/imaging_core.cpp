@@ -1,12 +1,11 @@
 #include "imaging_core.h"
 
-#include <QFile>
 #include <cstring>
 #include <new>
 #include <span>
 #include <utility>
 
-#include "limits.h"
+#include "mapped_file.h"
 #include "picture_decoder.h"
 #include "resampler.h"
 
@@ -52,19 +51,9 @@ Status ImagingCore::loadFile(const QString& path) {
   sourceBitsPerPixel_ = 0;
   if (path.isEmpty()) return Status::Ok;
 
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return Status::FileNotFound;
-  const qint64 size = file.size();
-  if (size > kMaxFileBytes) return Status::TooLarge;
-  if (size <= 0) return Status::Damaged;
-  QByteArray copy;  // for files that cannot be mapped (pipes, some file systems)
-  const uchar* bytes = file.map(0, size);
-  if (!bytes) {
-    copy = file.readAll();
-    if (copy.size() != size) return Status::FileNotFound;
-    bytes = reinterpret_cast<const uchar*>(copy.constData());
-  }
-  DecodedPicture picture = decodePicture(std::span<const uint8_t>(bytes, size_t(size)));
+  MappedFile file;
+  if (Status s = file.open(path); s != Status::Ok) return s;
+  DecodedPicture picture = decodePicture(file.bytes());
   if (picture.status != Status::Ok) return picture.status;
   bitmap_ = std::move(picture.bitmap);
   sourceBitsPerPixel_ = picture.sourceBitsPerPixel;

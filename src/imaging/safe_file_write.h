@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 #include "status.h"
@@ -9,7 +10,14 @@ namespace vorlux {
 
 // Writes `bytes` to a new file beside `path` and renames it into place only
 // when every byte is on disk, so a failure leaves an existing file untouched
-// and no partial file behind. WriteFailed on any error.
+// and no partial file behind. A replaced file's mode and owner carry over; a
+// symbolic link stays a link and the file it names gets the bytes.
+// Refused before anything is written: FolderNotFound, ReadOnly (the file or
+// its folder has no write permission, whoever we are), NotAFile (a folder,
+// pipe or device at `path`). WriteFailed on any other error.
 Status writeFileAtomically(std::span<const uint8_t> bytes, const QString& path);
+// The same for a file made of several pieces, written one after the other.
+Status writeFileAtomically(std::initializer_list<std::span<const uint8_t>> pieces,
+                           const QString& path);
 
 }  // namespace vorlux

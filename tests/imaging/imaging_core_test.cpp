@@ -73,7 +73,7 @@ TEST_F(ImagingCoreTest, RefusedFilesLeaveTheViewEmpty) {
   } cases[] = {{dir.filePath("missing.jpg"), Status::FileNotFound},
                {truncated, Status::Damaged},
                {text, Status::UnknownFormat},
-               {dir.path(), Status::FileNotFound}};
+               {dir.path(), Status::NotAFile}};
   for (const Case& c : cases) {
     CountingCore core;
     core.SetSourceFile(good);
@@ -251,7 +251,7 @@ TEST_F(ImagingCoreTest, FailedSaveLeavesNoFileAndKeepsAnExistingOne) {
   const QString missingFolder = dir.filePath("no such folder/x.jpg");
   core.SetSaveFileName(missingFolder);
   core.SaveImage();
-  EXPECT_EQ(status(core), Status::WriteFailed);
+  EXPECT_EQ(status(core), Status::FolderNotFound);
   EXPECT_FALSE(QFile::exists(missingFolder));
 
   // An existing file survives a save that fails half way: the file-size limit

@@ -1,0 +1,308 @@
+// What the core agrees to read and to replace: save targets of every kind
+// (private, read-only, linked, in missing or read-only folders) and source
+// paths that name no regular file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <string>
+
+#include "imaging/imaging_core.h"
+#include "imaging/jpeg_encoder.h"
+#include "imaging/safe_file_write.h"
+#include "jpeg_fixtures.h"
+
+using namespace vorlux;
+
+namespace {
+
+const std::vector<uint8_t> kOld = {1, 2, 3, 4};
+const std::vector<uint8_t> kNew = {9, 8, 7, 6, 5};
+
+std::string native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+struct stat statOf(const QString& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(native(path).c_str(), &st), 0) << path.toStdString();
+  return st;
+}
+
+mode_t modeOf(const QString& path) { return statOf(path).st_mode & 07777; }
+
+// ---- save targets ----
+
+// A folder with Czech letters and blanks in its name, holding what a case
+// sets up; the case returns the path it saves to.
+class SaveTarget : public testing::Test {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    folder = tmp.filePath(QString::fromUtf8("cílová složka"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+  }
+  void TearDown() override { ::chmod(native(folder).c_str(), 0755); }
+  QString at(const char* name) const { return folder + "/" + QString::fromUtf8(name); }
+  void put(const char* name, const std::vector<uint8_t>& bytes, mode_t mode) {
+    ASSERT_TRUE(jpeg_fixtures::writeFile(at(name), bytes));
+    ASSERT_EQ(::chmod(native(at(name)).c_str(), mode), 0);
+  }
+  // Every name in the folder, hidden ones too: a temporary left behind shows.
+  QStringList entries() const {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  }
+  QTemporaryDir tmp;
+  QString folder;
+};
+
+struct SaveCase {
+  const char* name;
+  std::function<QString(SaveTarget&)> setUp;
+  Status status;
+  std::function<void(SaveTarget&)> check;
+};
+
+class SaveTargetCase : public SaveTarget, public testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveTargetCase, WritesOrRefusesAsTheTargetAllows) {
+  const QString target = GetParam().setUp(*this);
+  EXPECT_EQ(writeFileAtomically(kNew, target), GetParam().status);
+  GetParam().check(*this);
+}
+
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+const SaveCase kSaveCases[] = {
+    {"new_file_takes_the_umask", [](SaveTarget& t) { return t.at("nový.jpg"); }, Status::Ok,
+     [](SaveTarget& t) {
+       EXPECT_EQ(jpeg_fixtures::readFile(t.at("nový.jpg")), kNew);
+       EXPECT_EQ(modeOf(t.at("nový.jpg")), newFileMode());
+       EXPECT_EQ(t.entries(), QStringList{QString::fromUtf8("nový.jpg")});
+     }},
+    {"private_file_stays_private",
+     [](SaveTarget& t) {
+       t.put("tajný.jpg", kOld, 0600);
+       return t.at("tajný.jpg");
+     },
+     Status::Ok,
+     [](SaveTarget& t) {
+       EXPECT_EQ(jpeg_fixtures::readFile(t.at("tajný.jpg")), kNew);
+       EXPECT_EQ(modeOf(t.at("tajný.jpg")), 0600u);
+       EXPECT_EQ(t.entries().size(), 1);
+     }},
+    {"group_writable_keeps_its_mode",
+     [](SaveTarget& t) {
+       t.put("sdílený.jpg", kOld, 0664);
+       return t.at("sdílený.jpg");
+     },
+     Status::Ok, [](SaveTarget& t) { EXPECT_EQ(modeOf(t.at("sdílený.jpg")), 0664u); }},
+    {"read_only_file_is_refused_and_untouched",
+     [](SaveTarget& t) {
+       t.put("jen ke čtení.jpg", kOld, 0444);
+       return t.at("jen ke čtení.jpg");
+     },
+     Status::ReadOnly,
+     [](SaveTarget& t) {
+       EXPECT_EQ(jpeg_fixtures::readFile(t.at("jen ke čtení.jpg")), kOld);
+       EXPECT_EQ(modeOf(t.at("jen ke čtení.jpg")), 0444u);
+       EXPECT_EQ(t.entries().size(), 1);
+     }},
+    {"symlink_stays_a_link_and_its_file_gets_the_bytes",
+     [](SaveTarget& t) {
+       QDir().mkpath(t.folder + "/originály");
+       t.put("originály/foto.jpg", kOld, 0640);
+       EXPECT_EQ(::symlink("originály/foto.jpg", native(t.at("odkaz.jpg")).c_str()), 0);
+       return t.at("odkaz.jpg");
+     },
+     Status::Ok,
+     [](SaveTarget& t) {
+       EXPECT_TRUE(S_ISLNK(statOf(t.at("odkaz.jpg")).st_mode));
+       EXPECT_EQ(QFile::symLinkTarget(t.at("odkaz.jpg")), t.at("originály/foto.jpg"));
+       EXPECT_EQ(jpeg_fixtures::readFile(t.at("originály/foto.jpg")), kNew);
+       EXPECT_EQ(modeOf(t.at("originály/foto.jpg")), 0640u);
+       EXPECT_EQ(QDir(t.folder + "/originály").entryList(QDir::Files | QDir::Hidden).size(), 1);
+     }},
+    {"dangling_symlink_creates_the_file_it_names",
+     [](SaveTarget& t) {
+       EXPECT_EQ(::symlink(native(t.at("cíl.jpg")).c_str(), native(t.at("odkaz.jpg")).c_str()), 0);
+       return t.at("odkaz.jpg");
+     },
+     Status::Ok,
+     [](SaveTarget& t) {
+       EXPECT_TRUE(S_ISLNK(statOf(t.at("odkaz.jpg")).st_mode));
+       EXPECT_EQ(jpeg_fixtures::readFile(t.at("cíl.jpg")), kNew);
+     }},
+    {"link_to_a_read_only_file_is_refused",
+     [](SaveTarget& t) {
+       t.put("jen ke čtení.jpg", kOld, 0444);
+       EXPECT_EQ(::symlink("jen ke čtení.jpg", native(t.at("odkaz.jpg")).c_str()), 0);
+       return t.at("odkaz.jpg");
+     },
+     Status::ReadOnly,
+     [](SaveTarget& t) { EXPECT_EQ(jpeg_fixtures::readFile(t.at("jen ke čtení.jpg")), kOld); }},
+    {"missing_folder_is_refused", [](SaveTarget& t) { return t.at("není tu/x.jpg"); },
+     Status::FolderNotFound, [](SaveTarget& t) { EXPECT_TRUE(t.entries().isEmpty()); }},
+    {"file_as_folder_is_refused",
+     [](SaveTarget& t) {
+       t.put("soubor", kOld, 0644);
+       return t.at("soubor/x.jpg");
+     },
+     Status::FolderNotFound, [](SaveTarget& t) { EXPECT_EQ(t.entries().size(), 1); }},
+    {"read_only_folder_is_refused",
+     [](SaveTarget& t) {
+       t.put("starý.jpg", kOld, 0644);
+       ::chmod(native(t.folder).c_str(), 0555);
+       return t.at("starý.jpg");
+     },
+     Status::ReadOnly,
+     [](SaveTarget& t) {
+       EXPECT_EQ(jpeg_fixtures::readFile(t.at("starý.jpg")), kOld);
+       EXPECT_EQ(t.entries().size(), 1);
+     }},
+    {"new_file_in_read_only_folder_is_refused",
+     [](SaveTarget& t) {
+       ::chmod(native(t.folder).c_str(), 0555);
+       return t.at("nový.jpg");
+     },
+     Status::ReadOnly, [](SaveTarget& t) { EXPECT_TRUE(t.entries().isEmpty()); }},
+    {"folder_is_not_a_file",
+     [](SaveTarget& t) {
+       QDir().mkpath(t.at("podsložka"));
+       return t.at("podsložka");
+     },
+     Status::NotAFile,
+     [](SaveTarget& t) { EXPECT_TRUE(S_ISDIR(statOf(t.at("podsložka")).st_mode)); }},
+    {"pipe_is_not_replaced",
+     [](SaveTarget& t) {
+       EXPECT_EQ(::mkfifo(native(t.at("roura.jpg")).c_str(), 0644), 0);
+       return t.at("roura.jpg");
+     },
+     Status::NotAFile,
+     [](SaveTarget& t) {
+       EXPECT_TRUE(S_ISFIFO(statOf(t.at("roura.jpg")).st_mode));
+       EXPECT_EQ(t.entries().size(), 1);
+     }},
+    {"empty_name_is_refused", [](SaveTarget&) { return QString(); }, Status::WriteFailed,
+     [](SaveTarget& t) { EXPECT_TRUE(t.entries().isEmpty()); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, SaveTargetCase, testing::ValuesIn(kSaveCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Only root may give a file away; for anyone else the owner is ours anyway.
+TEST_F(SaveTarget, ReplacedFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the file to another user";
+  put("cizí.jpg", kOld, 0640);
+  ASSERT_EQ(::chown(native(at("cizí.jpg")).c_str(), 4321, 4322), 0);
+  ASSERT_EQ(writeFileAtomically(kNew, at("cizí.jpg")), Status::Ok);
+  const struct stat st = statOf(at("cizí.jpg"));
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(jpeg_fixtures::readFile(at("cizí.jpg")), kNew);
+}
+
+// The window's save goes through the same rules and reports them.
+TEST_F(SaveTarget, ImagingCoreSaveReportsWhyItRefused) {
+  const std::vector<uint8_t> jpeg = [] {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(32, 24), JpegSettings{}, bytes), Status::Ok);
+    return bytes;
+  }();
+  put("zdroj.jpg", jpeg, 0644);
+  put("chráněný.jpg", kOld, 0444);
+  ImagingCore core;
+  core.SetSourceFile(at("zdroj.jpg"));
+  ASSERT_EQ(core.LastError(), 0);
+  core.SetSaveToBuffer(false);
+  const std::pair<QString, Status> targets[] = {
+      {at("chráněný.jpg"), Status::ReadOnly},
+      {at("žádná složka/x.jpg"), Status::FolderNotFound},
+      {at("výstup.jpg"), Status::Ok},
+  };
+  for (const auto& [path, status] : targets) {
+    core.SetSaveFileName(path);
+    core.SaveImage();
+    EXPECT_EQ(Status(core.LastError()), status) << path.toStdString();
+  }
+  EXPECT_EQ(jpeg_fixtures::readFile(at("chráněný.jpg")), kOld);
+  EXPECT_EQ(jpeg_fixtures::readFacts(jpeg_fixtures::readFile(at("výstup.jpg"))).width, 32);
+}
+
+// ---- sources that are not files ----
+
+// Loads `path` off the test's thread: a load that blocks fails the test
+// instead of hanging it, and `unblock` then frees the stuck reader.
+Status loadWithin(const QString& path, const std::function<void()>& unblock = {}) {
+  auto load = std::async(std::launch::async, [path] {
+    ImagingCore core;
+    core.SetSourceFile(path);
+    EXPECT_EQ(core.ImageWidth(), 0);
+    return Status(core.LastError());
+  });
+  if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "loading " << path.toStdString() << " blocked";
+    if (unblock) unblock();
+  }
+  return load.get();
+}
+
+TEST(NonRegularSource, PipeIsRefusedWithoutBlocking) {
+  QTemporaryDir dir;
+  const QString pipe = dir.filePath(QString::fromUtf8("roura s názvem.jpg"));
+  ASSERT_EQ(::mkfifo(native(pipe).c_str(), 0600), 0);
+  const Status status = loadWithin(pipe, [&] {
+    const int fd = ::open(native(pipe).c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  EXPECT_EQ(status, Status::NotAFile);
+}
+
+TEST(NonRegularSource, FolderDeviceAndSocketAreRefused) {
+  QTemporaryDir dir;
+  const QString socketPath = dir.filePath("zásuvka.jpg");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = native(socketPath);
+  ASSERT_LT(name.size(), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+  EXPECT_EQ(loadWithin(dir.path()), Status::NotAFile);
+  EXPECT_EQ(loadWithin("/dev/null"), Status::NotAFile);
+  EXPECT_EQ(loadWithin("/dev/zero"), Status::NotAFile);
+  EXPECT_EQ(loadWithin(socketPath), Status::NotAFile);
+  EXPECT_EQ(loadWithin(dir.filePath("chybí.jpg")), Status::FileNotFound);
+  ::close(sock);
+}
+
+TEST(NonRegularSource, LinkToAPictureStillLoads) {
+  QTemporaryDir dir;
+  std::vector<uint8_t> jpeg;
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(20, 10), JpegSettings{}, jpeg), Status::Ok);
+  ASSERT_TRUE(jpeg_fixtures::writeFile(dir.filePath("foto.jpg"), jpeg));
+  const QString link = dir.filePath(QString::fromUtf8("odkaz na foto.jpg"));
+  ASSERT_EQ(::symlink("foto.jpg", native(link).c_str()), 0);
+  ImagingCore core;
+  core.SetSourceFile(link);
+  EXPECT_EQ(core.LastError(), 0);
+  EXPECT_EQ(core.ImageWidth(), 20);
+}
+
+}  // namespace
