@@ -48,7 +48,9 @@ uint64_t leastRowBytes(const Packet& p, int width) {
     case Encoding::Mixed:
       break;
   }
-  return (uint64_t(width) + 65534) / 65535 * (3 + n);
+  // A run of up to 128 costs a code byte and a value; only longer runs (up
+  // to 65535) add a 16-bit count.
+  return (uint64_t(width) + 65534) / 65535 * (1 + n);
 }
 
 // Decodes one packet's channels of one row into R,G,B,A pixels. Every count
