@@ -1,13 +1,12 @@
 #include "resampler.h"
 
 #include <algorithm>
-#include <exception>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "limits.h"
+#include "parallel_bands.h"
 #include "resample_kernels.h"
 #include "resample_weights.h"
 
@@ -118,33 +117,21 @@ unsigned threadCount(const Plan& plan) {
   return std::min({cores, byWork, static_cast<unsigned>(plan.target->height())});
 }
 
-// Splits the output rows into one band per thread; the calling thread takes
-// the last band. Returns false when a band ran out of memory.
+// Splits the output rows into one band per thread. Returns false when a band
+// ran out of memory.
 bool runBands(const Plan& plan) {
   const unsigned n = threadCount(plan);
   const int height = plan.target->height();
-  std::vector<std::exception_ptr> errors(n);
-  auto band = [&](unsigned i) {
+  std::vector<char> outOfMemory(n, 0);  // one slot per band: no two threads share one
+  runBandsInParallel(n, [&](unsigned i) {
     try {
       runBand(plan, static_cast<int>(int64_t(height) * i / n),
               static_cast<int>(int64_t(height) * (i + 1) / n));
-    } catch (...) {
-      errors[i] = std::current_exception();
+    } catch (const std::bad_alloc&) {
+      outOfMemory[i] = 1;
     }
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned i = 0; i + 1 < n; ++i) {
-    try {
-      helpers.emplace_back(band, i);
-    } catch (const std::system_error&) {
-      band(i);  // no thread to be had: do it here
-    }
-  }
-  band(n - 1);
-  for (std::thread& t : helpers) t.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) return false;
-  return true;
+  });
+  return std::find(outOfMemory.begin(), outOfMemory.end(), 1) == outOfMemory.end();
 }
 
 }  // namespace
