@@ -39,6 +39,7 @@ void ImagingCore::SetSourceFile(const QString& path) {
   lastError_ = guarded([&] { return loadFile(path); });
   if (lastError_ != Status::Ok) {
     bitmap_.reset();
+    colourProfile_.reset();
     sourceBitsPerPixel_ = 0;
   }
   pictureChanged();
@@ -48,6 +49,7 @@ Status ImagingCore::loadFile(const QString& path) {
   // The old picture goes first: its memory is what the new one will reuse.
   bitmap_.reset();
   spare_.reset();
+  colourProfile_.reset();
   sourceBitsPerPixel_ = 0;
   if (path.isEmpty()) return Status::Ok;
 
@@ -56,6 +58,7 @@ Status ImagingCore::loadFile(const QString& path) {
   DecodedPicture picture = decodePicture(file.bytes());
   if (picture.status != Status::Ok) return picture.status;
   bitmap_ = std::move(picture.bitmap);
+  colourProfile_ = std::move(picture.colourProfile);
   sourceBitsPerPixel_ = picture.sourceBitsPerPixel;
   return Status::Ok;
 }
@@ -107,17 +110,25 @@ Status ImagingCore::saveImage() {
   if (saveFileType_ != 0) return Status::Unsupported;
   if (!saveToBuffer_) {
     if (saveFileName_.isEmpty()) return Status::BadArgument;
-    if (Status s = encodeJpeg(bitmap_, settings_, encodeScratch_); s != Status::Ok) return s;
+    if (Status s = encodeJpeg(bitmap_, settings_, encodeScratch_, colourProfileBytes());
+        s != Status::Ok)
+      return s;
     return writeFileAtomically(encodeScratch_, saveFileName_);
   }
   // The buffer never goes near SaveFileName: that name is only a placeholder here.
   ReleaseSaveBuffer();
-  if (Status s = encodeJpeg(bitmap_, settings_, encodeScratch_); s != Status::Ok) return s;
+  if (Status s = encodeJpeg(bitmap_, settings_, encodeScratch_, colourProfileBytes());
+      s != Status::Ok)
+    return s;
   const BlockHandle block = allocateBlock(encodeScratch_.size());
   if (block == 0) return Status::OutOfMemory;
   std::memcpy(blockData(block), encodeScratch_.data(), encodeScratch_.size());
   saveBuffer_ = block;
   return Status::Ok;
+}
+
+std::span<const uint8_t> ImagingCore::colourProfileBytes() const {
+  return colourProfile_ ? std::span<const uint8_t>(*colourProfile_) : std::span<const uint8_t>();
 }
 
 int32_t ImagingCore::SaveBufferHandle() const { return saveBuffer_; }
@@ -136,6 +147,7 @@ Status ImagingCore::loadFromBuffer(int32_t handle) {
   const uint8_t* data = blockData(handle);
   if (!data) return Status::BadHandle;
   if (handle == bitmap_.handle()) return Status::BadArgument;  // would decode into itself
+  colourProfile_.reset();  // a JPEG from a buffer is a preview; it carries no profile
   int bpp = 0;
   const Status s =
       decodeJpegInto(std::span<const uint8_t>(data, GlobalSize(handle)), bitmap_, &bpp);

@@ -1,9 +1,11 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "bitmap_block.h"
+#include "colour_profile.h"
 #include "jpeg_encoder.h"
 #include "memory_blocks.h"
 #include "status.h"
@@ -61,6 +63,9 @@ class ImagingCore {
 
   // Read-back for tests and the command-line tool.
   const BitmapBlock& bitmap() const { return bitmap_; }
+  // The source file's ICC profile, kept through resampling and written into
+  // every JPEG this view encodes; null when the file has none.
+  const ColourProfile& colourProfile() const { return colourProfile_; }
   const JpegSettings& jpegSettings() const { return settings_; }
   bool saveToBuffer() const { return saveToBuffer_; }
   QString saveFileName() const { return saveFileName_; }
@@ -75,9 +80,11 @@ class ImagingCore {
   Status saveImage();
   Status loadFromBuffer(int32_t handle);
   Status resize(int width, int height);
+  std::span<const uint8_t> colourProfileBytes() const;
 
   BitmapBlock bitmap_;
   BitmapBlock spare_;  // resample target
+  ColourProfile colourProfile_;
   int sourceBitsPerPixel_ = 0;
   JpegSettings settings_;
   QString saveFileName_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "jpeg_colour_profile.h"
 #include "jpeg_error_manager.h"
 
 namespace vorlux {
@@ -74,7 +75,7 @@ struct Compressor {
 // Takes a setjmp and drives libjpeg; holds nothing with a destructor, so an
 // error's longjmp skips no C++ frame.
 bool compress(Compressor* c, const uint8_t* top, int64_t stride, const JpegSettings* s, int width,
-              int height) {
+              int height, std::span<const uint8_t> colourProfile) {
   c->cinfo.err = installErrorManager(c->err);
   if (setjmp(c->err.jump)) return false;
   jpeg_create_compress(&c->cinfo);
@@ -105,6 +106,7 @@ bool compress(Compressor* c, const uint8_t* top, int64_t stride, const JpegSetti
   ci.optimize_coding = TRUE;
 
   jpeg_start_compress(&ci, TRUE);
+  writeColourProfile(&ci, colourProfile);
   JSAMPROW rows[16];
   while (ci.next_scanline < ci.image_height) {
     const JDIMENSION n = std::min<JDIMENSION>(16, ci.image_height - ci.next_scanline);
@@ -127,14 +129,15 @@ bool validSettings(const JpegSettings& s) {
 int quantScalePercent(int factor) { return 4 * factor; }
 
 Status encodeJpeg(const BitmapBlock& bitmap, const JpegSettings& settings,
-                  std::vector<uint8_t>& out) {
+                  std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile) {
   if (bitmap.isNull()) return Status::NoPicture;
   if (!validSettings(settings)) return Status::BadArgument;
   out.clear();
   Compressor c;
   c.dest.out = &out;
   try {
-    if (compress(&c, bitmap.pixels(), bitmap.stride(), &settings, bitmap.width(), bitmap.height()))
+    if (compress(&c, bitmap.pixels(), bitmap.stride(), &settings, bitmap.width(), bitmap.height(),
+                 colourProfile))
       return Status::Ok;
   } catch (const std::bad_alloc&) {
   }
@@ -142,10 +145,11 @@ Status encodeJpeg(const BitmapBlock& bitmap, const JpegSettings& settings,
   return Status::OutOfMemory;
 }
 
-Status saveJpegFile(const BitmapBlock& bitmap, const JpegSettings& settings, const QString& path) {
+Status saveJpegFile(const BitmapBlock& bitmap, const JpegSettings& settings, const QString& path,
+                    std::span<const uint8_t> colourProfile) {
   try {
     std::vector<uint8_t> jpeg;
-    if (Status s = encodeJpeg(bitmap, settings, jpeg); s != Status::Ok) return s;
+    if (Status s = encodeJpeg(bitmap, settings, jpeg, colourProfile); s != Status::Ok) return s;
     return writeFileAtomically(jpeg, path);
   } catch (const std::bad_alloc&) {
     return Status::OutOfMemory;

@@ -104,6 +104,9 @@ std::vector<uint8_t> makePng(const PngOptions& o, int width, int height, TestPic
     key.blue = png_uint_16(sampleAt(1, 0, 2, o.depth, v8));
     png_set_tRNS(png, info, nullptr, 0, &key);
   }
+  if (!o.colourProfile.empty())
+    png_set_iCCP(png, info, "ICC", PNG_COMPRESSION_TYPE_BASE, o.colourProfile.data(),
+                 png_uint_32(o.colourProfile.size()));
   std::vector<png_bytep> pointers;
   for (auto& row : rows) pointers.push_back(row.data());
   png_set_rows(png, info, pointers.data());
@@ -129,6 +132,8 @@ std::vector<uint8_t> makeTiff(const TiffOptions& o, int width, int height, TestP
     TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 95);
   }
   if (o.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+  if (!o.colourProfile.empty())
+    TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(o.colourProfile.size()), o.colourProfile.data());
   if (o.alpha) {
     const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);

@@ -2,9 +2,11 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
+#include "imaging/colour_profile.h"
 #include "imaging/decoders/format_decoders.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_error_manager.h"
@@ -37,7 +39,7 @@ void checkScans(j_common_ptr cinfo) {
 
 // The functions below take a setjmp and call libjpeg; they hold nothing with a
 // destructor, so the longjmp of an error skips no C++ frame.
-bool openAndReadHeader(Decompressor* d, const uint8_t* data, size_t size) {
+bool openAndReadHeader(Decompressor* d, const uint8_t* data, size_t size, bool colourProfile) {
   d->cinfo.err = installErrorManager(d->err);
   if (setjmp(d->err.jump)) return false;
   jpeg_create_decompress(&d->cinfo);
@@ -45,9 +47,17 @@ bool openAndReadHeader(Decompressor* d, const uint8_t* data, size_t size) {
   d->progress.progress_monitor = checkScans;
   d->cinfo.progress = &d->progress;
   jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
-  jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);  // Exif orientation
+  jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);                     // Exif orientation
+  if (colourProfile) jpeg_save_markers(&d->cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
   jpeg_read_header(&d->cinfo, TRUE);
   return true;
+}
+
+// The ICC profile from the saved APP2 markers, in memory from malloc that the
+// caller frees; false when there is none or its chunks do not fit together.
+bool readColourProfile(Decompressor* d, JOCTET** profile, unsigned int* bytes) {
+  if (setjmp(d->err.jump)) return false;
+  return jpeg_read_icc_profile(&d->cinfo, profile, bytes);
 }
 
 bool startDecompress(Decompressor* d) {
@@ -99,13 +109,27 @@ int orientationOf(const jpeg_decompress_struct& c) {
   return 1;
 }
 
-Status decode(std::span<const uint8_t> data, BitmapBlock& bitmap, int* sourceBitsPerPixel) {
+// Owns the buffer libjpeg hands out for a colour profile.
+struct MallocedBytes {
+  JOCTET* data = nullptr;
+  unsigned int size = 0;
+  ~MallocedBytes() { std::free(data); }
+};
+
+Status decode(std::span<const uint8_t> data, BitmapBlock& bitmap, int* sourceBitsPerPixel,
+              ColourProfile* colourProfile) {
   if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
     return Status::UnknownFormat;
   Decompressor d;
-  if (!openAndReadHeader(&d, data.data(), data.size())) return failure(d);
+  if (!openAndReadHeader(&d, data.data(), data.size(), colourProfile != nullptr)) return failure(d);
   jpeg_decompress_struct& c = d.cinfo;
   if (!withinLimits(c.image_width, c.image_height)) return Status::TooLarge;
+  if (colourProfile) {
+    MallocedBytes profile;
+    // A profile that does not fit together is dropped; the picture still loads.
+    if (readColourProfile(&d, &profile.data, &profile.size))
+      *colourProfile = makeColourProfile({profile.data, profile.size});
+  }
 
   int bpp = 24;
   bool cmyk = false;
@@ -158,7 +182,7 @@ Status decode(std::span<const uint8_t> data, BitmapBlock& bitmap, int* sourceBit
 
 Status decodeJpegInto(std::span<const uint8_t> data, BitmapBlock& bitmap, int* sourceBitsPerPixel) {
   try {
-    return decode(data, bitmap, sourceBitsPerPixel);
+    return decode(data, bitmap, sourceBitsPerPixel, nullptr);
   } catch (const std::bad_alloc&) {
     return Status::OutOfMemory;
   }
@@ -166,8 +190,16 @@ Status decodeJpegInto(std::span<const uint8_t> data, BitmapBlock& bitmap, int* s
 
 DecodedPicture decodeJpeg(std::span<const uint8_t> data) {
   DecodedPicture picture;
-  picture.status = decodeJpegInto(data, picture.bitmap, &picture.sourceBitsPerPixel);
-  if (picture.status != Status::Ok) picture.bitmap.reset();
+  try {
+    picture.status =
+        decode(data, picture.bitmap, &picture.sourceBitsPerPixel, &picture.colourProfile);
+  } catch (const std::bad_alloc&) {
+    picture.status = Status::OutOfMemory;
+  }
+  if (picture.status != Status::Ok) {
+    picture.bitmap.reset();
+    picture.colourProfile.reset();
+  }
   return picture;
 }
 

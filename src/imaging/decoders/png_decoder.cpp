@@ -6,6 +6,7 @@
 #include "byte_reader.h"
 #include "decoder_support.h"
 #include "format_decoders.h"
+#include "imaging/colour_profile.h"
 #include "imaging/limits.h"
 
 // libpng itself rather than Qt's reader: Qt 6.4 mis-reads 16-bit colour
@@ -51,6 +52,7 @@ struct PngReader {
   png_structp png = nullptr;
   png_infop info = nullptr;
   PngSource source;
+  std::span<const uint8_t> colourProfile;  // held by `info`
   ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
@@ -65,6 +67,12 @@ bool readHeader(PngReader& r) {
   png_set_user_limits(r.png, uint32_t(kMaxSide), uint32_t(kMaxSide));
   png_set_chunk_malloc_max(r.png, 64 * 1024 * 1024);
   png_read_info(r.png, r.info);
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profileBytes = 0;
+  if (png_get_iCCP(r.png, r.info, &name, &compression, &profile, &profileBytes) == PNG_INFO_iCCP)
+    r.colourProfile = {profile, profileBytes};
   png_set_expand(r.png);  // palette, low-depth grey and tRNS to full channels
   png_set_scale_16(r.png);
   png_set_gray_to_rgb(r.png);
@@ -104,6 +112,7 @@ DecodedPicture decodePng(std::span<const uint8_t> data) {
 
   DecodedPicture out;
   out.sourceBitsPerPixel = data[24] * channels;
+  out.colourProfile = makeColourProfile(r.colourProfile);
   if (Status s = allocatePicture(width, height, out); s != Status::Ok) return refusedPicture(s);
   std::vector<uint8_t> rgba;
   std::vector<png_bytep> rows(static_cast<size_t>(height));

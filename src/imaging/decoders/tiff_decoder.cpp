@@ -8,6 +8,7 @@
 
 #include "decoder_support.h"
 #include "format_decoders.h"
+#include "imaging/colour_profile.h"
 #include "imaging/limits.h"
 
 namespace vorlux {
@@ -134,6 +135,10 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
 
   DecodedPicture out;
   out.sourceBitsPerPixel = bitsPerSample * samplesPerPixel;
+  uint32_t profileBytes = 0;
+  void* profile = nullptr;
+  if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &profileBytes, &profile) && profile)
+    out.colourProfile = makeColourProfile({static_cast<const uint8_t*>(profile), profileBytes});
   if (!stripsInsideFile(tif.get(), data.size())) return refusedPicture(Status::Damaged);
   // Left uninitialised: libtiff writes every pixel or fails.
   std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(width) * height]);

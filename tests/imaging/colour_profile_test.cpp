@@ -1,0 +1,160 @@
+// Embedded colour profiles: read from JPEG, PNG and TIFF sources and written
+// byte for byte into the JPEG we save and into the preview's bytes.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+
+#include "colour_profile_fixtures.h"
+#include "imaging/imaging_core.h"
+#include "imaging/picture_decoder.h"
+#include "jpeg_fixtures.h"
+#include "library_fixtures.h"
+
+using namespace vorlux;
+using namespace colour_profile_fixtures;
+
+namespace {
+
+// A picture file of some format, carrying `profile` when it is not empty.
+using SourceMaker = std::function<std::vector<uint8_t>(const std::vector<uint8_t>& profile)>;
+
+struct Source {
+  const char* name;
+  SourceMaker make;
+};
+
+std::vector<uint8_t> jpegSource(const std::vector<uint8_t>& profile) {
+  const auto jpeg = jpeg_fixtures::libjpegEncode(jpeg_fixtures::smoothBitmap(48, 32), {});
+  return profile.empty() ? jpeg : withColourProfile(jpeg, profile);
+}
+
+std::vector<uint8_t> pngSource(const std::vector<uint8_t>& profile) {
+  PngOptions o{2, 8};
+  o.colourProfile = profile;
+  TestPicture expected;
+  return makePng(o, 48, 32, expected);
+}
+
+std::vector<uint8_t> tiffSource(const std::vector<uint8_t>& profile) {
+  TiffOptions o{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW};
+  o.colourProfile = profile;
+  TestPicture expected;
+  return makeTiff(o, 48, 32, expected);
+}
+
+const Source kSources[] = {{"jpeg", jpegSource}, {"png", pngSource}, {"tiff", tiffSource}};
+
+class ProfileSource : public testing::TestWithParam<Source> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+  QString file(const std::vector<uint8_t>& bytes) {
+    const QString path = dir.filePath(QString::fromUtf8("široký gamut.") + GetParam().name);
+    EXPECT_TRUE(jpeg_fixtures::writeFile(path, bytes));
+    return path;
+  }
+  QTemporaryDir dir;
+};
+
+TEST_P(ProfileSource, DecoderKeepsTheProfileAndNoneWithoutOne) {
+  const std::vector<uint8_t> profile = wideGamutProfile();
+  const DecodedPicture with = decodePicture(GetParam().make(profile));
+  ASSERT_EQ(with.status, Status::Ok);
+  ASSERT_TRUE(with.colourProfile);
+  EXPECT_EQ(*with.colourProfile, profile);
+
+  const DecodedPicture without = decodePicture(GetParam().make({}));
+  ASSERT_EQ(without.status, Status::Ok);
+  EXPECT_FALSE(without.colourProfile);
+}
+
+// Save, preview buffer and a resampled save all carry the source's profile;
+// the preview is byte for byte the file a save writes.
+TEST_P(ProfileSource, SavedJpegAndPreviewCarryItByteForByte) {
+  const std::vector<uint8_t> profile = wideGamutProfile();
+  ImagingCore core;
+  core.SetSourceFile(file(GetParam().make(profile)));
+  ASSERT_EQ(core.LastError(), 0);
+
+  const QString saved = dir.filePath(QString::fromUtf8("uložený.jpg"));
+  core.SetSaveFileName(saved);
+  core.SetSaveToBuffer(false);
+  core.SaveImage();
+  ASSERT_EQ(core.LastError(), 0);
+  const std::vector<uint8_t> savedBytes = jpeg_fixtures::readFile(saved);
+  EXPECT_EQ(colourProfileOf(savedBytes), profile);
+
+  core.SetSaveToBuffer(true);
+  core.SaveImage();
+  ASSERT_EQ(core.LastError(), 0);
+  const uint8_t* preview = blockData(core.SaveBufferHandle());
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(preview, preview + GlobalSize(core.SaveBufferHandle())),
+            savedBytes);
+  core.ReleaseSaveBuffer();
+
+  core.ResizeImage(20, 13);
+  ASSERT_EQ(core.LastError(), 0);
+  core.SetSaveToBuffer(false);
+  core.SaveImage();
+  ASSERT_EQ(core.LastError(), 0);
+  EXPECT_EQ(colourProfileOf(jpeg_fixtures::readFile(saved)), profile);
+}
+
+TEST_P(ProfileSource, SourceWithoutProfileGivesAJpegWithout) {
+  ImagingCore core;
+  core.SetSourceFile(file(GetParam().make({})));
+  ASSERT_EQ(core.LastError(), 0);
+  const QString saved = dir.filePath("bez profilu.jpg");
+  core.SetSaveFileName(saved);
+  core.SetSaveToBuffer(false);
+  core.SaveImage();
+  ASSERT_EQ(core.LastError(), 0);
+  EXPECT_TRUE(colourProfileOf(jpeg_fixtures::readFile(saved)).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ProfileSource, testing::ValuesIn(kSources),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// ---- JPEG specifics ----
+
+TEST(JpegColourProfile, ProfileOverSeveralMarkersIsReassembled) {
+  const std::vector<uint8_t> profile = wideGamutProfile(200 * 1000);  // four markers
+  const DecodedPicture decoded = decodePicture(jpegSource(profile));
+  ASSERT_EQ(decoded.status, Status::Ok);
+  ASSERT_TRUE(decoded.colourProfile);
+  EXPECT_EQ(*decoded.colourProfile, profile);
+  std::vector<uint8_t> out;
+  ASSERT_EQ(encodeJpeg(decoded.bitmap, JpegSettings{}, out, *decoded.colourProfile), Status::Ok);
+  EXPECT_EQ(colourProfileOf(out), profile);
+}
+
+// Dropped, never refused: the picture still loads, only without its profile.
+TEST(JpegColourProfile, HostileOrBrokenProfilesAreDropped) {
+  std::vector<uint8_t> oversized = wideGamutProfile(kMaxColourProfileBytes);
+  std::vector<uint8_t> wrongSize = wideGamutProfile();
+  wrongSize[3] ^= 4;  // the header's size no longer matches
+  std::vector<uint8_t> noSignature = wideGamutProfile();
+  noSignature[36] = 'x';
+  for (const auto* profile : {&oversized, &wrongSize, &noSignature}) {
+    const DecodedPicture decoded = decodePicture(jpegSource(*profile));
+    EXPECT_EQ(decoded.status, Status::Ok);
+    EXPECT_FALSE(decoded.colourProfile);
+  }
+}
+
+TEST(JpegColourProfile, GreyscaleSaveLeavesAnRgbProfileOut) {
+  const std::vector<uint8_t> profile = wideGamutProfile();
+  const auto bitmap = jpeg_fixtures::smoothBitmap(16, 16);
+  JpegSettings grey;
+  grey.grayscale = true;
+  std::vector<uint8_t> colourJpeg, greyJpeg;
+  ASSERT_EQ(encodeJpeg(bitmap, JpegSettings{}, colourJpeg, profile), Status::Ok);
+  ASSERT_EQ(encodeJpeg(bitmap, grey, greyJpeg, profile), Status::Ok);
+  EXPECT_EQ(colourProfileOf(colourJpeg), profile);
+  EXPECT_TRUE(colourProfileOf(greyJpeg).empty());
+}
+
+}  // namespace
