@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstring>
@@ -303,6 +304,52 @@ TEST(NonRegularSource, LinkToAPictureStillLoads) {
   core.SetSourceFile(link);
   EXPECT_EQ(core.LastError(), 0);
   EXPECT_EQ(core.ImageWidth(), 20);
+}
+
+// ---- the command-line tool ----
+
+struct CliRun {
+  bool finished = false;
+  int exitCode = -1;
+  QString err;
+};
+
+CliRun runCli(const QStringList& arguments) {
+  QProcess process;
+  process.start(VORLUX_CLI_PATH, arguments);
+  CliRun run;
+  run.finished = process.waitForFinished(20000);
+  if (!run.finished) {
+    process.kill();
+    process.waitForFinished();
+    return run;
+  }
+  run.exitCode = process.exitCode();
+  run.err = QString::fromUtf8(process.readAllStandardError());
+  return run;
+}
+
+TEST_F(SaveTarget, CommandLineSaysWhyAndEndsWithOne) {
+  std::vector<uint8_t> jpeg;
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(24, 16), JpegSettings{}, jpeg), Status::Ok);
+  put("zdroj.jpg", jpeg, 0644);
+  put("chráněný.jpg", kOld, 0444);
+  ASSERT_EQ(::mkfifo(native(at("roura.jpg")).c_str(), 0600), 0);
+  const struct {
+    QStringList arguments;
+    const char* reason;
+  } cases[] = {
+      {{"--info", at("roura.jpg")}, "no regular file"},
+      {{at("zdroj.jpg"), "-o", at("chráněný.jpg")}, "read-only"},
+      {{at("zdroj.jpg"), "-o", at("není/x.jpg")}, "folder does not exist"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = runCli(c.arguments);
+    ASSERT_TRUE(run.finished) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
+  }
+  EXPECT_EQ(jpeg_fixtures::readFile(at("chráněný.jpg")), kOld);
 }
 
 }  // namespace
