@@ -78,12 +78,12 @@ void PreviewRoundTrip(benchmark::State& state, const char* name) {
   source.SetLuminanceFactor(25);
   source.SetSubsampling(2);
   source.SetSaveToBuffer(true);
-  const vorlux::BitmapBlock& bitmap = source.bitmap();
+  const vorlux::Bitmap& bitmap = source.bitmap();
   vorlux_bench::ReferenceRoundTrip reference;
 
   auto ourRound = [&] {
     source.SaveImage();
-    preview.LoadFromBuffer(source.SaveBufferHandle());
+    preview.LoadFromBuffer(source.saveBuffer());
     const bool ok = source.LastError() == 0 && preview.LastError() == 0;
     source.ReleaseSaveBuffer();
     return ok;

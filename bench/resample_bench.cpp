@@ -21,26 +21,26 @@
 #include <string>
 #include <vector>
 
-#include "imaging/bitmap_block.h"
+#include "imaging/bitmap.h"
 #include "imaging/resampler.h"
 
 namespace fs = std::filesystem;
-using vorlux::BitmapBlock;
+using vorlux::Bitmap;
 
 namespace {
 
 const char* kPhoto = VORLUX_PHOTOS_DIR "/dragonfly-6000x4000-upscaled.jpg";
 
-BitmapBlock decodeJpeg(const char* path) {
+Bitmap decodeJpeg(const char* path) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> data{std::istreambuf_iterator<char>(in), {}};
-  BitmapBlock block;
+  Bitmap block;
   tjhandle tj = tjInitDecompress();
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
   if (tj && !data.empty() &&
       tjDecompressHeader3(tj, data.data(), data.size(), &width, &height, &subsampling,
                           &colourspace) == 0 &&
-      BitmapBlock::create(width, height, block) == vorlux::Status::Ok &&
+      Bitmap::create(width, height, block) == vorlux::Status::Ok &&
       tjDecompress2(tj, data.data(), data.size(), block.pixels(), width, int(block.stride()),
                     height, TJPF_BGR, 0) != 0)
     block.reset();
@@ -49,8 +49,8 @@ BitmapBlock decodeJpeg(const char* path) {
 }
 
 struct Pictures {
-  BitmapBlock photo;  // 6000 x 4000
-  BitmapBlock small;  // 640 x 480, from the photo
+  Bitmap photo;  // 6000 x 4000
+  Bitmap small;  // 640 x 480, from the photo
   fs::path dir;
   bool vips = false;
 
@@ -84,7 +84,7 @@ struct Pictures {
     return std::system(line.c_str()) == 0;
   }
 
-  static void writePpm(const BitmapBlock& b, const fs::path& path) {
+  static void writePpm(const Bitmap& b, const fs::path& path) {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << b.width() << " " << b.height() << "\n255\n";
     std::vector<char> rgb(size_t(b.width()) * 3);
@@ -121,9 +121,9 @@ Pictures& pictures() {
 
 void ours(benchmark::State& state, bool shrink) {
   const Pictures& p = pictures();
-  const BitmapBlock& src = shrink ? p.photo : p.small;
+  const Bitmap& src = shrink ? p.photo : p.small;
   const int width = shrink ? 1500 : 8000, height = shrink ? 1000 : 6000;
-  BitmapBlock out;
+  Bitmap out;
   // Untimed first run: the output block's pages are touched once, as they are
   // in the program, where the allocator keeps them between resamples.
   vorlux::resample(src, width, height, out);

@@ -184,7 +184,7 @@ void BM_Reference(benchmark::State& state, Case& (*which)()) {
     state.SkipWithError("could not make the resized picture");
     return;
   }
-  const vorlux::BitmapBlock& b = core.bitmap();
+  const vorlux::Bitmap& b = core.bitmap();
   vorlux_bench::ReferenceRoundTrip reference;
   for (auto _ : state)
     benchmark::DoNotOptimize(

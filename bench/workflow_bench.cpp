@@ -93,7 +93,7 @@ void SettingChange(benchmark::State& state) {
   if (!ui.open()) return state.SkipWithError("cannot open the photo");
   FFRm& w = ui.window;
   vorlux_bench::ReferenceRoundTrip reference;
-  const vorlux::BitmapBlock& bitmap = w.XObr[0]->bitmap();
+  const vorlux::Bitmap& bitmap = w.XObr[0]->bitmap();
   auto referenceRound = [&] {
     return reference.run(bitmap.pixels(), bitmap.width(), bitmap.height(), bitmap.stride(),
                          w.HScroll1[1]->value(), w.HScroll1[0]->value(), referenceH(w),

@@ -4,7 +4,7 @@
 #include "workflow/busy_guard.h"
 
 void FFRm::ZZD_Click(int index) {
-  if (XObr[0]->ImageHandle() == 0 || SourcePath.isEmpty()) return;
+  if (XObr[0]->bitmap().isNull() || SourcePath.isEmpty()) return;
   BusyScope busy(*this);
   try {
     const float factor = index == 0 ? 1.0f : index == 1 ? 2.0f : index == 2 ? 4.0f : 0.0f;

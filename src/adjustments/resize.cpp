@@ -32,7 +32,7 @@ void FFRm::ZZC_Click(int index) {
   ImagingView& view = *XObr[0];
   // Without a bitmap there is no ratio to keep and nothing to restore into a
   // shown window; the menu is disabled then, so this only guards code paths.
-  if (view.ImageHandle() == 0) return;
+  if (view.bitmap().isNull()) return;
 
   BusyScope busy(*this);
   try {
@@ -81,7 +81,7 @@ void FFRm::ZZC_Click(int index) {
 
     // Something handled while yielding (a failed refresh) may have emptied
     // the window; there is nothing left to resample then.
-    if (!withinBounds(n) || !withinBounds(m) || view.ImageHandle() == 0) {
+    if (!withinBounds(n) || !withinBounds(m) || view.bitmap().isNull()) {
       MousePointer::setDefault();
       return;
     }

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "imaging/allocator_tuning.h"
+#include "imaging/bmp_file.h"
 #include "imaging/imaging_core.h"
 #include "imaging/jpeg_encoder.h"
-#include "imaging/memory_blocks.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ int run(const QCommandLineParser& parser) {
 
   if (parser.isSet("info")) {
     QTextStream(stdout) << core.ImageWidth() << ' ' << core.ImageHeight() << ' '
-                        << core.BitsPerPixel() << ' ' << GlobalSize(core.ImageHandle()) << Qt::endl;
+                        << core.BitsPerPixel() << ' ' << core.bitmap().byteSize() << Qt::endl;
     return 0;
   }
   if (!parser.isSet("output") && !parser.isSet("bmp"))
@@ -118,10 +118,7 @@ int run(const QCommandLineParser& parser) {
   }
 
   if (parser.isSet("bmp")) {
-    const vorlux::BitmapBlock& bitmap = core.bitmap();
-    const uint8_t* block = vorlux::blockData(bitmap.handle());
-    const std::span<const uint8_t> bytes(block, GlobalSize(bitmap.handle()));
-    if (vorlux::writeFileAtomically(bytes, parser.value("bmp")) != Status::Ok)
+    if (vorlux::writeBmpFile(core.bitmap(), parser.value("bmp")) != Status::Ok)
       return fail(QString("cannot write \"%1\"").arg(parser.value("bmp")));
   }
   if (parser.isSet("output")) {

@@ -31,7 +31,7 @@ int exifOrientation(const uint8_t* data, size_t size) {
   return 1;
 }
 
-Status applyOrientation(const BitmapBlock& source, int orientation, BitmapBlock& target) {
+Status applyOrientation(const Bitmap& source, int orientation, Bitmap& target) {
   const int w = source.width(), h = source.height();
   const bool swap = orientation >= 5 && orientation <= 8;
   const int tw = swap ? h : w, th = swap ? w : h;

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bitmap_block.h"
+#include "bitmap.h"
 #include "status.h"
 
 namespace vorlux {
@@ -13,6 +13,6 @@ int exifOrientation(const uint8_t* data, size_t size);
 
 // Writes `source` turned as orientation `orientation` asks into `target`
 // (reshaped; 5..8 swap width and height). `target` must not be `source`.
-Status applyOrientation(const BitmapBlock& source, int orientation, BitmapBlock& target);
+Status applyOrientation(const Bitmap& source, int orientation, Bitmap& target);
 
 }  // namespace vorlux

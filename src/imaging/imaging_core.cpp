@@ -1,6 +1,5 @@
 #include "imaging_core.h"
 
-#include <cstring>
 #include <new>
 #include <span>
 #include <utility>
@@ -24,16 +23,13 @@ Status guarded(Op op) {
 
 }  // namespace
 
-ImagingCore::~ImagingCore() {
-  if (saveBuffer_ != 0) releaseBlock(saveBuffer_);
-}
+ImagingCore::~ImagingCore() = default;
 
 int16_t ImagingCore::ImageWidth() const { return static_cast<int16_t>(bitmap_.width()); }
 int16_t ImagingCore::ImageHeight() const { return static_cast<int16_t>(bitmap_.height()); }
 int16_t ImagingCore::BitsPerPixel() const {
   return bitmap_.isNull() ? 0 : static_cast<int16_t>(sourceBitsPerPixel_);
 }
-int32_t ImagingCore::ImageHandle() const { return bitmap_.handle(); }
 
 void ImagingCore::SetSourceFile(const QString& path) {
   lastError_ = guarded([&] { return loadFile(path); });
@@ -110,47 +106,38 @@ Status ImagingCore::saveImage() {
   if (saveFileType_ != 0) return Status::Unsupported;
   if (!saveToBuffer_) {
     if (saveFileName_.isEmpty()) return Status::BadArgument;
-    if (Status s = encodeJpeg(bitmap_, settings_, encodeScratch_, colourProfileBytes());
-        s != Status::Ok)
+    std::vector<uint8_t> jpeg;
+    if (Status s = encodeJpeg(bitmap_, settings_, jpeg, colourProfileBytes()); s != Status::Ok)
       return s;
-    return writeFileAtomically(encodeScratch_, saveFileName_);
+    return writeFileAtomically(jpeg, saveFileName_);
   }
   // The buffer never goes near SaveFileName: that name is only a placeholder here.
-  ReleaseSaveBuffer();
-  if (Status s = encodeJpeg(bitmap_, settings_, encodeScratch_, colourProfileBytes());
-      s != Status::Ok)
-    return s;
-  const BlockHandle block = allocateBlock(encodeScratch_.size());
-  if (block == 0) return Status::OutOfMemory;
-  std::memcpy(blockData(block), encodeScratch_.data(), encodeScratch_.size());
-  saveBuffer_ = block;
-  return Status::Ok;
+  const Status s = encodeJpeg(bitmap_, settings_, saveBuffer_, colourProfileBytes());
+  if (s != Status::Ok) saveBuffer_.clear();
+  return s;
 }
 
 std::span<const uint8_t> ImagingCore::colourProfileBytes() const {
   return colourProfile_ ? std::span<const uint8_t>(*colourProfile_) : std::span<const uint8_t>();
 }
 
-int32_t ImagingCore::SaveBufferHandle() const { return saveBuffer_; }
-
 void ImagingCore::ReleaseSaveBuffer() {
-  if (saveBuffer_ != 0) releaseBlock(saveBuffer_);
-  saveBuffer_ = 0;
+  saveBuffer_.clear();
   lastError_ = Status::Ok;
 }
 
-void ImagingCore::LoadFromBuffer(int32_t handle) {
-  lastError_ = guarded([&] { return loadFromBuffer(handle); });
+void ImagingCore::LoadFromBuffer(std::span<const uint8_t> jpeg) {
+  lastError_ = guarded([&] { return loadFromBuffer(jpeg); });
 }
 
-Status ImagingCore::loadFromBuffer(int32_t handle) {
-  const uint8_t* data = blockData(handle);
-  if (!data) return Status::BadHandle;
-  if (handle == bitmap_.handle()) return Status::BadArgument;  // would decode into itself
-  colourProfile_.reset();  // a JPEG from a buffer is a preview; it carries no profile
+Status ImagingCore::loadFromBuffer(std::span<const uint8_t> jpeg) {
+  if (jpeg.empty()) return Status::BadHandle;
+  const uint8_t* pixels = bitmap_.pixels();
+  if (pixels && jpeg.data() >= pixels && jpeg.data() < pixels + bitmap_.byteSize())
+    return Status::BadArgument;  // would decode into itself
+  colourProfile_.reset();        // a JPEG from a buffer is a preview; it carries no profile
   int bpp = 0;
-  const Status s =
-      decodeJpegInto(std::span<const uint8_t>(data, GlobalSize(handle)), bitmap_, &bpp);
+  const Status s = decodeJpegInto(jpeg, bitmap_, &bpp);
   if (s != Status::Ok) {
     // Whatever was decoded so far is not a picture; show none rather than a torn one.
     bitmap_.reset();

@@ -4,10 +4,9 @@
 #include <span>
 #include <vector>
 
-#include "bitmap_block.h"
+#include "bitmap.h"
 #include "colour_profile.h"
 #include "jpeg_encoder.h"
-#include "memory_blocks.h"
 #include "status.h"
 
 namespace vorlux {
@@ -31,8 +30,6 @@ class ImagingCore {
 
   // A path loads that file (format from its content); "" empties the view.
   void SetSourceFile(const QString& path);
-  // Block holding the bitmap (see BitmapBlock); 0 without a picture.
-  int32_t ImageHandle() const;
 
   void SetSaveFileName(const QString& path);
   void SetSaveGrayscale(bool gray);
@@ -43,16 +40,16 @@ class ImagingCore {
   void SetSaveFileType(int32_t type);  // 0 = JPEG; SaveImage refuses others
 
   // Encodes the bitmap with the settings above into SaveFileName, or, with
-  // SaveToBuffer, into a new memory block named by SaveBufferHandle (any
-  // earlier buffer of this view is released first). The buffer path never
-  // touches the file system.
+  // SaveToBuffer, into saveBuffer() (replacing an earlier buffer). The buffer
+  // path never touches the file system.
   void SaveImage();
-  int32_t SaveBufferHandle() const;
-  // Frees the block of the last buffer save; no-op status Ok when none.
+  // The JPEG of the last buffer save; empty when none.
+  const std::vector<uint8_t>& saveBuffer() const { return saveBuffer_; }
+  // Empties the buffer of the last buffer save; status Ok.
   void ReleaseSaveBuffer();
-  // Decodes the JPEG in the block `handle` (held by any view) completely
-  // before returning; reuses this view's bitmap memory when the size matches.
-  void LoadFromBuffer(int32_t handle);
+  // Decodes the JPEG `jpeg` completely before returning; reuses this view's
+  // bitmap memory when the size matches. BadHandle for no bytes at all.
+  void LoadFromBuffer(std::span<const uint8_t> jpeg);
 
   // Makes 24 bits per pixel; only (24, 0, 0) is accepted.
   void ConvertColorDepth(int16_t bitsPerPixel, int16_t dither, int16_t palette);
@@ -62,7 +59,7 @@ class ImagingCore {
   int16_t LastError() const { return static_cast<int16_t>(lastError_); }
 
   // Read-back for tests and the command-line tool.
-  const BitmapBlock& bitmap() const { return bitmap_; }
+  const Bitmap& bitmap() const { return bitmap_; }
   // The source file's ICC profile, kept through resampling and written into
   // every JPEG this view encodes; null when the file has none.
   const ColourProfile& colourProfile() const { return colourProfile_; }
@@ -78,20 +75,19 @@ class ImagingCore {
  private:
   Status loadFile(const QString& path);
   Status saveImage();
-  Status loadFromBuffer(int32_t handle);
+  Status loadFromBuffer(std::span<const uint8_t> jpeg);
   Status resize(int width, int height);
   std::span<const uint8_t> colourProfileBytes() const;
 
-  BitmapBlock bitmap_;
-  BitmapBlock spare_;  // resample target
+  Bitmap bitmap_;
+  Bitmap spare_;  // resample target
   ColourProfile colourProfile_;
   int sourceBitsPerPixel_ = 0;
   JpegSettings settings_;
   QString saveFileName_;
   bool saveToBuffer_ = false;
   int32_t saveFileType_ = 0;
-  BlockHandle saveBuffer_ = 0;
-  std::vector<uint8_t> encodeScratch_;  // reused encoder output
+  std::vector<uint8_t> saveBuffer_;  // capacity kept: the encoder's output is reused
   Status lastError_ = Status::Ok;
 };
 

@@ -128,8 +128,8 @@ bool validSettings(const JpegSettings& s) {
 
 int quantScalePercent(int factor) { return 4 * factor; }
 
-Status encodeJpeg(const BitmapBlock& bitmap, const JpegSettings& settings,
-                  std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile) {
+Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
+                  std::span<const uint8_t> colourProfile) {
   if (bitmap.isNull()) return Status::NoPicture;
   if (!validSettings(settings)) return Status::BadArgument;
   out.clear();
@@ -145,7 +145,7 @@ Status encodeJpeg(const BitmapBlock& bitmap, const JpegSettings& settings,
   return Status::OutOfMemory;
 }
 
-Status saveJpegFile(const BitmapBlock& bitmap, const JpegSettings& settings, const QString& path,
+Status saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,
                     std::span<const uint8_t> colourProfile) {
   try {
     std::vector<uint8_t> jpeg;

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "bitmap_block.h"
+#include "bitmap.h"
 #include "safe_file_write.h"
 #include "status.h"
 
@@ -34,12 +34,12 @@ int quantScalePercent(int factor);
 // Encodes into `out`, reusing its capacity. Huffman tables are always optimised.
 // `colourProfile`, an ICC profile, goes into APP2 markers when it suits the
 // output (RGB for colour, grey for greyscale) and is left out otherwise.
-Status encodeJpeg(const BitmapBlock& bitmap, const JpegSettings& settings,
-                  std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile = {});
+Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
+                  std::span<const uint8_t> colourProfile = {});
 
 // Encodes to a file: written beside the target and renamed into place, so a
 // failed save leaves an existing file as it was. WriteFailed on any I/O error.
-Status saveJpegFile(const BitmapBlock& bitmap, const JpegSettings& settings, const QString& path,
+Status saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,
                     std::span<const uint8_t> colourProfile = {});
 
 }  // namespace vorlux

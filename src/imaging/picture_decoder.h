@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <span>
 
-#include "bitmap_block.h"
+#include "bitmap.h"
 #include "colour_profile.h"
 #include "status.h"
 
@@ -16,7 +16,7 @@ PictureFormat detectFormat(std::span<const uint8_t> data);
 
 struct DecodedPicture {
   Status status = Status::Ok;
-  BitmapBlock bitmap;           // 24-bit B,G,R; transparency composed over white
+  Bitmap bitmap;                // 24-bit B,G,R; transparency composed over white
   int sourceBitsPerPixel = 0;   // depth of the file's pixels (8 for grey, 32 for CMYK...)
   ColourProfile colourProfile;  // the file's embedded ICC profile (JPEG, PNG, TIFF); null if none
 };
@@ -28,7 +28,7 @@ DecodedPicture decodePicture(std::span<const uint8_t> data);
 
 // JPEG straight into an existing bitmap, reshaped when its size differs: the
 // preview path, which must not allocate a fresh picture per refresh.
-Status decodeJpegInto(std::span<const uint8_t> data, BitmapBlock& bitmap,
+Status decodeJpegInto(std::span<const uint8_t> data, Bitmap& bitmap,
                       int* sourceBitsPerPixel = nullptr);
 
 }  // namespace vorlux

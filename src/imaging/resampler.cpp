@@ -22,8 +22,8 @@ constexpr unsigned kMaxThreads = 16;
 constexpr double kMaxRingBytes = 64.0 * 1024 * 1024;
 
 struct Plan {
-  const BitmapBlock* source;
-  BitmapBlock* target;
+  const Bitmap* source;
+  Bitmap* target;
   AxisWeights columns;  // taps in pairs, for the horizontal kernel
   AxisWeights rows;
   bool verticalFirst;
@@ -51,8 +51,8 @@ void chooseOrder(Plan& plan) {
 // float row of the source's width, which is then filtered horizontally.
 void runVerticalFirst(const Plan& plan, int y0, int y1) {
   const ResampleKernels& k = resampleKernels();
-  const BitmapBlock& src = *plan.source;
-  BitmapBlock& dst = *plan.target;
+  const Bitmap& src = *plan.source;
+  Bitmap& dst = *plan.target;
   const int inCount = src.width() * 3;
   const int outCount = dst.width() * 3;
   const int ny = plan.rows.taps;
@@ -75,8 +75,8 @@ void runVerticalFirst(const Plan& plan, int y0, int y1) {
 // ring rows are combined into the output row.
 void runHorizontalFirst(const Plan& plan, int y0, int y1) {
   const ResampleKernels& k = resampleKernels();
-  const BitmapBlock& src = *plan.source;
-  BitmapBlock& dst = *plan.target;
+  const Bitmap& src = *plan.source;
+  Bitmap& dst = *plan.target;
   const int inCount = src.width() * 3;
   const int outCount = dst.width() * 3;
   const int ny = plan.rows.taps;
@@ -136,7 +136,7 @@ bool runBands(const Plan& plan) {
 
 }  // namespace
 
-Status resample(const BitmapBlock& source, int width, int height, BitmapBlock& target) {
+Status resample(const Bitmap& source, int width, int height, Bitmap& target) {
   if (&source == &target || width <= 0 || height <= 0) return Status::BadArgument;
   if (source.isNull()) return Status::NoPicture;
   if (!withinLimits(width, height)) return Status::TooLarge;

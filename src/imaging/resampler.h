@@ -1,5 +1,5 @@
 #pragma once
-#include "bitmap_block.h"
+#include "bitmap.h"
 #include "status.h"
 
 namespace vorlux {
@@ -8,6 +8,6 @@ namespace vorlux {
 // scale factor when shrinking so every source pixel contributes (area
 // filtering). Runs on all cores. `target` is reshaped as needed and must not
 // be `source`.
-Status resample(const BitmapBlock& source, int width, int height, BitmapBlock& target);
+Status resample(const Bitmap& source, int width, int height, Bitmap& target);
 
 }  // namespace vorlux

@@ -70,7 +70,7 @@ QImage decodeDib(QByteArrayView dib) {
   const auto decoded = vorlux::decodePicture(
       std::span(reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size())));
   if (decoded.status != vorlux::Status::Ok || decoded.bitmap.isNull()) return {};
-  const vorlux::BitmapBlock& bitmap = decoded.bitmap;
+  const vorlux::Bitmap& bitmap = decoded.bitmap;
   QImage image(bitmap.width(), bitmap.height(), QImage::Format_RGB32);
   if (image.isNull()) return {};
   for (int y = 0; y < bitmap.height(); ++y) {

@@ -61,7 +61,7 @@ void FFRm::resetWindow() {
   Label1[2]->setText(QString());
   Label1[3]->setText(QString());
   Label1[4]->setText(QString());
-  if (XObr[0]->SaveBufferHandle() != 0) XObr[0]->ReleaseSaveBuffer();
+  if (!XObr[0]->saveBuffer().empty()) XObr[0]->ReleaseSaveBuffer();
   XObr[1]->SetSourceFile(QString());
   setWindowTitle(WorkflowText::windowTitle());
   XObr[0]->hide();

@@ -3,7 +3,6 @@
 #include <QScrollBar>
 #include <stdexcept>
 
-#include "imaging/memory_blocks.h"
 #include "imaging/view/imaging_view.h"
 #include "main_window/ffrm.h"
 #include "main_window/user_dialogs.h"
@@ -84,7 +83,7 @@ void FFRm::openPicture() {
     RefreshPreview();
     // A failed preview has emptied the window (or something handled while it
     // yielded did): no picture commands on empty views.
-    if (XObr[0]->ImageHandle() == 0) {
+    if (XObr[0]->bitmap().isNull()) {
       resetWindow();
       return;
     }
@@ -128,7 +127,7 @@ void FFRm::exitProgram() { close(); }
 
 QString FFRm::sourceSizeText() const {
   const ImagingView& source = *XObr[0];
-  const auto bytes = static_cast<int64_t>(GlobalSize(source.ImageHandle()));
+  const auto bytes = source.bitmap().byteSize();
   const int width = source.ImageWidth();
   const int height = source.ImageHeight();
   return SizeText::source(bytes, width, height);

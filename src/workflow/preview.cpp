@@ -2,7 +2,6 @@
 #include <QLabel>
 #include <QScrollBar>
 
-#include "imaging/memory_blocks.h"
 #include "imaging/view/imaging_view.h"
 #include "main_window/ffrm.h"
 #include "main_window/mouse_pointer.h"
@@ -23,7 +22,7 @@ class RefreshRun {
   }
   ~RefreshRun() {
     running_ = false;
-    if (source_.SaveBufferHandle() != 0) source_.ReleaseSaveBuffer();
+    if (!source_.saveBuffer().empty()) source_.ReleaseSaveBuffer();
     MousePointer::setDefault();
   }
   RefreshRun(const RefreshRun&) = delete;
@@ -37,7 +36,7 @@ class RefreshRun {
 }  // namespace
 
 void FFRm::RefreshPreview() {
-  const auto hasPicture = [this] { return XObr[0]->ImageHandle() != 0 && !SourcePath.isEmpty(); };
+  const auto hasPicture = [this] { return !XObr[0]->bitmap().isNull() && !SourcePath.isEmpty(); };
   if (!hasPicture()) return;
   if (refreshRunning_) {
     // Asked for from inside a running refresh (a resize or a bar change
@@ -71,13 +70,11 @@ void FFRm::RefreshPreview() {
     source.SaveImage();
     if (!CheckImagingResult(2)) return false;
 
-    const int32_t handle = source.SaveBufferHandle();
-    if (handle == 0) return false;  // no buffer: the last preview stays
-    preview.LoadFromBuffer(handle);
+    if (source.saveBuffer().empty()) return false;  // no buffer: the last preview stays
+    preview.LoadFromBuffer(source.saveBuffer());
     if (!CheckImagingResult(2)) return false;
 
-    Label1[3]->setText(
-        SizeText::compressed(static_cast<int64_t>(GlobalSize(source.SaveBufferHandle()))));
+    Label1[3]->setText(SizeText::compressed(static_cast<int64_t>(source.saveBuffer().size())));
     source.ReleaseSaveBuffer();
     MousePointer::setDefault();
     return true;

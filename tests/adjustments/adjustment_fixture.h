@@ -76,7 +76,7 @@ class AdjustmentTest : public ::testing::Test {
   QSize size(int i) { return QSize(view(i).ImageWidth(), view(i).ImageHeight()); }
   QString expectedSourceSizeText() {
     return QStringLiteral("%1 b., %2 x %3")
-        .arg(GlobalSize(view(0).ImageHandle()))
+        .arg(view(0).bitmap().byteSize())
         .arg(view(0).ImageWidth())
         .arg(view(0).ImageHeight());
   }

@@ -29,7 +29,7 @@ TEST_P(ResizeCommand, ResamplesOrRefusesAsAnswered) {
   const ResizeCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(open(writePicture("obrázek č.1.bmp", c.width, c.height)));
   window().ZZD_Click(1);  // a refused answer must leave the magnification too
-  const int32_t handle = view(0).ImageHandle();
+  const uint8_t* pixels = view(0).bitmap().pixels();
   const QSize previewSize = size(1);
   const QString labels[] = {label(2), label(3), label(4)};
   const QString caption = window().windowTitle();
@@ -43,7 +43,7 @@ TEST_P(ResizeCommand, ResamplesOrRefusesAsAnswered) {
   EXPECT_EQ(window().windowTitle(), caption);
   if (!c.result.isValid()) {
     EXPECT_EQ(size(0), QSize(c.width, c.height));
-    EXPECT_EQ(view(0).ImageHandle(), handle);
+    EXPECT_EQ(view(0).bitmap().pixels(), pixels);
     EXPECT_EQ(size(1), previewSize);
     EXPECT_EQ(label(2), labels[0]);
     EXPECT_EQ(label(3), labels[1]);
@@ -123,7 +123,7 @@ TEST_F(AdjustmentTest, ResizeWithoutPictureDoesNothing) {
   edit(0, {"100"});
   EXPECT_TRUE(dialogs_.prompts.isEmpty());
   EXPECT_TRUE(dialogs_.inputAnswers.size() == 1);
-  EXPECT_EQ(view(0).ImageHandle(), 0);
+  EXPECT_TRUE(view(0).bitmap().isNull());
   EXPECT_FALSE(MousePointer::isHourglass());
 }
 

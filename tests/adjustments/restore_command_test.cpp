@@ -55,7 +55,7 @@ TEST_P(RestoreFromLostFile, ReportsTheLoadAndEmptiesTheWindow) {
   edit(3, {});
 
   EXPECT_EQ(dialogs_.messages, QStringList{kLoadingFailed});
-  EXPECT_EQ(view(0).ImageHandle(), 0);
+  EXPECT_TRUE(view(0).bitmap().isNull());
   EXPECT_FALSE(view(0).isVisible());
   EXPECT_FALSE(view(1).isVisible());
   EXPECT_EQ(label(2), QString());
@@ -70,7 +70,7 @@ TEST_P(RestoreFromLostFile, ReportsTheLoadAndEmptiesTheWindow) {
   // Reached anyway, the commands leave the empty window alone.
   edit(0, {"10"});
   window().ZZD_Click(1);
-  EXPECT_EQ(view(0).ImageHandle(), 0);
+  EXPECT_TRUE(view(0).bitmap().isNull());
   EXPECT_EQ(dialogs_.messages.size(), 1);
 }
 

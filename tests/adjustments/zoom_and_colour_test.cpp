@@ -60,7 +60,7 @@ TEST_F(AdjustmentTest, MagnificationWithoutPictureDoesNothing) {
   window().ZZD_Click(2);
   EXPECT_EQ(view(0).zoom(), 1.0f);
   EXPECT_EQ(view(1).zoom(), 1.0f);
-  EXPECT_EQ(view(1).ImageHandle(), 0);
+  EXPECT_TRUE(view(1).bitmap().isNull());
   EXPECT_EQ(label(3), compressedSize);
   EXPECT_FALSE(MousePointer::isHourglass());
 }

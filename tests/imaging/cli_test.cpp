@@ -102,7 +102,7 @@ TEST_F(CliTest, OneSideGivenTheOtherFollowsTheAspectRatio) {
   }
 }
 
-TEST_F(CliTest, BmpOptionWritesTheBitmapBlock) {
+TEST_F(CliTest, BmpOptionWritesTheBitmap) {
   const CliRun run = runCli({input, "--bmp", path("bitmapa.bmp")});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   const std::vector<uint8_t> bmp = readFile(path("bitmapa.bmp"));

@@ -89,10 +89,7 @@ TEST_P(ProfileSource, SavedJpegAndPreviewCarryItByteForByte) {
   core.SetSaveToBuffer(true);
   core.SaveImage();
   ASSERT_EQ(core.LastError(), 0);
-  const uint8_t* preview = blockData(core.SaveBufferHandle());
-  ASSERT_NE(preview, nullptr);
-  EXPECT_EQ(std::vector<uint8_t>(preview, preview + GlobalSize(core.SaveBufferHandle())),
-            savedBytes);
+  EXPECT_EQ(core.saveBuffer(), savedBytes);
   core.ReleaseSaveBuffer();
 
   core.ResizeImage(20, 13);

@@ -32,7 +32,7 @@ class ImagingCoreTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
   // A JPEG file of `bitmap` in the test folder, under a Czech name with blanks.
-  QString jpegFile(const BitmapBlock& bitmap, JpegSettings settings = {},
+  QString jpegFile(const Bitmap& bitmap, JpegSettings settings = {},
                    const QString& name = QString::fromUtf8("žluťoučký kůň.jpg")) {
     const QString path = dir.filePath(name);
     std::vector<uint8_t> bytes;
@@ -50,12 +50,12 @@ TEST_F(ImagingCoreTest, LoadsAFileAndReportsItsSizeDepthAndBlock) {
   EXPECT_EQ(core.ImageWidth(), 640);
   EXPECT_EQ(core.ImageHeight(), 480);
   EXPECT_EQ(core.BitsPerPixel(), 24);
-  EXPECT_EQ(GlobalSize(core.ImageHandle()), 921654u);
+  EXPECT_EQ(core.bitmap().byteSize(), 921654);
   EXPECT_EQ(core.changes, 1);
 
   core.SetSourceFile("");
   EXPECT_EQ(status(core), Status::Ok);
-  EXPECT_EQ(core.ImageHandle(), 0);
+  EXPECT_TRUE(core.bitmap().isNull());
   EXPECT_EQ(core.ImageWidth(), 0);
   EXPECT_EQ(core.changes, 2);
 }
@@ -80,7 +80,7 @@ TEST_F(ImagingCoreTest, RefusedFilesLeaveTheViewEmpty) {
     ASSERT_EQ(status(core), Status::Ok);
     core.SetSourceFile(c.path);
     EXPECT_EQ(status(core), c.expected) << c.path.toStdString();
-    EXPECT_EQ(core.ImageHandle(), 0);
+    EXPECT_TRUE(core.bitmap().isNull());
     EXPECT_EQ(core.BitsPerPixel(), 0);
     EXPECT_EQ(core.changes, 2);
   }
@@ -96,7 +96,7 @@ TEST_F(ImagingCoreTest, ConvertColorDepthMakesTwentyFourBits) {
   core.SetSourceFile(jpegFile(smoothBitmap(20, 10), gray));
   ASSERT_EQ(status(core), Status::Ok);
   EXPECT_EQ(core.BitsPerPixel(), 8);
-  const size_t bytes = GlobalSize(core.ImageHandle());
+  const int64_t bytes = core.bitmap().byteSize();
   for (auto [bpp, dither, palette] : {std::tuple{8, 0, 0}, {24, 1, 0}, {24, 0, 1}}) {
     core.ConvertColorDepth(int16_t(bpp), int16_t(dither), int16_t(palette));
     EXPECT_EQ(status(core), Status::BadArgument);
@@ -105,7 +105,7 @@ TEST_F(ImagingCoreTest, ConvertColorDepthMakesTwentyFourBits) {
   core.ConvertColorDepth(24, 0, 0);
   EXPECT_EQ(status(core), Status::Ok);
   EXPECT_EQ(core.BitsPerPixel(), 24);
-  EXPECT_EQ(GlobalSize(core.ImageHandle()), bytes);
+  EXPECT_EQ(core.bitmap().byteSize(), bytes);
 }
 
 TEST_F(ImagingCoreTest, SettingsStartAtTheDefaultsAndRefuseNonsense) {
@@ -144,32 +144,31 @@ TEST_F(PreviewTest, BufferSaveHoldsExactlyTheJpegAndNeverTouchesTheFileSystem) {
   const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
   source.SaveImage();
   ASSERT_EQ(status(source), Status::Ok);
-  const BlockHandle buffer = source.SaveBufferHandle();
-  ASSERT_NE(buffer, 0);
+  ASSERT_FALSE(source.saveBuffer().empty());
 
   std::vector<uint8_t> expected;
   ASSERT_EQ(encodeJpeg(source.bitmap(), source.jpegSettings(), expected), Status::Ok);
-  ASSERT_EQ(GlobalSize(buffer), expected.size());
-  EXPECT_EQ(std::memcmp(blockData(buffer), expected.data(), expected.size()), 0);
+  EXPECT_EQ(source.saveBuffer(), expected);
   EXPECT_FALSE(QFile::exists("c:\\x.JPG"));
   EXPECT_FALSE(QFile::exists("c:/x.JPG"));
   EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
-TEST_F(PreviewTest, EachBufferSaveReleasesThePreviousBuffer) {
+TEST_F(PreviewTest, EachBufferSaveReplacesThePreviousBuffer) {
   source.SaveImage();
-  const BlockHandle first = source.SaveBufferHandle();
+  const std::vector<uint8_t> first = source.saveBuffer();
   source.SetChrominanceFactor(200);
   source.SaveImage();
   ASSERT_EQ(status(source), Status::Ok);
-  EXPECT_NE(source.SaveBufferHandle(), first);
-  EXPECT_EQ(GlobalSize(first), 0u);
+  std::vector<uint8_t> expected;
+  ASSERT_EQ(encodeJpeg(source.bitmap(), source.jpegSettings(), expected), Status::Ok);
+  EXPECT_EQ(source.saveBuffer(), expected);
+  EXPECT_LT(source.saveBuffer().size(), first.size());
 }
 
 TEST_F(PreviewTest, OtherViewDecodesTheBufferAndKeepsItAfterRelease) {
   source.SaveImage();
-  const BlockHandle buffer = source.SaveBufferHandle();
-  preview.LoadFromBuffer(buffer);
+  preview.LoadFromBuffer(source.saveBuffer());
   ASSERT_EQ(status(preview), Status::Ok);
   EXPECT_EQ(preview.ImageWidth(), 64);
   EXPECT_EQ(preview.ImageHeight(), 48);
@@ -178,46 +177,42 @@ TEST_F(PreviewTest, OtherViewDecodesTheBufferAndKeepsItAfterRelease) {
 
   source.ReleaseSaveBuffer();
   EXPECT_EQ(status(source), Status::Ok);
-  EXPECT_EQ(source.SaveBufferHandle(), 0);
-  EXPECT_EQ(GlobalSize(buffer), 0u);
+  EXPECT_TRUE(source.saveBuffer().empty());
   EXPECT_EQ(preview.ImageWidth(), 64);
-  EXPECT_NE(GlobalSize(preview.ImageHandle()), 0u);
+  EXPECT_NE(preview.bitmap().byteSize(), 0);
 
-  preview.LoadFromBuffer(buffer);  // released: refused, the picture stays
+  preview.LoadFromBuffer(source.saveBuffer());  // released: refused, the picture stays
   EXPECT_EQ(status(preview), Status::BadHandle);
   EXPECT_EQ(preview.ImageWidth(), 64);
 }
 
 TEST_F(PreviewTest, RefreshesOfTheSameSizeReuseThePreviewBitmap) {
   source.SaveImage();
-  preview.LoadFromBuffer(source.SaveBufferHandle());
-  const BlockHandle bitmap = preview.ImageHandle();
+  preview.LoadFromBuffer(source.saveBuffer());
+  const uint8_t* pixels = preview.bitmap().pixels();
   source.SetLuminanceFactor(100);
   source.SaveImage();
-  preview.LoadFromBuffer(source.SaveBufferHandle());
+  preview.LoadFromBuffer(source.saveBuffer());
   ASSERT_EQ(status(preview), Status::Ok);
-  EXPECT_EQ(preview.ImageHandle(), bitmap);
+  EXPECT_EQ(preview.bitmap().pixels(), pixels);
 }
 
 TEST_F(PreviewTest, DamagedBufferLeavesNothingHalfDecoded) {
   source.SaveImage();
-  preview.LoadFromBuffer(source.SaveBufferHandle());
+  preview.LoadFromBuffer(source.saveBuffer());
   ASSERT_EQ(status(preview), Status::Ok);
-  const size_t size = GlobalSize(source.SaveBufferHandle());
-  const BlockHandle damaged = allocateBlock(size - 100);
-  std::memcpy(blockData(damaged), blockData(source.SaveBufferHandle()), size - 100);
+  const std::vector<uint8_t> damaged(source.saveBuffer().begin(), source.saveBuffer().end() - 100);
   preview.LoadFromBuffer(damaged);
   EXPECT_EQ(status(preview), Status::Damaged);
-  EXPECT_EQ(preview.ImageHandle(), 0);
+  EXPECT_TRUE(preview.bitmap().isNull());
   EXPECT_EQ(preview.ImageWidth(), 0);
-  releaseBlock(damaged);
 }
 
 TEST_F(PreviewTest, SaveRefusesOtherFileTypesAndNoPicture) {
   source.SetSaveFileType(1);
   source.SaveImage();
   EXPECT_EQ(status(source), Status::Unsupported);
-  EXPECT_EQ(source.SaveBufferHandle(), 0);
+  EXPECT_TRUE(source.saveBuffer().empty());
   ImagingCore empty;
   empty.SetSaveToBuffer(true);
   empty.SaveImage();
@@ -238,7 +233,7 @@ TEST_F(ImagingCoreTest, FileSaveWritesTheJpegWithTheViewsSettings) {
   EXPECT_EQ(facts.width, 64);
   EXPECT_EQ(facts.hSamp, 2);
   EXPECT_EQ(facts.vSamp, 1);
-  EXPECT_EQ(core.SaveBufferHandle(), 0);
+  EXPECT_TRUE(core.saveBuffer().empty());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
             2);  // no temporary left behind
 }
@@ -293,7 +288,7 @@ TEST_F(ImagingCoreTest, ResizeChecksItsBoundsAndReplacesThePicture) {
   ASSERT_EQ(status(core), Status::Ok);
   EXPECT_EQ(core.ImageWidth(), 100);
   EXPECT_EQ(core.ImageHeight(), 75);
-  EXPECT_EQ(GlobalSize(core.ImageHandle()), size_t(54 + 300 * 75));
+  EXPECT_EQ(core.bitmap().byteSize(), 54 + 300 * 75);
   EXPECT_EQ(core.changes, 2);
 }
 

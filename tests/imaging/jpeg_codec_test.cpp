@@ -12,7 +12,7 @@ using namespace jpeg_fixtures;
 
 namespace {
 
-std::vector<uint8_t> encoded(const BitmapBlock& bitmap, JpegSettings settings = {}) {
+std::vector<uint8_t> encoded(const Bitmap& bitmap, JpegSettings settings = {}) {
   std::vector<uint8_t> out;
   EXPECT_EQ(encodeJpeg(bitmap, settings, out), Status::Ok);
   return out;
@@ -26,7 +26,7 @@ struct SamplingCase {
 class EncoderSampling : public testing::TestWithParam<SamplingCase> {};
 
 TEST_P(EncoderSampling, WritesTheChosenChromaSampling) {
-  const BitmapBlock bitmap = smoothBitmap(64, 48);
+  const Bitmap bitmap = smoothBitmap(64, 48);
   JpegSettings settings;
   settings.subsampling = GetParam().mode;
   const JpegFacts facts = readFacts(encoded(bitmap, settings));
@@ -72,7 +72,7 @@ TEST(Encoder, FactorsScaleTheStandardTablesIndependently) {
 }
 
 TEST(Encoder, HigherFactorGivesSmallerFile) {
-  const BitmapBlock bitmap = smoothBitmap(160, 120);
+  const Bitmap bitmap = smoothBitmap(160, 120);
   size_t previous = SIZE_MAX;
   for (int factor : {2, 10, 25, 60, 150, 255}) {
     JpegSettings settings;
@@ -86,7 +86,7 @@ TEST(Encoder, HigherFactorGivesSmallerFile) {
 TEST(Encoder, OptimisedHuffmanTablesBeatTheDefaultOnes) {
   // Factor 25 is the standard "quality 50" table, so libjpeg can make the same file
   // with its fixed Huffman tables.
-  const BitmapBlock bitmap = smoothBitmap(160, 120);
+  const Bitmap bitmap = smoothBitmap(160, 120);
   JpegSettings settings;
   settings.luminanceFactor = settings.chrominanceFactor = 25;
   const size_t ours = encoded(bitmap, settings).size();
@@ -95,7 +95,7 @@ TEST(Encoder, OptimisedHuffmanTablesBeatTheDefaultOnes) {
 }
 
 TEST(Encoder, RoundTripStaysCloseToTheSource) {
-  const BitmapBlock bitmap = smoothBitmap(120, 80);
+  const Bitmap bitmap = smoothBitmap(120, 80);
   DecodedPicture back = decodeJpeg(encoded(bitmap));
   ASSERT_EQ(back.status, Status::Ok);
   EXPECT_EQ(back.sourceBitsPerPixel, 24);
@@ -107,7 +107,7 @@ TEST(Encoder, RefusesFactorsOutOfRangeAndNoPicture) {
   JpegSettings settings;
   settings.luminanceFactor = 0;
   EXPECT_EQ(encodeJpeg(smoothBitmap(8, 8), settings, out), Status::BadArgument);
-  EXPECT_EQ(encodeJpeg(BitmapBlock{}, JpegSettings{}, out), Status::NoPicture);
+  EXPECT_EQ(encodeJpeg(Bitmap{}, JpegSettings{}, out), Status::NoPicture);
 }
 
 TEST(Decoder, GrayscaleFileReportsEightBitsAndGreyPixels) {
@@ -122,7 +122,7 @@ TEST(Decoder, GrayscaleFileReportsEightBitsAndGreyPixels) {
 }
 
 TEST(Decoder, ProgressiveAndRestartMarkersDecode) {
-  const BitmapBlock bitmap = smoothBitmap(100, 70);
+  const Bitmap bitmap = smoothBitmap(100, 70);
   const LibjpegOptions variants[] = {
       {.progressive = true},
       {.restartInterval = 1},
@@ -149,7 +149,7 @@ TEST(Decoder, CmykFileBecomesRgb) {
 TEST(Decoder, ExifOrientationStandsThePictureUpright) {
   // 4 x 2: left half red, right half blue. Orientation 6 asks for a quarter
   // turn clockwise, which gives 2 x 4 with red on top.
-  BitmapBlock bitmap = solidBitmap(16, 8, 0, 0, 255);
+  Bitmap bitmap = solidBitmap(16, 8, 0, 0, 255);
   for (int y = 0; y < 8; ++y)
     for (int x = 8; x < 16; ++x) {
       bitmap.row(y)[3 * x] = 255;
@@ -205,7 +205,7 @@ TEST(Decoder, ProgressiveFileWithEndlessScansIsRefused) {
 TEST(Decoder, SizesBeyondTheLimitsAreRefusedFromTheHeader) {
   const std::vector<uint8_t> small = encoded(smoothBitmap(16, 16));
   for (auto [w, h] : {std::pair{40000, 40000}, {32768, 8}, {20000, 20000}}) {
-    BitmapBlock target;
+    Bitmap target;
     EXPECT_EQ(decodeJpegInto(withFrameSize(small, w, h), target), Status::TooLarge)
         << w << "x" << h;
     EXPECT_TRUE(target.isNull());
@@ -236,11 +236,11 @@ TEST(Decoder, DamagedAndTruncatedDataAreRefused) {
 }
 
 TEST(Decoder, DecodeIntoReusesTheBitmapOfTheSameSize) {
-  BitmapBlock target;
+  Bitmap target;
   ASSERT_EQ(decodeJpegInto(encoded(smoothBitmap(50, 40)), target), Status::Ok);
-  const BlockHandle first = target.handle();
+  const uint8_t* first = target.pixels();
   ASSERT_EQ(decodeJpegInto(encoded(solidBitmap(50, 40, 1, 2, 3)), target), Status::Ok);
-  EXPECT_EQ(target.handle(), first);
+  EXPECT_EQ(target.pixels(), first);
   ASSERT_EQ(decodeJpegInto(encoded(smoothBitmap(30, 20)), target), Status::Ok);
   EXPECT_EQ(target.width(), 30);
   EXPECT_EQ(target.height(), 20);

@@ -22,9 +22,9 @@ void quiet(j_common_ptr) {}
 
 }  // namespace
 
-vorlux::BitmapBlock smoothBitmap(int width, int height) {
-  vorlux::BitmapBlock bitmap;
-  vorlux::BitmapBlock::create(width, height, bitmap);
+vorlux::Bitmap smoothBitmap(int width, int height) {
+  vorlux::Bitmap bitmap;
+  vorlux::Bitmap::create(width, height, bitmap);
   for (int y = 0; y < bitmap.height(); ++y) {
     uint8_t* row = bitmap.row(y);
     for (int x = 0; x < width; ++x) {
@@ -36,9 +36,9 @@ vorlux::BitmapBlock smoothBitmap(int width, int height) {
   return bitmap;
 }
 
-vorlux::BitmapBlock solidBitmap(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
-  vorlux::BitmapBlock bitmap;
-  vorlux::BitmapBlock::create(width, height, bitmap);
+vorlux::Bitmap solidBitmap(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
+  vorlux::Bitmap bitmap;
+  vorlux::Bitmap::create(width, height, bitmap);
   for (int y = 0; y < bitmap.height(); ++y)
     for (int x = 0; x < width; ++x) {
       bitmap.row(y)[3 * x] = b;
@@ -48,7 +48,7 @@ vorlux::BitmapBlock solidBitmap(int width, int height, uint8_t b, uint8_t g, uin
   return bitmap;
 }
 
-double meanError(const vorlux::BitmapBlock& a, const vorlux::BitmapBlock& b) {
+double meanError(const vorlux::Bitmap& a, const vorlux::Bitmap& b) {
   if (a.width() != b.width() || a.height() != b.height() || a.isNull()) return 1e9;
   double sum = 0;
   for (int y = 0; y < a.height(); ++y)
@@ -126,7 +126,7 @@ std::vector<uint8_t> encodeRaw(int width, int height, int components, J_COLOR_SP
 
 }  // namespace
 
-std::vector<uint8_t> libjpegEncode(const vorlux::BitmapBlock& bitmap, const LibjpegOptions& o) {
+std::vector<uint8_t> libjpegEncode(const vorlux::Bitmap& bitmap, const LibjpegOptions& o) {
   return encodeRaw(
       bitmap.width(), bitmap.height(), 3, JCS_EXT_BGR,
       [&](jpeg_compress_struct& c) {

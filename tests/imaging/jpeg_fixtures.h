@@ -3,17 +3,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/bitmap_block.h"
+#include "imaging/bitmap.h"
 
 // Small pictures and JPEG files made inside the tests.
 namespace jpeg_fixtures {
 
 // A smooth colour picture (gradients plus a soft diagonal), easy to compress.
-vorlux::BitmapBlock smoothBitmap(int width, int height);
+vorlux::Bitmap smoothBitmap(int width, int height);
 // Pixels of a uniform colour.
-vorlux::BitmapBlock solidBitmap(int width, int height, uint8_t b, uint8_t g, uint8_t r);
+vorlux::Bitmap solidBitmap(int width, int height, uint8_t b, uint8_t g, uint8_t r);
 // Mean absolute difference per channel of two bitmaps of the same size.
-double meanError(const vorlux::BitmapBlock& a, const vorlux::BitmapBlock& b);
+double meanError(const vorlux::Bitmap& a, const vorlux::Bitmap& b);
 
 // What a JPEG's header says about it.
 struct JpegFacts {
@@ -34,8 +34,7 @@ struct LibjpegOptions {
   bool optimize = true;
   int hSamp = 2, vSamp = 2;
 };
-std::vector<uint8_t> libjpegEncode(const vorlux::BitmapBlock& bitmap,
-                                   const LibjpegOptions& options);
+std::vector<uint8_t> libjpegEncode(const vorlux::Bitmap& bitmap, const LibjpegOptions& options);
 // A CMYK picture of one colour, with the Adobe marker (inverted values) that
 // libjpeg writes for CMYK.
 std::vector<uint8_t> cmykJpeg(int width, int height, uint8_t c, uint8_t m, uint8_t y, uint8_t k);

@@ -11,16 +11,16 @@
 
 #include "imaging/resample_kernels.h"
 
-using vorlux::BitmapBlock;
+using vorlux::Bitmap;
 using vorlux::Status;
 
 namespace {
 
 using Pattern = std::function<int(int x, int y, int channel)>;
 
-BitmapBlock makePicture(int width, int height, const Pattern& pattern) {
-  BitmapBlock block;
-  EXPECT_EQ(BitmapBlock::create(width, height, block), Status::Ok);
+Bitmap makePicture(int width, int height, const Pattern& pattern) {
+  Bitmap block;
+  EXPECT_EQ(Bitmap::create(width, height, block), Status::Ok);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       for (int c = 0; c < 3; ++c) block.row(y)[3 * x + c] = uint8_t(pattern(x, y, c));
@@ -62,7 +62,7 @@ std::vector<std::vector<double>> axisMatrix(int in, int out) {
   return m;
 }
 
-std::vector<uint8_t> referenceResample(const BitmapBlock& src, int width, int height) {
+std::vector<uint8_t> referenceResample(const Bitmap& src, int width, int height) {
   const auto mx = axisMatrix(src.width(), width);
   const auto my = axisMatrix(src.height(), height);
   std::vector<double> mid(size_t(src.height()) * width * 3, 0.0);
@@ -85,7 +85,7 @@ std::vector<uint8_t> referenceResample(const BitmapBlock& src, int width, int he
   return out;
 }
 
-int maxDifference(const BitmapBlock& got, const std::vector<uint8_t>& want) {
+int maxDifference(const Bitmap& got, const std::vector<uint8_t>& want) {
   int worst = 0;
   for (int y = 0; y < got.height(); ++y)
     for (int x = 0; x < got.width() * 3; ++x)
@@ -120,8 +120,8 @@ class ResampleSizes : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(ResampleSizes, MatchesReferenceWithinOne) {
   const SizeCase& s = GetParam();
-  const BitmapBlock src = makePicture(s.inW, s.inH, texture);
-  BitmapBlock out;
+  const Bitmap src = makePicture(s.inW, s.inH, texture);
+  Bitmap out;
   ASSERT_EQ(vorlux::resample(src, s.outW, s.outH, out), Status::Ok);
   ASSERT_EQ(out.width(), s.outW);
   ASSERT_EQ(out.height(), s.outH);
@@ -131,8 +131,8 @@ TEST_P(ResampleSizes, MatchesReferenceWithinOne) {
 TEST_P(ResampleSizes, FlatColourStaysExactlyFlat) {
   const SizeCase& s = GetParam();
   const int colour[3] = {0, 131, 255};
-  const BitmapBlock src = makePicture(s.inW, s.inH, [&](int, int, int c) { return colour[c]; });
-  BitmapBlock out;
+  const Bitmap src = makePicture(s.inW, s.inH, [&](int, int, int c) { return colour[c]; });
+  Bitmap out;
   ASSERT_EQ(vorlux::resample(src, s.outW, s.outH, out), Status::Ok);
   for (int y = 0; y < s.outH; ++y)
     for (int x = 0; x < s.outW; ++x)
@@ -145,9 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResampleSizes, testing::ValuesIn(kSizes),
 TEST(Resample, GradientStaysMonotonic) {
   const struct { int inW, outW; } cases[] = {{200, 37}, {20, 173}, {256, 255}};
   for (const auto& s : cases) {
-    const BitmapBlock src =
+    const Bitmap src =
         makePicture(s.inW, 6, [&](int x, int, int c) { return x * 250 / (s.inW - 1) + 2 * c; });
-    BitmapBlock out;
+    Bitmap out;
     ASSERT_EQ(vorlux::resample(src, s.outW, 4, out), Status::Ok);
     for (int y = 0; y < out.height(); ++y)
       for (int x = 1; x < out.width(); ++x)
@@ -158,8 +158,8 @@ TEST(Resample, GradientStaysMonotonic) {
 }
 
 TEST(Resample, ShrinkingKeepsTheMeanColour) {
-  const BitmapBlock src = makePicture(400, 300, texture);
-  BitmapBlock out;
+  const Bitmap src = makePicture(400, 300, texture);
+  Bitmap out;
   ASSERT_EQ(vorlux::resample(src, 100, 75, out), Status::Ok);
   for (int c = 0; c < 3; ++c) {
     double in = 0, shrunk = 0;
@@ -174,9 +174,8 @@ TEST(Resample, ShrinkingKeepsTheMeanColour) {
 // A point-sampling or unwidened filter would alias the pattern into stripes;
 // an area filter averages it to grey.
 TEST(Resample, CheckerboardShrunkFourTimesIsMidGrey) {
-  const BitmapBlock src =
-      makePicture(96, 80, [](int x, int y, int) { return (x + y) % 2 ? 255 : 0; });
-  BitmapBlock out;
+  const Bitmap src = makePicture(96, 80, [](int x, int y, int) { return (x + y) % 2 ? 255 : 0; });
+  Bitmap out;
   ASSERT_EQ(vorlux::resample(src, 24, 20, out), Status::Ok);
   // The outer three pixels see the repeated edge, which is not a checkerboard.
   for (int y = 3; y < 17; ++y)
@@ -185,24 +184,24 @@ TEST(Resample, CheckerboardShrunkFourTimesIsMidGrey) {
 }
 
 TEST(Resample, ReusesTheTargetBlockOfTheSameSize) {
-  const BitmapBlock src = makePicture(50, 40, texture);
-  BitmapBlock out;
+  const Bitmap src = makePicture(50, 40, texture);
+  Bitmap out;
   ASSERT_EQ(vorlux::resample(src, 20, 10, out), Status::Ok);
-  const auto handle = out.handle();
+  const uint8_t* pixels = out.pixels();
   ASSERT_EQ(vorlux::resample(src, 20, 10, out), Status::Ok);
-  EXPECT_EQ(out.handle(), handle);
+  EXPECT_EQ(out.pixels(), pixels);
 }
 
 TEST(Resample, RefusesNonsense) {
-  const BitmapBlock src = makePicture(10, 10, texture);
-  const BitmapBlock none;
-  BitmapBlock out;
+  const Bitmap src = makePicture(10, 10, texture);
+  const Bitmap none;
+  Bitmap out;
   EXPECT_EQ(vorlux::resample(src, 0, 5, out), Status::BadArgument);
   EXPECT_EQ(vorlux::resample(src, 5, -3, out), Status::BadArgument);
   EXPECT_EQ(vorlux::resample(none, 5, 5, out), Status::NoPicture);
   EXPECT_EQ(vorlux::resample(src, 40000, 3, out), Status::TooLarge);
   EXPECT_EQ(vorlux::resample(src, 20000, 20000, out), Status::TooLarge);
-  BitmapBlock self = makePicture(10, 10, texture);
+  Bitmap self = makePicture(10, 10, texture);
   EXPECT_EQ(vorlux::resample(self, 5, 5, self), Status::BadArgument);
   EXPECT_EQ(self.width(), 10);
   EXPECT_TRUE(out.isNull());

@@ -31,7 +31,7 @@ testing::AssertionResult showsPicture(const vorlux::DecodedPicture& decoded,
                                       const TestPicture& expected, int tolerance) {
   if (decoded.status != vorlux::Status::Ok)
     return testing::AssertionFailure() << "status " << int(decoded.status);
-  const vorlux::BitmapBlock& bitmap = decoded.bitmap;
+  const vorlux::Bitmap& bitmap = decoded.bitmap;
   if (bitmap.width() != expected.width || bitmap.height() != expected.height)
     return testing::AssertionFailure() << "size " << bitmap.width() << "x" << bitmap.height()
                                        << ", expected " << expected.width << "x" << expected.height;

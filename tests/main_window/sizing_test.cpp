@@ -189,10 +189,10 @@ TEST_F(SizingTest, ClosingEmptiesBothViews) {
   ASSERT_TRUE(picture.save(path));
   window->XObr[0]->SetSourceFile(path);
   window->XObr[1]->SetSourceFile(path);
-  ASSERT_NE(window->XObr[0]->ImageHandle(), 0);
+  ASSERT_FALSE(window->XObr[0]->bitmap().isNull());
   EXPECT_TRUE(window->close());
-  EXPECT_EQ(window->XObr[0]->ImageHandle(), 0);
-  EXPECT_EQ(window->XObr[1]->ImageHandle(), 0);
+  EXPECT_TRUE(window->XObr[0]->bitmap().isNull());
+  EXPECT_TRUE(window->XObr[1]->bitmap().isNull());
 }
 
 // Needs the help window of the Help menu.

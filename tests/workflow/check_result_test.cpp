@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QScrollBar>
 
-#include "imaging/memory_blocks.h"
 #include "imaging/view/imaging_view.h"
 #include "main_window/menu_state.h"
 #include "startup/app_state.h"
@@ -16,13 +15,13 @@ const QString kResample = QStringLiteral(" Došlo k chybě při úpravě souboru
 const QString kCompress = QStringLiteral(" Došlo k chybě při komprimaci souboru !");
 const QString kSave = QStringLiteral(" Došlo k chybě při ukládání souboru !");
 
-// A block that is no JPEG at all, for view 1 to choke on.
-vorlux::BlockHandle damagedBlock() {
-  const vorlux::BlockHandle block = vorlux::allocateBlock(64);
-  for (int i = 0; i < 64; ++i) vorlux::blockData(block)[i] = static_cast<uint8_t>(i * 7);
-  vorlux::blockData(block)[0] = 0xFF;
-  vorlux::blockData(block)[1] = 0xD8;  // starts like a JPEG, then nonsense
-  return block;
+// Bytes that are no JPEG at all, for view 1 to choke on.
+std::vector<uint8_t> damagedJpeg() {
+  std::vector<uint8_t> bytes(64);
+  for (int i = 0; i < 64; ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  bytes[0] = 0xFF;
+  bytes[1] = 0xD8;  // starts like a JPEG, then nonsense
+  return bytes;
 }
 
 // An operation view 0 refuses, so its status reports a failure.
@@ -75,7 +74,7 @@ TEST_F(WorkflowTest, GoodStatusOfEveryKindIsSilent) {
 
 TEST_F(WorkflowTest, CompressionCheckReadsThePreviewViewToo) {
   openGoodPicture();
-  const vorlux::BlockHandle junk = damagedBlock();
+  const std::vector<uint8_t> junk = damagedJpeg();
   w().XObr[1]->LoadFromBuffer(junk);
   ASSERT_EQ(w().XObr[0]->LastError(), 0);
   ASSERT_NE(w().XObr[1]->LastError(), 0);
@@ -83,34 +82,30 @@ TEST_F(WorkflowTest, CompressionCheckReadsThePreviewViewToo) {
   EXPECT_FALSE(w().CheckImagingResult(2));
   EXPECT_EQ(dialogs_.messages, QStringList{kCompress});
   expectEmpty();
-  vorlux::releaseBlock(junk);
 }
 
 TEST_F(WorkflowTest, BothViewsFailingGiveOneMessage) {
   openGoodPicture();
-  const vorlux::BlockHandle junk = damagedBlock();
+  const std::vector<uint8_t> junk = damagedJpeg();
   w().XObr[1]->LoadFromBuffer(junk);
   failInSource(w());
 
   EXPECT_FALSE(w().CheckImagingResult(2));
   EXPECT_EQ(dialogs_.messages, QStringList{kCompress});
   expectEmpty();
-  vorlux::releaseBlock(junk);
 }
 
 TEST_F(WorkflowTest, ResetFreesACompressedBufferStillHeld) {
   openGoodPicture();
   w().XObr[0]->SetSaveToBuffer(true);
   w().XObr[0]->SaveImage();
-  const vorlux::BlockHandle held = w().XObr[0]->SaveBufferHandle();
-  ASSERT_NE(held, 0);
-  const vorlux::BlockHandle junk = damagedBlock();
+  ASSERT_FALSE(w().XObr[0]->saveBuffer().empty());
+  const std::vector<uint8_t> junk = damagedJpeg();
   w().XObr[1]->LoadFromBuffer(junk);
 
   EXPECT_FALSE(w().CheckImagingResult(2));
-  EXPECT_EQ(GlobalSize(held), 0u) << "the buffer of the failed preview is released";
+  EXPECT_TRUE(w().XObr[0]->saveBuffer().empty()) << "the buffer of the failed preview is released";
   expectEmpty();
-  vorlux::releaseBlock(junk);
 }
 
 TEST_F(WorkflowTest, ResetKeepsPathsAndSettings) {

@@ -172,7 +172,7 @@ TEST_F(WorkflowTest, PreviewFailingDuringTheOpenEndsItEmpty) {
   const QString path = writePicture(QStringLiteral("p.jpg"), 640, 480);
   // Runs at the preview's yield: view 1 then reports a failed load.
   QMetaObject::invokeMethod(
-      &w(), [this] { w().XObr[1]->LoadFromBuffer(0); }, Qt::QueuedConnection);
+      &w(), [this] { w().XObr[1]->LoadFromBuffer({}); }, Qt::QueuedConnection);
   open(path);
   EXPECT_EQ(dialogs_.messages, QStringList{kCompress});
   expectEmpty();

@@ -18,7 +18,7 @@ TEST_F(WorkflowTest, StartUpShowsTheFactorsWithoutAPreview) {
   EXPECT_EQ(w().Label1[0]->text(), QStringLiteral(" 35"));
   EXPECT_EQ(w().Label1[1]->text(), QStringLiteral(" 25"));
   EXPECT_EQ(w().Label1[3]->text(), QStringLiteral("0")) << "design caption, no preview made";
-  EXPECT_EQ(w().XObr[1]->ImageHandle(), 0);
+  EXPECT_TRUE(w().XObr[1]->bitmap().isNull());
   EXPECT_FALSE(MousePointer::isHourglass());
 }
 
@@ -45,7 +45,7 @@ TEST_F(WorkflowTest, FactorBarsRewriteBothLabelsAndThePreview) {
   EXPECT_EQ(w().Label1[1]->text(), QStringLiteral(" 1"));
   EXPECT_EQ(w().XObr[0]->jpegSettings().luminanceFactor, 1);
   EXPECT_EQ(w().Label1[3]->text(), sizeLabel(compressedSize(settingsShown())));
-  EXPECT_EQ(w().XObr[0]->SaveBufferHandle(), 0);
+  EXPECT_TRUE(w().XObr[0]->saveBuffer().empty());
   EXPECT_FALSE(MousePointer::isHourglass());
 }
 
@@ -53,7 +53,7 @@ TEST_F(WorkflowTest, GrayscaleTurnsThePreviewGrayAndBack) {
   openGoodPicture();
   const QString colour = w().Label1[3]->text();
   const auto previewIsGray = [this] {
-    const vorlux::BitmapBlock& b = w().XObr[1]->bitmap();
+    const vorlux::Bitmap& b = w().XObr[1]->bitmap();
     for (int y = 0; y < b.height(); y += 7) {
       const uint8_t* p = b.row(y);
       for (int x = 0; x < b.width(); x += 5) {
@@ -124,7 +124,7 @@ TEST_F(WorkflowTest, PointerShowsBusyWhileCompressing) {
 TEST_F(WorkflowTest, CompressionFailureFromASettingEmptiesTheWindow) {
   openGoodPicture();
   QMetaObject::invokeMethod(
-      &w(), [this] { w().XObr[1]->LoadFromBuffer(0); }, Qt::QueuedConnection);
+      &w(), [this] { w().XObr[1]->LoadFromBuffer({}); }, Qt::QueuedConnection);
   w().Check1->setChecked(true);
   EXPECT_EQ(dialogs_.messages, QStringList{kCompress});
   expectEmpty();

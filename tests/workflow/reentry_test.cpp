@@ -45,12 +45,12 @@ TEST_F(WorkflowTest, CloseDuringARefreshWaitsForItsEnd) {
 
   EXPECT_TRUE(w().isVisible()) << "not closed inside the command";
   EXPECT_EQ(w().Label1[1]->text(), QStringLiteral(" 40"));
-  EXPECT_NE(w().XObr[1]->ImageHandle(), 0);
-  EXPECT_EQ(w().XObr[0]->SaveBufferHandle(), 0);
+  EXPECT_FALSE(w().XObr[1]->bitmap().isNull());
+  EXPECT_TRUE(w().XObr[0]->saveBuffer().empty());
   settle();
   EXPECT_FALSE(w().isVisible()) << "closed once the command is over";
-  EXPECT_EQ(w().XObr[0]->ImageHandle(), 0);
-  EXPECT_EQ(w().XObr[1]->ImageHandle(), 0);
+  EXPECT_TRUE(w().XObr[0]->bitmap().isNull());
+  EXPECT_TRUE(w().XObr[1]->bitmap().isNull());
 }
 
 TEST_F(WorkflowTest, ExitDuringAnOpenWaitsForItsEnd) {
@@ -106,7 +106,7 @@ TEST_F(WorkflowTest, RefreshAskedForDuringAnOpenPreviewIsFolded) {
   open(path);
   expectLoaded();
   EXPECT_EQ(w().Label1[3]->text(), QStringLiteral("%1 b.").arg(compressedSize(settingsShown())));
-  EXPECT_EQ(w().XObr[0]->SaveBufferHandle(), 0);
+  EXPECT_TRUE(w().XObr[0]->saveBuffer().empty());
 }
 
 }  // namespace

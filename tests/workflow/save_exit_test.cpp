@@ -6,7 +6,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "imaging/memory_blocks.h"
 #include "imaging/view/imaging_view.h"
 #include "jpeg_probe.h"
 #include "startup/app_state.h"
@@ -28,9 +27,9 @@ class SaveTest : public WorkflowTest {
     ImagingView& source = *w().XObr[0];
     source.SetSaveToBuffer(true);
     source.SaveImage();
-    const vorlux::BlockHandle block = source.SaveBufferHandle();
-    QByteArray bytes(reinterpret_cast<const char*>(vorlux::blockData(block)),
-                     static_cast<qsizetype>(GlobalSize(block)));
+    const std::vector<uint8_t>& buffer = source.saveBuffer();
+    QByteArray bytes(reinterpret_cast<const char*>(buffer.data()),
+                     static_cast<qsizetype>(buffer.size()));
     source.ReleaseSaveBuffer();
     return bytes;
   }
@@ -149,8 +148,8 @@ TEST_F(WorkflowTest, ExitClosesWithoutAQuestion) {
   w().ZZB_Click(2);
   settle();
   EXPECT_FALSE(w().isVisible());
-  EXPECT_EQ(w().XObr[0]->ImageHandle(), 0);
-  EXPECT_EQ(w().XObr[1]->ImageHandle(), 0);
+  EXPECT_TRUE(w().XObr[0]->bitmap().isNull());
+  EXPECT_TRUE(w().XObr[1]->bitmap().isNull());
   EXPECT_TRUE(dialogs_.messages.isEmpty());
   EXPECT_TRUE(dialogs_.saveSetups.empty());
 }

@@ -83,9 +83,9 @@ void WorkflowTest::expectEmpty(bool sizeLabelsBlank) {
   EXPECT_FALSE(Startup::ImageLoaded);
   EXPECT_FALSE(w().XObr[0]->isVisible());
   EXPECT_FALSE(w().XObr[1]->isVisible());
-  EXPECT_EQ(w().XObr[0]->ImageHandle(), 0);
-  EXPECT_EQ(w().XObr[1]->ImageHandle(), 0);
-  EXPECT_EQ(w().XObr[0]->SaveBufferHandle(), 0);
+  EXPECT_TRUE(w().XObr[0]->bitmap().isNull());
+  EXPECT_TRUE(w().XObr[1]->bitmap().isNull());
+  EXPECT_TRUE(w().XObr[0]->saveBuffer().empty());
   EXPECT_EQ(w().windowTitle(), kTitle);
   if (sizeLabelsBlank) {
     for (int i : {2, 3, 4}) EXPECT_EQ(w().Label1[i]->text(), QString()) << "Label1 " << i;
@@ -104,9 +104,9 @@ void WorkflowTest::expectLoaded() {
   EXPECT_TRUE(Startup::ImageLoaded);
   EXPECT_TRUE(w().XObr[0]->isVisible());
   EXPECT_TRUE(w().XObr[1]->isVisible());
-  EXPECT_NE(w().XObr[0]->ImageHandle(), 0);
-  EXPECT_NE(w().XObr[1]->ImageHandle(), 0);
-  EXPECT_EQ(w().XObr[0]->SaveBufferHandle(), 0);
+  EXPECT_FALSE(w().XObr[0]->bitmap().isNull());
+  EXPECT_FALSE(w().XObr[1]->bitmap().isNull());
+  EXPECT_TRUE(w().XObr[0]->saveBuffer().empty());
   EXPECT_EQ(w().windowHandle()->title(), kTitle + w().SourcePath);
   EXPECT_TRUE(w().ZZB[1]->isEnabled());
   EXPECT_TRUE(w().ZZA[1]->isEnabled());

@@ -17,7 +17,7 @@ struct Colour {
 // pixel that would land outside the picture.
 class RleCanvas {
  public:
-  RleCanvas(BitmapBlock& bitmap, const std::array<Colour, 256>& palette)
+  RleCanvas(Bitmap& bitmap, const std::array<Colour, 256>& palette)
       : bitmap_(bitmap), palette_(palette) {}
 
   bool put(int index) {
@@ -38,7 +38,7 @@ class RleCanvas {
   }
 
  private:
-  BitmapBlock& bitmap_;
+  Bitmap& bitmap_;
   const std::array<Colour, 256>& palette_;
   int x_ = 0;
   int y_ = 0;

@@ -7,7 +7,7 @@ namespace vorlux {
 Status allocatePicture(int64_t width, int64_t height, DecodedPicture& out) {
   if (width <= 0 || height <= 0) return Status::Damaged;
   if (!withinLimits(width, height)) return Status::TooLarge;
-  return BitmapBlock::create(int(width), int(height), out.bitmap);
+  return Bitmap::create(int(width), int(height), out.bitmap);
 }
 
 DecodedPicture refusedPicture(Status status) {

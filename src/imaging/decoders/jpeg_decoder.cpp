@@ -116,7 +116,7 @@ struct MallocedBytes {
   ~MallocedBytes() { std::free(data); }
 };
 
-Status decode(std::span<const uint8_t> data, BitmapBlock& bitmap, int* sourceBitsPerPixel,
+Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerPixel,
               ColourProfile* colourProfile) {
   if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
     return Status::UnknownFormat;
@@ -153,8 +153,8 @@ Status decode(std::span<const uint8_t> data, BitmapBlock& bitmap, int* sourceBit
   const int orientation = orientationOf(c);
 
   // Turned pictures decode into a scratch bitmap first, then into place.
-  BitmapBlock scratch;
-  BitmapBlock& target = orientation == 1 ? bitmap : scratch;
+  Bitmap scratch;
+  Bitmap& target = orientation == 1 ? bitmap : scratch;
   if (Status s = target.reshape(int(c.image_width), int(c.image_height)); s != Status::Ok) return s;
   std::vector<uint8_t> cmykRow(cmyk ? size_t(c.image_width) * 4 : 0);
   // Every row at once: libjpeg then hands out as many rows per call as it can.
@@ -180,7 +180,7 @@ Status decode(std::span<const uint8_t> data, BitmapBlock& bitmap, int* sourceBit
 
 }  // namespace
 
-Status decodeJpegInto(std::span<const uint8_t> data, BitmapBlock& bitmap, int* sourceBitsPerPixel) {
+Status decodeJpegInto(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerPixel) {
   try {
     return decode(data, bitmap, sourceBitsPerPixel, nullptr);
   } catch (const std::bad_alloc&) {

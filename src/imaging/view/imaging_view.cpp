@@ -118,7 +118,7 @@ void ImagingView::paintEvent(QPaintEvent* event) {
 // the picture) straight from its B,G,R rows into buffer_, in device pixels,
 // and draws it unscaled.
 void ImagingView::paintPicture(QPainter& painter, const QRect& area) {
-  const vorlux::BitmapBlock& bmp = bitmap();
+  const vorlux::Bitmap& bmp = bitmap();
   const qreal dpr = viewport()->devicePixelRatioF();
   const int left = static_cast<int>(std::floor(area.left() * dpr));
   const int top = static_cast<int>(std::floor(area.top() * dpr));

@@ -1,0 +1,46 @@
+#include "bmp_file.h"
+
+#include <span>
+
+#include "safe_file_write.h"
+
+namespace vorlux {
+namespace {
+
+void put16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+std::array<uint8_t, Bitmap::kFileHeaderBytes> bmpFileHeader(const Bitmap& bitmap) {
+  std::array<uint8_t, Bitmap::kFileHeaderBytes> header{};
+  uint8_t* h = header.data();
+  const int64_t imageBytes = bitmap.stride() * bitmap.height();
+  h[0] = 'B';
+  h[1] = 'M';
+  put32(h + 2, uint32_t(Bitmap::kFileHeaderBytes + imageBytes));
+  put32(h + 10, Bitmap::kFileHeaderBytes);
+  put32(h + 14, 40);  // BITMAPINFOHEADER
+  put32(h + 18, uint32_t(bitmap.width()));
+  put32(h + 22, uint32_t(-bitmap.height()));  // negative: rows run top-down
+  put16(h + 26, 1);
+  put16(h + 28, 24);
+  put32(h + 34, uint32_t(imageBytes));
+  put32(h + 38, 3780);  // 96 dots per inch
+  put32(h + 42, 3780);
+  return header;
+}
+
+Status writeBmpFile(const Bitmap& bitmap, const QString& path) {
+  if (bitmap.isNull()) return Status::NoPicture;
+  const auto header = bmpFileHeader(bitmap);
+  const std::span<const uint8_t> rows(bitmap.pixels(), size_t(bitmap.stride() * bitmap.height()));
+  return writeFileAtomically({std::span<const uint8_t>(header), rows}, path);
+}
+
+}  // namespace vorlux

@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "bitmap.h"
+#include "status.h"
+
+namespace vorlux {
+
+// The 54 bytes in front of the bitmap's rows in a BMP file: 24 bits, negative
+// height (rows run top-down), 96 dots per inch.
+std::array<uint8_t, Bitmap::kFileHeaderBytes> bmpFileHeader(const Bitmap& bitmap);
+
+// Writes the bitmap as a BMP file of bitmap.byteSize() bytes, atomically.
+// NoPicture for a null bitmap, WriteFailed on any I/O error.
+Status writeBmpFile(const Bitmap& bitmap, const QString& path);
+
+}  // namespace vorlux

@@ -1,0 +1,90 @@
+// Bitmaps: sizes the window shows, the BMP header, limits, memory reuse.
+#include "imaging/bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+
+#include "imaging/bmp_file.h"
+
+using namespace vorlux;
+
+namespace {
+
+TEST(Bitmap, ByteSizeIsHeaderPlusPaddedRows) {
+  struct Case {
+    int width, height;
+    int64_t bytes;
+  } cases[] = {{640, 480, 921654}, {1, 1, 58}, {3, 2, 78}, {5, 3, 54 + 16 * 3}, {4000, 1, 12054}};
+  for (const Case& c : cases) {
+    Bitmap bitmap;
+    ASSERT_EQ(Bitmap::create(c.width, c.height, bitmap), Status::Ok);
+    EXPECT_EQ(bitmap.byteSize(), c.bytes) << c.width << "x" << c.height;
+    EXPECT_EQ(Bitmap::byteSizeFor(c.width, c.height), c.bytes);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(bitmap.pixels()) % 16, 0u);
+  }
+  EXPECT_EQ(Bitmap().byteSize(), 0);
+}
+
+TEST(Bitmap, HeaderDescribesATopDownTwentyFourBitBitmap) {
+  Bitmap bitmap;
+  ASSERT_EQ(Bitmap::create(5, 3, bitmap), Status::Ok);
+  const auto header = bmpFileHeader(bitmap);
+  const uint8_t* h = header.data();
+  auto u32 = [&](int at) {
+    uint32_t v;
+    std::memcpy(&v, h + at, 4);
+    return v;
+  };
+  EXPECT_EQ(h[0], 'B');
+  EXPECT_EQ(h[1], 'M');
+  EXPECT_EQ(u32(2), 54u + 48u);  // file size
+  EXPECT_EQ(u32(10), 54u);       // pixel offset
+  EXPECT_EQ(u32(14), 40u);       // info header size
+  EXPECT_EQ(int32_t(u32(18)), 5);
+  EXPECT_EQ(int32_t(u32(22)), -3);  // negative: top-down
+  EXPECT_EQ(h[28], 24);
+  EXPECT_EQ(bitmap.row(2) - bitmap.row(0), 32);
+}
+
+TEST(Bitmap, LimitsAreCheckedBeforeAllocating) {
+  struct Case {
+    int width, height;
+  } cases[] = {{0, 10}, {10, -1}, {32768, 1}, {1, 32768}, {20000, 20000}, {32767, 32767}};
+  for (const Case& c : cases) {
+    Bitmap bitmap;
+    EXPECT_EQ(Bitmap::create(c.width, c.height, bitmap), Status::TooLarge)
+        << c.width << "x" << c.height;
+    EXPECT_TRUE(bitmap.isNull());
+  }
+}
+
+TEST(Bitmap, ReshapeKeepsTheMemoryWhenTheByteCountIsUnchanged) {
+  Bitmap bitmap;
+  ASSERT_EQ(Bitmap::create(640, 480, bitmap), Status::Ok);
+  const uint8_t* first = bitmap.pixels();
+  ASSERT_EQ(bitmap.reshape(480, 640), Status::Ok);  // 1440 x 640 = 1920 x 480 bytes
+  EXPECT_EQ(bitmap.pixels(), first);
+  EXPECT_EQ(bitmap.width(), 480);
+  ASSERT_EQ(bitmap.reshape(100, 100), Status::Ok);
+  EXPECT_EQ(bitmap.byteSize(), 54 + 300 * 100);
+  std::memset(bitmap.pixels(), 7, size_t(300 * 100));  // the new size is really there
+}
+
+TEST(Bitmap, MovingHandsOverThePixels) {
+  Bitmap a;
+  ASSERT_EQ(Bitmap::create(8, 8, a), Status::Ok);
+  const uint8_t* pixels = a.pixels();
+  Bitmap b = std::move(a);
+  EXPECT_TRUE(a.isNull());
+  EXPECT_EQ(a.byteSize(), 0);
+  EXPECT_EQ(b.pixels(), pixels);
+  EXPECT_EQ(b.width(), 8);
+  a = std::move(b);
+  EXPECT_EQ(a.pixels(), pixels);
+  a.reset();
+  EXPECT_TRUE(a.isNull());
+}
+
+}  // namespace
