@@ -75,15 +75,6 @@ LeadingNumber scan(const std::string& s) {
 
 }  // namespace
 
-std::optional<int32_t> roundHalfEvenToInt32(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  double whole = std::floor(value);
-  const double fraction = value - whole;  // exact for every finite double
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-  if (whole < -2147483648.0 || whole > 2147483647.0) return std::nullopt;
-  return static_cast<int32_t>(whole);
-}
-
 std::optional<int32_t> readAnswer(QStringView text) {
   const std::string s = compacted(text);
   const LeadingNumber n = scan(s);
@@ -101,14 +92,6 @@ std::optional<int32_t> readAnswer(QStringView text) {
   }
   if (ec != std::errc() || ptr != last) return 0;
   return roundHalfEvenToInt32(negative ? -value : value);
-}
-
-std::optional<int32_t> partnerSide(int32_t typed, int32_t typedSideNow, int32_t otherSideNow) {
-  if (typedSideNow <= 0) return std::nullopt;
-  // Division first, each step rounded to double: 70 / 100 * 165 gives
-  // 115.49999999999999, so 115, where multiplying first would give 116.
-  const double ratio = static_cast<double>(typed) / static_cast<double>(typedSideNow);
-  return roundHalfEvenToInt32(ratio * static_cast<double>(otherSideNow));
 }
 
 }  // namespace vorlux

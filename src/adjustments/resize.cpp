@@ -11,11 +11,8 @@
 
 namespace {
 
-constexpr int32_t kMinSide = 3;
-constexpr int32_t kMaxSide = 8000;
-
 bool withinBounds(const std::optional<int32_t>& side) {
-  return side && *side >= kMinSide && *side <= kMaxSide;
+  return side && vorlux::isResizeSide(*side);
 }
 
 const QString kPromptByWidth =

@@ -12,6 +12,7 @@
 #include "imaging/bmp_file.h"
 #include "imaging/imaging_core.h"
 #include "imaging/jpeg_encoder.h"
+#include "imaging/resize_rules.h"
 
 namespace {
 
@@ -74,12 +75,6 @@ std::optional<int> intOption(const QCommandLineParser& parser, const QString& na
   return value;
 }
 
-// The side that follows the aspect ratio, as the Edit menu computes it:
-// divide first, then multiply, rounded half to even.
-int partnerSide(int given, int givenOld, int otherOld) {
-  return int(std::nearbyint(double(given) / double(givenOld) * double(otherOld)));
-}
-
 int run(const QCommandLineParser& parser) {
   const QStringList inputs = parser.positionalArguments();
   if (inputs.size() != 1) return fail("name exactly one input picture (see --help)");
@@ -101,16 +96,18 @@ int run(const QCommandLineParser& parser) {
   const auto chroma = intOption(parser, "chroma", 35, 1, 255);
   const auto luma = intOption(parser, "luma", 25, 1, 255);
   const auto subsampling = intOption(parser, "subsampling", 2, 0, 3);
-  const auto width = intOption(parser, "width", 0, 3, 8000);
-  const auto height = intOption(parser, "height", 0, 3, 8000);
+  using vorlux::kMaxResizeSide, vorlux::kMinResizeSide;
+  const auto width = intOption(parser, "width", 0, kMinResizeSide, kMaxResizeSide);
+  const auto height = intOption(parser, "height", 0, kMinResizeSide, kMaxResizeSide);
   if (!chroma || !luma || !subsampling || !width || !height) return 1;
 
   core.ConvertColorDepth(24, 0, 0);
   if (*width != 0 || *height != 0) {
     const int oldW = core.ImageWidth(), oldH = core.ImageHeight();
-    const int w = *width != 0 ? *width : partnerSide(*height, oldH, oldW);
-    const int h = *height != 0 ? *height : partnerSide(*width, oldW, oldH);
-    if (w < 3 || w > 8000 || h < 3 || h > 8000)
+    // The side not given follows the aspect ratio, as in the window's Edit menu.
+    const int w = *width != 0 ? *width : vorlux::partnerSide(*height, oldH, oldW).value_or(0);
+    const int h = *height != 0 ? *height : vorlux::partnerSide(*width, oldW, oldH).value_or(0);
+    if (!vorlux::isResizeSide(w) || !vorlux::isResizeSide(h))
       return fail(QString("the new size %1 x %2 is outside 3 to 8000 pixels a side").arg(w).arg(h));
     core.ResizeImage(int16_t(w), int16_t(h));
     if (core.LastError() != 0)

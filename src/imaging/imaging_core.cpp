@@ -7,6 +7,7 @@
 #include "mapped_file.h"
 #include "picture_decoder.h"
 #include "resampler.h"
+#include "resize_rules.h"
 
 namespace vorlux {
 namespace {
@@ -168,7 +169,7 @@ void ImagingCore::ResizeImage(int16_t width, int16_t height) {
 
 Status ImagingCore::resize(int width, int height) {
   if (bitmap_.isNull()) return Status::NoPicture;
-  if (width < 3 || width > 8000 || height < 3 || height > 8000) return Status::BadArgument;
+  if (!isResizeSide(width) || !isResizeSide(height)) return Status::BadArgument;
   if (Status s = resample(bitmap_, width, height, spare_); s != Status::Ok) return s;
   std::swap(bitmap_, spare_);
   spare_.reset();  // the allocator keeps its memory warm for the next one

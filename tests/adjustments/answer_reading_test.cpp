@@ -45,26 +45,4 @@ TEST(AnswerReading, VeryLongAnswerIsRefusedNotMisread) {
   EXPECT_EQ(vorlux::readAnswer(QString(100000, u'0') + QStringLiteral("12")), 12);
 }
 
-struct PartnerCase {
-  int32_t typed, typedSideNow, otherSideNow;
-  std::optional<int32_t> partner;
-};
-
-class PartnerSide : public ::testing::TestWithParam<PartnerCase> {};
-
-TEST_P(PartnerSide, DividesFirstAndRoundsHalfToEven) {
-  const PartnerCase& c = GetParam();
-  EXPECT_EQ(vorlux::partnerSide(c.typed, c.typedSideNow, c.otherSideNow), c.partner);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, PartnerSide,
-    ::testing::Values(PartnerCase{70, 100, 165, 115},  // 115.49999999999999
-                      PartnerCase{100, 640, 480, 75}, PartnerCase{30, 640, 480, 22},
-                      PartnerCase{10, 640, 480, 8}, PartnerCase{5, 3000, 1000, 2},
-                      PartnerCase{500, 100, 2000, 10000}, PartnerCase{640, 30, 22, 469},
-                      PartnerCase{240, 480, 640, 320}, PartnerCase{0, 640, 480, 0},
-                      PartnerCase{2147483647, 3, 32767, std::nullopt},
-                      PartnerCase{100, 0, 480, std::nullopt}));
-
 }  // namespace
