@@ -1,0 +1,147 @@
+#include "block_quantiser.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "forward_dct.h"
+
+namespace vorlux::jpeg {
+
+const std::array<uint8_t, 64> kZigzagToNatural = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+namespace {
+
+constexpr int kMaxAc = 1023;  // 10 magnitude bits in 8-bit JPEG
+constexpr int kMaxDc = 1023;
+constexpr uint8_t kAbsentSymbolBits = 16;
+constexpr int kEob = 0x00, kZrl = 0xF0;
+
+inline int roundToInt(float x) { return static_cast<int>(std::floor(x + 0.5f)); }
+
+inline int magnitudeBits(int v) { return std::bit_width(static_cast<unsigned>(v < 0 ? -v : v)); }
+
+}  // namespace
+
+AcRateModel AcRateModel::fromCounts(const SymbolCounts& counts) {
+  AcRateModel model;
+  model.bits = huffmanCodeLengths(counts);
+  for (uint8_t& b : model.bits)
+    if (b == 0) b = kAbsentSymbolBits;
+  return model;
+}
+
+BlockQuantiser::BlockQuantiser(const std::array<uint16_t, 64>& steps,
+                               const RateDistortionTuning& tuning)
+    : masking_(tuning.masking) {
+  double logSum = 0;
+  for (int k = 1; k < 64; ++k) logSum += std::log(double(steps[size_t(k)]));
+  const double qRef = std::exp(logSum / 63.0);
+  for (int n = 0; n < 64; ++n) toSteps_[n] = float(1.0 / (dctOutputScale(n) * steps[size_t(n)]));
+  for (int k = 0; k < 64; ++k) {
+    const double q = steps[kZigzagToNatural[size_t(k)]];
+    weight_[k] = float(q * q * std::pow(qRef / q, 2.0 * tuning.perceptual));
+    variancePerStep2_[k] = float(q * q / 64.0 / tuning.maskingFloor);
+  }
+  lambda_ = float(tuning.lambda * qRef * qRef);
+}
+
+void BlockQuantiser::quantisePlain(const float* dct, int16_t* out) const {
+  for (int n = 0; n < 64; ++n) {
+    const int limit = n == 0 ? kMaxDc : kMaxAc;
+    out[n] = int16_t(std::clamp(roundToInt(dct[n] * toSteps_[n]), -limit - (n == 0), limit));
+  }
+}
+
+void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate,
+                                     int16_t* out) const {
+  float c[64];
+  for (int k = 0; k < 64; ++k) {
+    const int n = kZigzagToNatural[size_t(k)];
+    c[k] = dct[n] * toSteps_[n];
+  }
+  out[0] = int16_t(std::clamp(roundToInt(c[0]), -kMaxDc - 1, kMaxDc));
+
+  // Texture of the block, for the masking term of lambda.
+  float lambda = lambda_;
+  if (masking_ > 0) {
+    float variance = 0;
+    for (int k = 1; k < 64; ++k) variance += c[k] * c[k] * variancePerStep2_[k];
+    lambda *= std::pow(1.0f + variance, masking_);
+  }
+
+  // cost[k]: least distortion + lambda * bits of positions 1..k when k holds
+  // the last nonzero level so far; zeroCost is the distortion of zeroing 1..k.
+  float zeroCost[64];
+  float cost[64];
+  int16_t level[64];
+  int8_t from[64];
+  int8_t nonzero[64];
+  int nonzeroCount = 0;
+  zeroCost[0] = 0;
+  for (int k = 1; k < 64; ++k) zeroCost[k] = zeroCost[k - 1] + c[k] * c[k] * weight_[k];
+
+  const float eobBits = rate.bits[kEob], zrlBits = rate.bits[kZrl];
+  cost[0] = 0;
+  nonzero[nonzeroCount++] = 0;
+  for (int k = 1; k < 64; ++k) {
+    const int rounded = std::clamp(roundToInt(c[k]), -kMaxAc, kMaxAc);
+    level[k] = 0;
+    if (rounded == 0) continue;
+    // Candidates: the rounded level and one step nearer zero (zero itself is
+    // a longer run, covered by the predecessors below).
+    const int magnitude = rounded < 0 ? -rounded : rounded;
+    const int sign = rounded < 0 ? -1 : 1;
+    float best = std::numeric_limits<float>::infinity();
+    int bestLevel = 0, bestFrom = 0;
+    for (int m = magnitude; m >= std::max(1, magnitude - 1); --m) {
+      const float err = c[k] - float(sign * m);
+      const float distortion = err * err * weight_[k];
+      const int size = magnitudeBits(m);
+      for (int i = 0; i < nonzeroCount; ++i) {
+        const int j = nonzero[i];
+        const int run = k - j - 1;
+        const float bits =
+            float((run >> 4)) * zrlBits + rate.bits[size_t(((run & 15) << 4) | size)] + float(size);
+        const float total = cost[j] + (zeroCost[k - 1] - zeroCost[j]) + distortion + lambda * bits;
+        if (total < best) best = total, bestLevel = sign * m, bestFrom = j;
+      }
+    }
+    cost[k] = best;
+    level[k] = int16_t(bestLevel);
+    from[k] = int8_t(bestFrom);
+    nonzero[nonzeroCount++] = int8_t(k);
+  }
+
+  // Where the block ends: after its last kept level, with an EOB unless at 63.
+  float best = std::numeric_limits<float>::infinity();
+  int last = 0;
+  for (int i = 0; i < nonzeroCount; ++i) {
+    const int j = nonzero[i];
+    const float total = cost[j] + (zeroCost[63] - zeroCost[j]) + (j < 63 ? lambda * eobBits : 0.0f);
+    if (total < best) best = total, last = j;
+  }
+  for (int n = 1; n < 64; ++n) out[n] = 0;
+  for (int k = last; k > 0; k = from[k]) out[kZigzagToNatural[size_t(k)]] = level[k];
+}
+
+void countAcSymbols(const int16_t* block, SymbolCounts& counts) {
+  int run = 0;
+  for (int k = 1; k < 64; ++k) {
+    const int v = block[kZigzagToNatural[size_t(k)]];
+    if (v == 0) {
+      ++run;
+      continue;
+    }
+    for (; run > 15; run -= 16) ++counts[kZrl];
+    ++counts[size_t((run << 4) | magnitudeBits(v))];
+    run = 0;
+  }
+  if (run > 0) ++counts[kEob];
+}
+
+}  // namespace vorlux::jpeg

@@ -1,0 +1,55 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "huffman_code_lengths.h"
+
+namespace vorlux::jpeg {
+
+// Natural-order index of each zigzag position.
+extern const std::array<uint8_t, 64> kZigzagToNatural;
+
+// How strongly the quantiser trades distortion for bytes. Distortion is the
+// squared error in pixel units, each coefficient's weighted by
+// (qRef / q)^(2 * perceptual): 0 is plain squared error, 1 counts every
+// coefficient in steps of its own table entry. A block's lambda grows with
+// its texture by (1 + variance / maskingFloor)^masking, as busy blocks hide
+// more error than flat ones.
+struct RateDistortionTuning {
+  float lambda = 0.1f;  // in qRef^2 per bit
+  float perceptual = 0.5f;
+  float masking = 0.5f;
+  float maskingFloor = 64.0f;
+};
+
+// Bits of each AC symbol under the tables of an earlier pass; absent
+// symbols get a long code, so they are chosen only when clearly worth it.
+struct AcRateModel {
+  std::array<uint8_t, 256> bits{};
+  static AcRateModel fromCounts(const SymbolCounts& counts);
+};
+
+// Quantises 8x8 blocks of forwardDct output for one quantisation table.
+class BlockQuantiser {
+ public:
+  // `steps` in natural order, each 1..255.
+  BlockQuantiser(const std::array<uint16_t, 64>& steps, const RateDistortionTuning& tuning);
+
+  // Rounds every coefficient to the nearest step.
+  void quantisePlain(const float* dct, int16_t* out) const;
+  // Chooses the levels (and where the block ends) minimising distortion +
+  // lambda * bits; every level keeps its sign and is at most the rounded one.
+  void quantiseOptimal(const float* dct, const AcRateModel& rate, int16_t* out) const;
+
+ private:
+  float toSteps_[64];  // natural order: forwardDct output to steps
+  float weight_[64];   // zigzag order: distortion of an error of one step
+  float lambda_;
+  float variancePerStep2_[64];  // zigzag: pixel variance of one step, / 64 / maskingFloor
+  float masking_;
+};
+
+// Adds the AC symbols of a quantised block (natural order) to `counts`.
+void countAcSymbols(const int16_t* block, SymbolCounts& counts);
+
+}  // namespace vorlux::jpeg

@@ -1,0 +1,15 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace vorlux::jpeg {
+
+// How often each 8-bit Huffman symbol of one table occurs.
+using SymbolCounts = std::array<uint64_t, 256>;
+
+// Code lengths (0 for absent symbols, else 1..16) of the optimal
+// length-limited code for these counts, built the way the JPEG standard
+// (Annex K.2) builds it, so they equal the lengths libjpeg writes for them.
+std::array<uint8_t, 256> huffmanCodeLengths(const SymbolCounts& counts);
+
+}  // namespace vorlux::jpeg

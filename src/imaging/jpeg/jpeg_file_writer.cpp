@@ -1,0 +1,136 @@
+#include "jpeg_file_writer.h"
+
+#include <algorithm>
+#include <new>
+
+#include "imaging/jpeg_error_manager.h"
+
+namespace vorlux::jpeg {
+namespace {
+
+// Destination that writes into a std::vector, keeping its capacity.
+struct VectorDestination {
+  jpeg_destination_mgr pub;
+  std::vector<uint8_t>* out;
+};
+
+bool growVector(std::vector<uint8_t>& out, size_t minimum) {
+  try {
+    out.resize(std::max({minimum, out.capacity(), out.size() * 2}));
+    return true;
+  } catch (const std::bad_alloc&) {  // nothing may unwind through libjpeg's C frames
+    return false;
+  }
+}
+
+void initDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  if (!growVector(*dest->out, 64 * 1024)) {
+    reinterpret_cast<JpegErrorManager*>(cinfo->err)->outOfMemory = true;
+    failJpeg(reinterpret_cast<j_common_ptr>(cinfo));
+  }
+  dest->pub.next_output_byte = dest->out->data();
+  dest->pub.free_in_buffer = dest->out->size();
+}
+
+boolean emptyOutputBuffer(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  const size_t used = dest->out->size();  // libjpeg hands the buffer back only when full
+  if (!growVector(*dest->out, used * 2)) {
+    reinterpret_cast<JpegErrorManager*>(cinfo->err)->outOfMemory = true;
+    failJpeg(reinterpret_cast<j_common_ptr>(cinfo));
+  }
+  dest->pub.next_output_byte = dest->out->data() + used;
+  dest->pub.free_in_buffer = dest->out->size() - used;
+  return TRUE;
+}
+
+void termDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
+}
+
+// libjpeg reads the coefficients through its memory manager's
+// access_virt_barray; we answer with rows of our own store, which spares a
+// copy of every block into libjpeg's arrays.
+struct StoredComponent {
+  JBLOCKROW* rows;
+};
+
+JBLOCKARRAY accessStoredRows(j_common_ptr, jvirt_barray_ptr array, JDIMENSION startRow, JDIMENSION,
+                             boolean) {
+  return reinterpret_cast<StoredComponent*>(array)->rows + startRow;
+}
+
+struct Writer {
+  jpeg_compress_struct cinfo{};
+  JpegErrorManager err;
+  VectorDestination dest{};
+  StoredComponent stored[3]{};
+  jvirt_barray_ptr arrays[3]{};
+  bool created = false;
+  ~Writer() {
+    if (created) jpeg_destroy_compress(&cinfo);
+  }
+};
+
+// Takes a setjmp and drives libjpeg; holds nothing with a destructor, so an
+// error's longjmp skips no C++ frame.
+bool write(Writer* w, const FrameDescription* frame, const ScanScript* script) {
+  w->cinfo.err = installErrorManager(w->err);
+  if (setjmp(w->err.jump)) return false;
+  jpeg_create_compress(&w->cinfo);
+  w->created = true;
+  jpeg_compress_struct& ci = w->cinfo;
+  ci.mem->access_virt_barray = accessStoredRows;
+  w->dest.pub.init_destination = initDestination;
+  w->dest.pub.empty_output_buffer = emptyOutputBuffer;
+  w->dest.pub.term_destination = termDestination;
+  ci.dest = &w->dest.pub;
+
+  const PictureGeometry& g = *frame->geometry;
+  const bool gray = g.components == 1;
+  ci.image_width = JDIMENSION(g.width);
+  ci.image_height = JDIMENSION(g.height);
+  ci.input_components = g.components;
+  ci.in_color_space = gray ? JCS_GRAYSCALE : JCS_YCbCr;
+  jpeg_set_defaults(&ci);
+  unsigned int table[DCTSIZE2];
+  std::copy(frame->lumaSteps.begin(), frame->lumaSteps.end(), table);
+  jpeg_add_quant_table(&ci, 0, table, 100, TRUE);
+  std::copy(frame->chromaSteps.begin(), frame->chromaSteps.end(), table);
+  jpeg_add_quant_table(&ci, 1, table, 100, TRUE);
+  for (int c = 0; c < g.components; ++c) {
+    ci.comp_info[c].h_samp_factor = g.component[c].hSamp;
+    ci.comp_info[c].v_samp_factor = g.component[c].vSamp;
+  }
+  ci.optimize_coding = TRUE;
+  if (script->count > 0) {
+    ci.scan_info = script->scans;
+    ci.num_scans = script->count;
+  }
+  jpeg_write_coefficients(&ci, w->arrays);
+  if (!frame->iccProfile.empty())
+    jpeg_write_icc_profile(&ci, frame->iccProfile.data(),
+                           static_cast<unsigned int>(frame->iccProfile.size()));
+  jpeg_finish_compress(&ci);
+  return true;
+}
+
+}  // namespace
+
+Status writeJpeg(const CoefficientStore& store, const FrameDescription& frame,
+                 const ScanScript& script, std::vector<uint8_t>& out) {
+  out.clear();
+  Writer w;
+  w.dest.out = &out;
+  for (int c = 0; c < frame.geometry->components; ++c) {
+    w.stored[c].rows = reinterpret_cast<JBLOCKROW*>(const_cast<int16_t**>(store.rows(c)));
+    w.arrays[c] = reinterpret_cast<jvirt_barray_ptr>(&w.stored[c]);
+  }
+  if (write(&w, &frame, &script)) return Status::Ok;
+  out.clear();
+  return w.err.outOfMemory ? Status::OutOfMemory : Status::BadArgument;
+}
+
+}  // namespace vorlux::jpeg

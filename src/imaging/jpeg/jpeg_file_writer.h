@@ -1,0 +1,36 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+// clang-format off
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <jpeglib.h>
+// clang-format on
+
+#include "coefficient_store.h"
+#include "imaging/status.h"
+#include "picture_geometry.h"
+
+namespace vorlux::jpeg {
+
+// What the frame header says besides the coefficients.
+struct FrameDescription {
+  const PictureGeometry* geometry = nullptr;
+  std::array<uint16_t, 64> lumaSteps{};    // natural order
+  std::array<uint16_t, 64> chromaSteps{};  // natural order
+  std::span<const uint8_t> iccProfile;     // empty: none written
+};
+
+// A progressive scan script; no scans means one baseline scan.
+struct ScanScript {
+  const jpeg_scan_info* scans = nullptr;
+  int count = 0;
+};
+
+// Writes the stored coefficients as a JPEG file into `out` (its capacity
+// reused) through libjpeg, Huffman tables optimised for them.
+Status writeJpeg(const CoefficientStore& store, const FrameDescription& frame,
+                 const ScanScript& script, std::vector<uint8_t>& out);
+
+}  // namespace vorlux::jpeg

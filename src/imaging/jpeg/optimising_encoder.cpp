@@ -1,0 +1,178 @@
+#include "optimising_encoder.h"
+
+#include <new>
+
+#include "forward_dct.h"
+#include "jpeg_file_writer.h"
+#include "parallel_rows.h"
+#include "picture_geometry.h"
+#include "scan_scripts.h"
+
+namespace vorlux::jpeg {
+namespace {
+
+enum class Quantisation { Plain, Optimal };
+
+// Symbol counts of the luma (0) and chroma (1) AC tables.
+struct AcCounts {
+  SymbolCounts table[2]{};
+  void add(const AcCounts& other) {
+    for (int t = 0; t < 2; ++t)
+      for (size_t s = 0; s < 256; ++s) table[t][s] += other.table[t][s];
+  }
+};
+
+// One pass over MCU rows first, first + step, ...: samples, transforms and
+// quantises every block, counting the AC symbols; stores the blocks when
+// `store` is given.
+struct Pass {
+  const PixelSource* pixels;
+  const PictureGeometry* geometry;
+  const BlockQuantiser* quantiser[2];
+  const AcRateModel* rate[2];
+  Quantisation quantisation;
+  int rowStep;
+  CoefficientStore* store;
+  const std::atomic<bool>* cancelled;
+};
+
+// Returns false when out of memory or cancelled.
+bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
+  try {
+    const PictureGeometry& g = *pass.geometry;
+    McuRowSampler sampler(*pass.pixels, g);
+    alignas(32) float samples[64];
+    int16_t scratch[64];
+    for (int slot = firstSlot; slot < endSlot; ++slot) {
+      if (pass.cancelled && pass.cancelled->load(std::memory_order_relaxed)) return false;
+      const int mcuRow = slot * pass.rowStep;
+      sampler.sample(mcuRow);
+      for (int c = 0; c < g.components; ++c) {
+        const ComponentGeometry& cg = g.component[c];
+        const int table = c == 0 ? 0 : 1;
+        const int width = sampler.planeWidth(c);
+        for (int br = 0; br < cg.vSamp; ++br) {
+          const int blockRow = mcuRow * cg.vSamp + br;
+          if (blockRow >= cg.blocksDown) break;
+          for (int bx = 0; bx < cg.blocksAcross; ++bx) {
+            const float* src = sampler.plane(c) + size_t(br) * 8 * size_t(width) + size_t(bx) * 8;
+            for (int y = 0; y < 8; ++y)
+              for (int x = 0; x < 8; ++x)
+                samples[8 * y + x] = src[size_t(y) * size_t(width) + size_t(x)];
+            forwardDct(samples);
+            int16_t* out = pass.store ? pass.store->block(c, blockRow, bx) : scratch;
+            if (pass.quantisation == Quantisation::Plain)
+              pass.quantiser[table]->quantisePlain(samples, out);
+            else
+              pass.quantiser[table]->quantiseOptimal(samples, *pass.rate[table], out);
+            countAcSymbols(out, counts.table[table]);
+          }
+        }
+      }
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool runPass(const Pass& pass, int threads, AcCounts& total) {
+  const int slots = (pass.geometry->mcuRows + pass.rowStep - 1) / pass.rowStep;
+  std::vector<AcCounts> counts(size_t(std::max(1, threads)));
+  std::vector<char> ok(counts.size(), 0);
+  forEachSlice(slots, threads, [&](int begin, int end, int part) {
+    ok[size_t(part)] = runSlice(pass, begin, end, counts[size_t(part)]);
+  });
+  const int used = std::clamp(threads, 1, std::max(1, slots));
+  for (int p = 0; p < used; ++p) {
+    if (!ok[size_t(p)]) return false;
+    total.add(counts[size_t(p)]);
+  }
+  return true;
+}
+
+bool validSampling(int s) { return s == 1 || s == 2; }
+
+}  // namespace
+
+Status OptimisingEncoder::tryProgressiveScripts(const FrameDescription& frame, bool grayscale,
+                                                EncodedJpeg& out) {
+  for (int i = 0; i < progressiveScriptCount(); ++i) {
+    if (Status s = writeJpeg(store_, frame, progressiveScript(i, grayscale), candidate_);
+        s != Status::Ok)
+      return s;
+    const size_t best = out.progressive ? out.file.size() : out.baselineCopy.size();
+    if (candidate_.size() < best) {
+      out.file.swap(candidate_);
+      out.progressive = true;
+    }
+  }
+  return Status::Ok;
+}
+
+Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOptions& options,
+                                 EncodedJpeg& out, const BaselineUse& onBaseline) {
+  const PixelSource& px = request.pixels;
+  if (!px.top || px.width < 1 || px.height < 1 || px.width > 65500 || px.height > 65500 ||
+      px.stride < int64_t(px.width) * 3 || !validSampling(request.lumaHSamp) ||
+      !validSampling(request.lumaVSamp))
+    return Status::BadArgument;
+  for (int k = 0; k < 64; ++k)
+    if (request.lumaSteps[size_t(k)] < 1 || request.lumaSteps[size_t(k)] > 255 ||
+        request.chromaSteps[size_t(k)] < 1 || request.chromaSteps[size_t(k)] > 255)
+      return Status::BadArgument;
+
+  try {
+    const PictureGeometry geometry = PictureGeometry::make(px.width, px.height, request.grayscale,
+                                                           request.lumaHSamp, request.lumaVSamp);
+    store_.reshape(geometry);
+    const int threads = options.threads > 0 ? options.threads : defaultThreadCount();
+    const BlockQuantiser luma(request.lumaSteps, options.lumaTuning);
+    const BlockQuantiser chroma(request.chromaSteps, options.chromaTuning);
+
+    Pass pass{&px, &geometry, {&luma, &chroma}, {nullptr, nullptr}, Quantisation::Plain,
+              1,   &store_,   options.cancelled};
+    AcRateModel models[2];
+    if (options.optimiseQuantisation) {
+      // Code lengths from a sample of the rows: first of plain rounding, then
+      // of optimal levels under those lengths; the full pass uses the second.
+      pass.rowStep = geometry.mcuRows >= 32 ? 4 : 1;
+      pass.store = nullptr;
+      for (int round = 0; round < 2; ++round) {
+        AcCounts counts;
+        if (!runPass(pass, threads, counts)) return Status::OutOfMemory;
+        for (int t = 0; t < 2; ++t) models[t] = AcRateModel::fromCounts(counts.table[t]);
+        pass.rate[0] = &models[0];
+        pass.rate[1] = &models[1];
+        pass.quantisation = Quantisation::Optimal;
+      }
+      pass.rowStep = 1;
+      pass.store = &store_;
+    }
+    AcCounts counts;
+    if (!runPass(pass, threads, counts)) return Status::OutOfMemory;
+
+    FrameDescription frame{&geometry, request.lumaSteps, request.chromaSteps, request.iccProfile};
+    if (Status s = writeJpeg(store_, frame, ScanScript{}, out.baselineCopy); s != Status::Ok)
+      return s;
+    out.progressive = false;
+    // The caller's use of the baseline file (the preview decode) overlaps
+    // the progressive trials.
+    Status baselineUse = Status::Ok, trials = Status::Ok;
+    const int parts = options.tryProgressive ? 2 : 1;
+    forEachSlice(parts, std::min(parts, threads), [&](int begin, int end, int) {
+      for (int part = begin; part < end; ++part) {
+        if (part == 0 && onBaseline) baselineUse = onBaseline(out.baselineCopy);
+        if (part == 1) trials = tryProgressiveScripts(frame, request.grayscale, out);
+      }
+    });
+    if (baselineUse != Status::Ok) return baselineUse;
+    if (trials != Status::Ok) return trials;
+    if (!out.progressive) out.file.swap(out.baselineCopy);
+    return Status::Ok;
+  } catch (const std::bad_alloc&) {
+    return Status::OutOfMemory;
+  }
+}
+
+}  // namespace vorlux::jpeg

@@ -1,0 +1,64 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "block_quantiser.h"
+#include "coefficient_store.h"
+#include "imaging/status.h"
+#include "jpeg_file_writer.h"
+#include "mcu_row_sampler.h"
+
+namespace vorlux::jpeg {
+
+struct EncodeRequest {
+  PixelSource pixels;
+  std::array<uint16_t, 64> lumaSteps{};    // natural order, 1..255
+  std::array<uint16_t, 64> chromaSteps{};  // natural order, 1..255
+  int lumaHSamp = 2;                       // luminance samples per chroma sample, 1 or 2 each way
+  int lumaVSamp = 2;
+  bool grayscale = false;
+  std::span<const uint8_t> iccProfile;
+};
+
+struct EncoderOptions {
+  int threads = 0;                   // 0: one per core
+  bool optimiseQuantisation = true;  // false: every coefficient rounded to the nearest step
+  bool tryProgressive = true;        // keep a progressive script when it is smaller
+  RateDistortionTuning lumaTuning;
+  RateDistortionTuning chromaTuning{0.1f, 0.5f, 0.5f, 64.0f};
+  const std::atomic<bool>* cancelled = nullptr;  // polled between rows of blocks
+};
+
+struct EncodedJpeg {
+  std::vector<uint8_t> file;  // the smallest of the scripts tried
+  std::vector<uint8_t>
+      baselineCopy;  // the same coefficients in one scan, when `file` is progressive
+  bool progressive = false;
+  // A baseline JPEG decoding to exactly the pixels of `file`, cheap to decode.
+  std::span<const uint8_t> baseline() const { return progressive ? baselineCopy : file; }
+};
+
+// The rate-distortion optimising JPEG encoder. Quantisation runs on several
+// threads; the bytes never depend on how many. Keeps its working memory
+// between pictures; one encode at a time per object.
+class OptimisingEncoder {
+ public:
+  // Called with the baseline file as soon as it is written, while the
+  // progressive scripts are tried on another thread; must not throw.
+  using BaselineUse = std::function<Status(std::span<const uint8_t> baseline)>;
+
+  Status encode(const EncodeRequest& request, const EncoderOptions& options, EncodedJpeg& out,
+                const BaselineUse& onBaseline = {});
+
+ private:
+  Status tryProgressiveScripts(const FrameDescription& frame, bool grayscale, EncodedJpeg& out);
+
+  CoefficientStore store_;
+  std::vector<uint8_t> candidate_;  // a progressive file being measured
+};
+
+}  // namespace vorlux::jpeg

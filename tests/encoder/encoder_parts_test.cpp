@@ -1,0 +1,159 @@
+// The encoder's building blocks: transform, code lengths, block quantiser.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "imaging/jpeg/block_quantiser.h"
+#include "imaging/jpeg/forward_dct.h"
+#include "imaging/jpeg/huffman_code_lengths.h"
+
+namespace vorlux::jpeg {
+namespace {
+
+// The JPEG DCT by its definition, in double precision.
+double referenceDct(const float* samples, int u, int v) {
+  const auto cu = [](int k) { return k == 0 ? std::numbers::sqrt2 / 2 : 1.0; };
+  double sum = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      sum += samples[8 * y + x] * std::cos((2 * x + 1) * u * std::numbers::pi / 16) *
+             std::cos((2 * y + 1) * v * std::numbers::pi / 16);
+  return sum * cu(u) * cu(v) / 4;
+}
+
+TEST(ForwardDct, MatchesTheDefinitionFarBelowOneStep) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> sample(-128, 127);
+  double worst = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    float in[64], out[64];
+    for (float& s : in) s = float(trial % 2 ? sample(rng) : (sample(rng) % 4) * 32);
+    std::copy(in, in + 64, out);
+    forwardDct(out);
+    for (int k = 0; k < 64; ++k)
+      worst =
+          std::max(worst, std::abs(out[k] / dctOutputScale(k) - referenceDct(in, k % 8, k / 8)));
+  }
+  // libjpeg's accurate integer transform is off by up to about 0.5 before
+  // rounding; ours must be well inside that.
+  EXPECT_LT(worst, 0.01);
+}
+
+double kraftSum(const std::array<uint8_t, 256>& lengths) {
+  double sum = 0;
+  for (uint8_t l : lengths)
+    if (l) sum += std::ldexp(1.0, -l);
+  return sum;
+}
+
+TEST(HuffmanCodeLengths, SmallAlphabetsGetTheOptimalCode) {
+  SymbolCounts counts{};
+  counts[3] = 10;
+  counts[7] = 5;
+  const auto lengths = huffmanCodeLengths(counts);
+  EXPECT_EQ(lengths[3], 1);
+  EXPECT_EQ(lengths[7], 2);  // "1" alone would be all ones
+  for (size_t s = 0; s < 256; ++s) {
+    if (s == 3 || s == 7) continue;
+    EXPECT_EQ(lengths[s], 0) << s;
+  }
+}
+
+TEST(HuffmanCodeLengths, SkewedCountsStayWithinSixteenBitsAndLeaveTheAllOnesCode) {
+  // Fibonacci counts make an unlimited Huffman code as deep as the alphabet.
+  SymbolCounts counts{};
+  uint64_t a = 1, b = 1;
+  for (size_t s = 0; s < 40; ++s) {
+    counts[s] = a;
+    const uint64_t next = a + b;
+    a = b;
+    b = next;
+  }
+  const auto lengths = huffmanCodeLengths(counts);
+  for (size_t s = 0; s < 40; ++s) {
+    EXPECT_GE(lengths[s], 1) << s;
+    EXPECT_LE(lengths[s], 16) << s;
+  }
+  EXPECT_LT(kraftSum(lengths), 1.0);
+  EXPECT_LE(lengths[39], lengths[0]);  // the most frequent gets the shortest
+}
+
+std::array<uint16_t, 64> flatSteps(uint16_t q) {
+  std::array<uint16_t, 64> steps;
+  steps.fill(q);
+  return steps;
+}
+
+void randomDctBlock(std::mt19937& rng, float* block, float scale) {
+  std::normal_distribution<float> n(0, 1);
+  for (int k = 0; k < 64; ++k) {
+    const int u = k % 8, v = k / 8;
+    block[k] = n(rng) * scale / float(1 + u + v) * float(dctOutputScale(k));
+  }
+}
+
+TEST(BlockQuantiser, WithoutRateCostItRoundsLikePlainQuantisation) {
+  RateDistortionTuning tuning;
+  tuning.lambda = 0;
+  const BlockQuantiser quantiser(flatSteps(12), tuning);
+  AcRateModel model;
+  model.bits.fill(4);
+  std::mt19937 rng(3);
+  for (int trial = 0; trial < 100; ++trial) {
+    float block[64];
+    randomDctBlock(rng, block, 300);
+    int16_t plain[64], optimal[64];
+    quantiser.quantisePlain(block, plain);
+    quantiser.quantiseOptimal(block, model, optimal);
+    ASSERT_TRUE(std::equal(plain, plain + 64, optimal)) << trial;
+  }
+}
+
+// Bits of a block's AC symbols under the model, as the trellis counts them.
+double modelBits(const int16_t* block, const AcRateModel& model) {
+  SymbolCounts counts{};
+  countAcSymbols(block, counts);
+  double bits = 0;
+  for (size_t s = 0; s < 256; ++s) bits += double(counts[s]) * double(model.bits[s] + (s & 15));
+  return bits;
+}
+
+TEST(BlockQuantiser, OptimalLevelsKeepSignsShrinkMagnitudesAndNeverCostMoreBits) {
+  const RateDistortionTuning tuning;
+  std::array<uint16_t, 64> steps;
+  for (int k = 0; k < 64; ++k) steps[size_t(k)] = uint16_t(8 + 3 * (k % 8 + k / 8));
+  const BlockQuantiser quantiser(steps, tuning);
+  std::mt19937 rng(5);
+  SymbolCounts counts{};
+  std::vector<std::array<float, 64>> blocks(300);
+  for (auto& b : blocks) {
+    randomDctBlock(rng, b.data(), 400);
+    int16_t plain[64];
+    quantiser.quantisePlain(b.data(), plain);
+    countAcSymbols(plain, counts);
+  }
+  const AcRateModel model = AcRateModel::fromCounts(counts);
+  double plainBits = 0, optimalBits = 0;
+  int changed = 0;
+  for (auto& b : blocks) {
+    int16_t plain[64], optimal[64];
+    quantiser.quantisePlain(b.data(), plain);
+    quantiser.quantiseOptimal(b.data(), model, optimal);
+    EXPECT_EQ(optimal[0], plain[0]);
+    for (int k = 1; k < 64; ++k) {
+      ASSERT_LE(std::abs(optimal[k]), std::abs(plain[k]));
+      ASSERT_TRUE(optimal[k] == 0 || (optimal[k] > 0) == (plain[k] > 0));
+      changed += optimal[k] != plain[k];
+    }
+    const double pb = modelBits(plain, model), ob = modelBits(optimal, model);
+    EXPECT_LE(ob, pb + 1e-9);
+    plainBits += pb, optimalBits += ob;
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_LT(optimalBits, 0.95 * plainBits);
+}
+
+}  // namespace
+}  // namespace vorlux::jpeg

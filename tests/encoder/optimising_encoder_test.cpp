@@ -1,0 +1,148 @@
+// Whole pictures through the optimising encoder, checked with libjpeg-turbo's decoder.
+#include "imaging/jpeg/optimising_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "imaging/jpeg/quantisation_tables.h"
+#include "reference_codec.h"
+#include "test_pictures.h"
+
+namespace vorlux::jpeg {
+namespace {
+
+using test::Content;
+using test::makePicture;
+using test::referenceDecode;
+using test::TestPicture;
+
+struct Mode {
+  const char* name;
+  int hSamp, vSamp;
+  bool gray;
+};
+constexpr Mode kModes[] = {
+    {"444", 1, 1, false}, {"422", 2, 1, false}, {"420", 2, 2, false},
+    {"440", 1, 2, false}, {"gray", 1, 1, true},
+};
+
+EncodeRequest requestFor(const TestPicture& p, const Mode& mode, int lumaFactor, int chromaFactor) {
+  EncodeRequest r;
+  r.pixels = p.source();
+  r.lumaSteps = scaledLuminanceTable(4 * lumaFactor);
+  r.chromaSteps = scaledChrominanceTable(4 * chromaFactor);
+  r.lumaHSamp = mode.hSamp;
+  r.lumaVSamp = mode.vSamp;
+  r.grayscale = mode.gray;
+  return r;
+}
+
+double meanAbsError(const TestPicture& p, const test::DecodedJpeg& d) {
+  double sum = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < 3 * p.width; ++x)
+      sum += std::abs(int(p.pixels[size_t(y * p.stride + x)]) -
+                      int(d.pixels[size_t(y) * ((size_t(d.width) * 3 + 3) / 4 * 4) + size_t(x)]));
+  return sum / (3.0 * p.width * p.height);
+}
+
+struct SizeCase {
+  int width, height;
+};
+constexpr SizeCase kSizes[] = {{1, 1}, {17, 9}, {33, 65}, {64, 48}, {301, 123}};
+
+class EveryModeAndSize : public ::testing::TestWithParam<std::tuple<Mode, SizeCase>> {};
+
+// The file decodes to the right frame, close to the source, and its baseline
+// re-wrap (what the preview decodes) gives exactly the same pixels.
+TEST_P(EveryModeAndSize, FileIsValidAndItsBaselineTwinDecodesIdentically) {
+  const auto [mode, size] = GetParam();
+  const TestPicture p = makePicture(Content::Photo, size.width, size.height);
+  OptimisingEncoder encoder;
+  EncodedJpeg out;
+  ASSERT_EQ(encoder.encode(requestFor(p, mode, 10, 12), EncoderOptions{}, out), Status::Ok);
+  const test::DecodedJpeg file = referenceDecode(out.file);
+  ASSERT_EQ(file.width, size.width);
+  ASSERT_EQ(file.height, size.height);
+  EXPECT_EQ(file.components, mode.gray ? 1 : 3);
+  if (!mode.gray) {
+    EXPECT_EQ(file.lumaHSamp, mode.hSamp);
+    EXPECT_EQ(file.lumaVSamp, mode.vSamp);
+  }
+  EXPECT_EQ(file.progressive, out.progressive);
+  if (!mode.gray) {
+    EXPECT_LT(meanAbsError(p, file), 20.0);  // a misplaced block or channel is far off
+  }
+  const test::DecodedJpeg twin = referenceDecode(out.baseline());
+  EXPECT_FALSE(twin.progressive);
+  EXPECT_EQ(twin.pixels, file.pixels);
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Mode, SizeCase>>& info) {
+  const Mode& mode = std::get<0>(info.param);
+  const SizeCase& size = std::get<1>(info.param);
+  return std::string(mode.name) + "_" + std::to_string(size.width) + "x" +
+         std::to_string(size.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoder, EveryModeAndSize,
+                         ::testing::Combine(::testing::ValuesIn(kModes),
+                                            ::testing::ValuesIn(kSizes)),
+                         caseName);
+
+TEST(OptimisingEncoder, BytesDoNotDependOnTheThreadCount) {
+  const TestPicture p = makePicture(Content::Photo, 517, 389, 11);
+  for (const Mode& mode : kModes) {
+    std::vector<uint8_t> first;
+    for (int threads : {1, 2, 3}) {
+      OptimisingEncoder encoder;
+      EncoderOptions options;
+      options.threads = threads;
+      EncodedJpeg out;
+      ASSERT_EQ(encoder.encode(requestFor(p, mode, 8, 10), options, out), Status::Ok);
+      if (threads == 1) {
+        first = out.file;
+      } else {
+        EXPECT_EQ(out.file, first) << mode.name << " with " << threads << " threads";
+      }
+    }
+  }
+}
+
+// Optimised levels against every coefficient rounded, at equal factors.
+TEST(OptimisingEncoder, NeverBiggerThanPlainQuantisation) {
+  for (Content content : {Content::Photo, Content::Text, Content::Noise, Content::Gradient})
+    for (int factor : {1, 4, 12, 25, 60, 255})
+      for (const Mode& mode : {kModes[0], kModes[2], kModes[4]}) {
+        const TestPicture p = makePicture(content, 160, 120, uint32_t(factor));
+        OptimisingEncoder encoder;
+        EncodedJpeg optimal, plain;
+        EncoderOptions options;
+        ASSERT_EQ(encoder.encode(requestFor(p, mode, factor, factor), options, optimal),
+                  Status::Ok);
+        options.optimiseQuantisation = false;
+        options.tryProgressive = false;
+        ASSERT_EQ(encoder.encode(requestFor(p, mode, factor, factor), options, plain), Status::Ok);
+        EXPECT_LE(optimal.file.size(), plain.file.size())
+            << int(content) << " factor " << factor << " " << mode.name;
+      }
+}
+
+TEST(OptimisingEncoder, RefusesWhatItCannotEncode) {
+  const TestPicture p = makePicture(Content::Gradient, 8, 8);
+  OptimisingEncoder encoder;
+  EncodedJpeg out;
+  EncodeRequest r = requestFor(p, kModes[0], 25, 25);
+  r.lumaSteps[5] = 0;
+  EXPECT_EQ(encoder.encode(r, EncoderOptions{}, out), Status::BadArgument);
+  r = requestFor(p, kModes[0], 25, 25);
+  r.lumaHSamp = 3;
+  EXPECT_EQ(encoder.encode(r, EncoderOptions{}, out), Status::BadArgument);
+  r = requestFor(p, kModes[0], 25, 25);
+  r.pixels.stride = 5;
+  EXPECT_EQ(encoder.encode(r, EncoderOptions{}, out), Status::BadArgument);
+}
+
+}  // namespace
+}  // namespace vorlux::jpeg

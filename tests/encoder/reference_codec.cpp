@@ -1,0 +1,60 @@
+#include "reference_codec.h"
+
+#include <csetjmp>
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+namespace vorlux::test {
+namespace {
+
+struct Failure {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+void fail(j_common_ptr c) { std::longjmp(reinterpret_cast<Failure*>(c->err)->jump, 1); }
+
+// No C++ object with a destructor lives in this frame.
+bool decodeInto(jpeg_decompress_struct* d, Failure* err, std::span<const uint8_t> jpeg,
+                DecodedJpeg* out, std::vector<uint8_t>* pixels) {
+  if (setjmp(err->jump)) return false;
+  jpeg_mem_src(d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(d, TRUE);
+  out->width = int(d->image_width);
+  out->height = int(d->image_height);
+  out->components = d->num_components;
+  out->progressive = d->progressive_mode;
+  out->lumaHSamp = d->comp_info[0].h_samp_factor;
+  out->lumaVSamp = d->comp_info[0].v_samp_factor;
+  d->out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(d);
+  const size_t stride = (size_t(d->output_width) * 3 + 3) / 4 * 4;
+  pixels->assign(stride * d->output_height, 0);
+  while (d->output_scanline < d->output_height) {
+    JSAMPROW row = pixels->data() + d->output_scanline * stride;
+    jpeg_read_scanlines(d, &row, 1);
+  }
+  jpeg_finish_decompress(d);
+  return true;
+}
+
+}  // namespace
+
+DecodedJpeg referenceDecode(std::span<const uint8_t> jpeg) {
+  DecodedJpeg out;
+  std::vector<uint8_t> pixels;
+  jpeg_decompress_struct d{};
+  Failure err;
+  d.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = fail;
+  jpeg_create_decompress(&d);
+  const bool ok = decodeInto(&d, &err, jpeg, &out, &pixels);
+  jpeg_destroy_decompress(&d);
+  if (!ok) return {};
+  out.pixels.swap(pixels);
+  return out;
+}
+
+}  // namespace vorlux::test
