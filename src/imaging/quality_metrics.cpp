@@ -35,8 +35,9 @@ struct MomentRow {
 
 void filterRow(const uint8_t* a, const uint8_t* b, int width, const Weights& g, MomentRow& out,
                std::vector<float>& la, std::vector<float>& lb) {
+  // Centred on mid-grey, so the float moments keep their precision.
   for (int x = 0; x < width; ++x)
-    la[size_t(x)] = lumaOf(a + 3 * x), lb[size_t(x)] = lumaOf(b + 3 * x);
+    la[size_t(x)] = lumaOf(a + 3 * x) - 128.0f, lb[size_t(x)] = lumaOf(b + 3 * x) - 128.0f;
   for (int x = 0; x + kWindow <= width; ++x) {
     float sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (int i = 0; i < kWindow; ++i) {
@@ -58,7 +59,7 @@ double ssimRows(PixelRows a, PixelRows b, int width, int begin, int end) {
   const int outWidth = width - kWindow + 1;
   std::vector<MomentRow> ring(kWindow);
   for (MomentRow& r : ring) r.resize(size_t(outWidth));
-  std::vector<float> la(size_t(width)), lb(size_t(width));
+  std::vector<float> la(static_cast<size_t>(width)), lb(static_cast<size_t>(width));
   double sum = 0;
   for (int y = begin; y < end; ++y) {
     for (int i = 0; i < kWindow; ++i) {
@@ -76,7 +77,7 @@ double ssimRows(PixelRows a, PixelRows b, int width, int begin, int end) {
         mx += w * r.mx[o], my += w * r.my[o], xx += w * r.xx[o], yy += w * r.yy[o],
             xy += w * r.xy[o];
       }
-      sum += ssimOf(mx, my, xx - mx * mx, yy - my * my, xy - mx * my);
+      sum += ssimOf(mx + 128.0, my + 128.0, xx - mx * mx, yy - my * my, xy - mx * my);
     }
   }
   return sum;
