@@ -7,7 +7,7 @@
 //
 //   encoder_rd_bench [--verbose] [--only NAME] [--sample 2x2|2x1|1x2|1x1]
 //                    [--cache DIR] [--lambda L] [--perceptual P] [--masking M]
-//                    [--floor F] [--chroma-lambda L]
+//                    [--floor F] [--chroma-lambda L] [--photos DIR]
 // --cache keeps cjpeg's results between runs (they do not change with tuning).
 #include <unistd.h>
 
@@ -81,7 +81,7 @@ Sample measure(const TestPicture& source, const std::vector<uint8_t>& jpeg) {
 
 struct Config {
   bool verbose = false;
-  std::string only, cache;
+  std::string only, cache, photos = VORLUX_PHOTOS_DIR;
   int hSamp = 2, vSamp = 2;
   vorlux::jpeg::EncoderOptions options;
 };
@@ -189,6 +189,8 @@ int main(int argc, char** argv) {
       config.verbose = true;
     else if (a == "--only")
       config.only = v, ++i;
+    else if (a == "--photos")
+      config.photos = v, ++i;
     else if (a == "--cache")
       config.cache = v, ++i;
     else if (a == "--sample")
@@ -215,8 +217,7 @@ int main(int argc, char** argv) {
   for (const char* photo :
        {"sunset-4272x2848", "kleiber-6028x3391", "dragonfly-6000x4000-upscaled"})
     if (want(photo))
-      pictures.emplace_back(
-          photo, decode(readFile(std::string(VORLUX_PHOTOS_DIR) + "/" + photo + ".jpg"), 2));
+      pictures.emplace_back(photo, decode(readFile(config.photos + "/" + photo + ".jpg"), 2));
   using vorlux::test::Content;
   if (want("text"))
     pictures.emplace_back("text", vorlux::test::makePicture(Content::Text, 640, 480));
