@@ -39,6 +39,7 @@ constexpr int kFactors[] = {4, 6, 8, 10, 12, 16, 20, 25, 30, 40, 50};
 struct Sample {
   size_t bytes = 0;
   vorlux::QualityMetrics quality;
+  bool progressive = false;
 };
 
 std::vector<uint8_t> readFile(const std::string& path) {
@@ -164,6 +165,7 @@ Sample runOurs(const TestPicture& p, int factor, const Config& config) {
   std::vector<uint8_t> base(out.baseline().begin(), out.baseline().end());
   Sample s = measure(p, base);
   s.bytes = out.file.size();
+  s.progressive = out.progressive;
   return s;
 }
 
@@ -242,9 +244,9 @@ int main(int argc, char** argv) {
         curves[2].push_back({double(s.bytes), s.quality.psnr});
       }
       if (config.verbose)
-        std::printf("  f%-3d ours %9zu %.5f %6.3f %6.3f | opt %9zu %.5f %6.3f | prog %9zu\n", f,
-                    o.bytes, o.quality.ssim, o.quality.psnrLuma, o.quality.psnr, b.bytes,
-                    b.quality.ssim, b.quality.psnrLuma, p.bytes);
+        std::printf("  f%-3d ours %9zu%s %.5f %6.3f %6.3f | opt %9zu %.5f %6.3f | prog %9zu\n", f,
+                    o.bytes, o.progressive ? "p" : "b", o.quality.ssim, o.quality.psnrLuma,
+                    o.quality.psnr, b.bytes, b.quality.ssim, b.quality.psnrLuma, p.bytes);
     }
     for (auto [label, ref] : {std::pair{"-optimize", base}, std::pair{"-progressive", prog}})
       std::printf("%-30s %-12s %9s %9s %9s\n", name.c_str(), label,

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -31,11 +32,19 @@ struct JpegSettings {
 // Scale percent for a factor; the one place that maps factors to tables.
 int quantScalePercent(int factor);
 
-// Encodes into `out`, reusing its capacity. Huffman tables are always optimised.
+// Encodes into `out`, reusing its capacity: levels chosen for the fewest
+// bytes at the least loss (rate-distortion optimised), Huffman tables
+// optimised, baseline or a progressive scan script, whichever is smallest.
+// The bytes depend only on the pixels, the settings and the profile.
 // `colourProfile`, an ICC profile, goes into APP2 markers when it suits the
 // output (RGB for colour, grey for greyscale) and is left out otherwise.
+// `useBaseline`, when given, gets a baseline JPEG of the same coefficients
+// (decoding to exactly the pixels of `out`, and faster than a progressive
+// file) while the scan scripts are tried; it must not throw, and its status
+// ends the encode when not Ok.
+using BaselineUse = std::function<Status(std::span<const uint8_t> baseline)>;
 Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile = {});
+                  std::span<const uint8_t> colourProfile = {}, const BaselineUse& useBaseline = {});
 
 // Encodes to a file: written beside the target and renamed into place, so a
 // failed save leaves an existing file as it was. WriteFailed on any I/O error.

@@ -16,10 +16,10 @@ extern const std::array<uint8_t, 64> kZigzagToNatural;
 // its texture by (1 + variance / maskingFloor)^masking, as busy blocks hide
 // more error than flat ones.
 struct RateDistortionTuning {
-  float lambda = 0.1f;  // in qRef^2 per bit
-  float perceptual = 0.5f;
-  float masking = 0.5f;
-  float maskingFloor = 64.0f;
+  float lambda = 0.01f;  // in qRef^2 per bit
+  float perceptual = 0;
+  float masking = 0.3f;
+  float maskingFloor = 200;
 };
 
 // Bits of each AC symbol under the tables of an earlier pass; absent

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "imaging/jpeg_colour_profile.h"
 #include "imaging/jpeg_error_manager.h"
 
 namespace vorlux::jpeg {
@@ -110,9 +111,7 @@ bool write(Writer* w, const FrameDescription* frame, const ScanScript* script) {
     ci.num_scans = script->count;
   }
   jpeg_write_coefficients(&ci, w->arrays);
-  if (!frame->iccProfile.empty())
-    jpeg_write_icc_profile(&ci, frame->iccProfile.data(),
-                           static_cast<unsigned int>(frame->iccProfile.size()));
+  writeColourProfile(&ci, frame->iccProfile);
   jpeg_finish_compress(&ci);
   return true;
 }

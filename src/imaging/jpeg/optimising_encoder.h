@@ -28,8 +28,10 @@ struct EncoderOptions {
   int threads = 0;                   // 0: one per core
   bool optimiseQuantisation = true;  // false: every coefficient rounded to the nearest step
   bool tryProgressive = true;        // keep a progressive script when it is smaller
+  // Tuned for the Bjøntegaard rate on luma SSIM and PSNR over factors 4..50;
+  // chroma errors show less, so chroma trades more of them for bytes.
   RateDistortionTuning lumaTuning;
-  RateDistortionTuning chromaTuning{0.1f, 0.5f, 0.5f, 64.0f};
+  RateDistortionTuning chromaTuning{0.02f, 0, 0.3f, 200};
   const std::atomic<bool>* cancelled = nullptr;  // polled between rows of blocks
 };
 

@@ -1,0 +1,131 @@
+// A setting change on the 24 MP dragonfly photo: the optimising encoder plus
+// the preview decode, against the single-thread libjpeg-turbo round trip
+// (baseline, optimised Huffman tables, memory reused), interleaved in the same
+// run. Counters: ours_ms and ref_ms are medians; ratio = ours / reference.
+//   encoder_speed_bench [--photos DIR] [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imaging/jpeg/optimising_encoder.h"
+#include "imaging/jpeg/quantisation_tables.h"
+#include "reference_roundtrip.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string photosDir = VORLUX_PHOTOS_DIR;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Photo {
+  std::vector<uint8_t> pixels;
+  int width = 0, height = 0;
+  int64_t stride = 0;
+};
+
+const Photo& dragonfly() {
+  static Photo photo = [] {
+    vorlux_bench::ReferenceOpen open;
+    Photo p;
+    const std::string path = photosDir + "/dragonfly-6000x4000-upscaled.jpg";
+    if (!open.run(path.c_str())) return p;
+    p.width = open.width(), p.height = open.height(), p.stride = open.pitch();
+    p.pixels.assign(open.pixels(), open.pixels() + size_t(p.stride) * size_t(p.height));
+    return p;
+  }();
+  return photo;
+}
+
+// Decodes a baseline JPEG into B,G,R rows kept between runs, as the preview does.
+class PreviewDecode {
+ public:
+  void run(std::span<const uint8_t> jpeg) {
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&d);
+    const size_t stride = (size_t(d.output_width) * 3 + 3) / 4 * 4;
+    pixels_.resize(stride * d.output_height);
+    rows_.resize(d.output_height);
+    for (size_t y = 0; y < rows_.size(); ++y) rows_[y] = pixels_.data() + y * stride;
+    while (d.output_scanline < d.output_height)
+      jpeg_read_scanlines(&d, rows_.data() + d.output_scanline,
+                          d.output_height - d.output_scanline);
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+  }
+
+ private:
+  std::vector<uint8_t> pixels_;
+  std::vector<JSAMPROW> rows_;
+};
+
+void SettingChange(benchmark::State& state) {
+  const Photo& p = dragonfly();
+  if (p.pixels.empty()) {
+    state.SkipWithError("photo not found; pass --photos DIR");
+    return;
+  }
+  vorlux_bench::ReferenceRoundTrip reference;
+  vorlux::jpeg::OptimisingEncoder encoder;
+  vorlux::jpeg::EncodedJpeg out;
+  PreviewDecode preview;
+  vorlux::jpeg::EncodeRequest request;
+  request.pixels = {p.pixels.data(), p.stride, p.width, p.height};
+  std::vector<double> ours, ref;
+  int step = 0;
+  for (auto _ : state) {
+    // Alternate between two luma factors, as a user moving the bar would.
+    const int luma = 25 + (step++ % 2);
+    request.lumaSteps = vorlux::jpeg::scaledLuminanceTable(4 * luma);
+    request.chromaSteps = vorlux::jpeg::scaledChrominanceTable(4 * 35);
+    auto start = Clock::now();
+    encoder.encode(request, {}, out, [&](std::span<const uint8_t> baseline) {
+      preview.run(baseline);
+      return vorlux::Status::Ok;
+    });
+    ours.push_back(msSince(start));
+    start = Clock::now();
+    reference.run(p.pixels.data(), p.width, p.height, p.stride, luma, 35, 2, 2);
+    ref.push_back(msSince(start));
+  }
+  state.counters["ours_ms"] = median(ours);
+  state.counters["ref_ms"] = median(ref);
+  state.counters["ratio"] = median(ours) / median(ref);
+  state.counters["bytes_ratio"] = double(out.file.size()) / double(reference.jpeg().size());
+}
+BENCHMARK(SettingChange)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc) {
+      photosDir = argv[++i];
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  int count = int(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -1,0 +1,26 @@
+#include "encoder_pool.h"
+
+#include <mutex>
+
+namespace vorlux::jpeg {
+namespace {
+
+std::mutex idleMutex;
+std::unique_ptr<OptimisingEncoder> idle;
+
+}  // namespace
+
+EncoderLease::EncoderLease() {
+  {
+    std::lock_guard lock(idleMutex);
+    encoder_ = std::move(idle);
+  }
+  if (!encoder_) encoder_ = std::make_unique<OptimisingEncoder>();
+}
+
+EncoderLease::~EncoderLease() {
+  std::lock_guard lock(idleMutex);
+  if (!idle) idle = std::move(encoder_);
+}
+
+}  // namespace vorlux::jpeg
