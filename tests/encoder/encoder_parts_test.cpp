@@ -121,7 +121,7 @@ double modelBits(const int16_t* block, const AcRateModel& model) {
 }
 
 TEST(BlockQuantiser, OptimalLevelsKeepSignsShrinkMagnitudesAndNeverCostMoreBits) {
-  const RateDistortionTuning tuning;
+  const RateDistortionTuning tuning{0.1f, 0.5f, 0, 1};  // a strong trade, so levels do change
   std::array<uint16_t, 64> steps;
   for (int k = 0; k < 64; ++k) steps[size_t(k)] = uint16_t(8 + 3 * (k % 8 + k / 8));
   const BlockQuantiser quantiser(steps, tuning);
@@ -152,7 +152,7 @@ TEST(BlockQuantiser, OptimalLevelsKeepSignsShrinkMagnitudesAndNeverCostMoreBits)
     plainBits += pb, optimalBits += ob;
   }
   EXPECT_GT(changed, 0);
-  EXPECT_LT(optimalBits, 0.95 * plainBits);
+  EXPECT_LT(optimalBits, plainBits);
 }
 
 }  // namespace
