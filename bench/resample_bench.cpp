@@ -105,12 +105,12 @@ struct Pictures {
 double processCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 double childrenCpuMs() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
-  auto ms = [](const timeval& v) { return v.tv_sec * 1e3 + v.tv_usec / 1e3; };
+  auto ms = [](const timeval& v) { return double(v.tv_sec) * 1e3 + double(v.tv_usec) / 1e3; };
   return ms(u.ru_utime) + ms(u.ru_stime);
 }
 

@@ -44,8 +44,8 @@ void HFrm::loadDocument(const QString& path) {
   QFile file(path);
   bool shown = false;
   if (file.open(QIODevice::ReadOnly) && file.size() <= Rtf::Limits::kMaxInputBytes) {
-    const QByteArray data = file.read(Rtf::Limits::kMaxInputBytes + 1);
-    shown = file.error() == QFileDevice::NoError && Rtf::read(data, *document).readable();
+    const QByteArray bytes = file.read(Rtf::Limits::kMaxInputBytes + 1);
+    shown = file.error() == QFileDevice::NoError && Rtf::read(bytes, *document).readable();
   }
   if (!shown) {
     document->clear();

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"BothWidthCancelled", 640, 480, 2, {}, kRefused, {kWidth}},
         ResizeCase{"BothHeightCancelled", 640, 480, 2, {"100"}, kRefused, {kWidth, kHeight}},
         ResizeCase{"BothHeight8001", 640, 480, 2, {"100", "8001"}, kRefused, {kWidth, kHeight}}),
-    [](const ::testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ResizeCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(AdjustmentTest, HourglassFromTheFirstAnswerOnward) {
   ASSERT_NO_FATAL_FAILURE(open(writePicture("a.png", 64, 48)));

@@ -77,8 +77,8 @@ TEST_P(RestoreFromLostFile, ReportsTheLoadAndEmptiesTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Cases, RestoreFromLostFile,
                          ::testing::Values(LostFileCase{"Deleted", true},
                                            LostFileCase{"Garbage", false}),
-                         [](const ::testing::TestParamInfo<LostFileCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<LostFileCase>& testInfo) {
+                           return std::string(testInfo.param.name);
                          });
 
 }  // namespace

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true,
                    nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(HelpWindowTest, OneInstanceRelaidOutByEachChoice) {
   window_->ZZE_Click(0);

@@ -107,7 +107,7 @@ TEST_P(DamagedSample, TruncatedFileIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DamagedSample, testing::ValuesIn(samples()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- headers claiming pictures over the limits ----
 
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Status::Damaged},
         LyingCase{"tiff_pixels_over_limit", [] { return tiffHeader(30000, 30000); },
                   Status::TooLarge}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- run-length counts that disagree with the picture ----
 
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PicRunCase{"mixed_literals_past_row", 2, {4, 1, 2, 3, 4, 5}, Status::Damaged},
                     PicRunCase{"mixed_long_run_past_row", 2, {128, 0, 5, 9}, Status::Damaged},
                     PicRunCase{"mixed_long_run_exact", 2, {128, 0, 4, 9}, Status::Ok}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- detection ----
 

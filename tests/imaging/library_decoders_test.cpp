@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         BmpCase{"top_down_8", topDown(bmp(8)), 16, false, 0},
         BmpCase{"os2_palette_8bit", bmp(8, 0, 12), 16, false, 0},
         BmpCase{"os2_rgb24", bmp(24, 0, 12), 0, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Hand-written run-length streams for a 4 x 2 picture of four palette colours;
 // rows are stored bottom-up, `expected` lists indices top row first.
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         BmpRunCase{"rows_past_the_top", 1, {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}, {}},
         BmpRunCase{"delta_out_of_picture", 1, {0, 2, 9, 0, 0, 1}, {}},
         BmpRunCase{"no_end_of_bitmap", 1, {4, 1, 0, 0, 4, 1, 0, 0}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- PNG ----
 
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         PngCase{"palette_trns", keyed(png(3, 8))}, PngCase{"grey2_trns", keyed(png(0, 2))},
         PngCase{"grey8_trns", keyed(png(0, 8))}, PngCase{"rgb8_trns", keyed(png(2, 8))},
         PngCase{"rgb16_trns", keyed(png(2, 16))}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- TIFF ----
 
@@ -227,6 +227,6 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"cmyk", {PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE}, 1},
         TiffCase{"rgba_unassociated", {PHOTOMETRIC_RGB, 8, 4, COMPRESSION_LZW, false, true}, 1},
         TiffCase{"grey_alpha", {PHOTOMETRIC_MINISBLACK, 8, 2, COMPRESSION_NONE, false, true}, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TgaCase{"top_to_bottom", oriented(tga(2, 24), true, false), 16, false, 24},
                     TgaCase{"right_to_left", oriented(tga(2, 24), false, true), 16, false, 24},
                     TgaCase{"rle_top_right", oriented(tga(10, 24), true, true), 16, false, 24}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- PCX ----
 
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         PcxCase{"rgb_runs_cross_rows", crossing(pcx(8, 3)), 0, 7},
         PcxCase{"rgb_padded_rows", padded(pcx(8, 3)), 0, 7},
         PcxCase{"rgba_four_planes", pcx(8, 4), 0, 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(PcxDecoder, Version3PlanarFilesUseTheStandardColours) {
   const Palette ega = {{0, 0, 0, 255}, {0, 0, 0xAA, 255}, {0, 0xAA, 0, 255}, {0, 0xAA, 0xAA, 255}};
@@ -212,6 +212,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PicCase{"raw_rgba", {{0, 0xF0}}, true, 7},
                     PicCase{"channel_per_packet", {{1, 0x80}, {0, 0x40}, {2, 0x20}}, false, 7},
                     PicCase{"long_runs", {{2, 0xE0}, {1, 0x10}}, true, 300}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

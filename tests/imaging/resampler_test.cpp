@@ -140,7 +140,7 @@ TEST_P(ResampleSizes, FlatColourStaysExactlyFlat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ResampleSizes, testing::ValuesIn(kSizes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Resample, GradientStaysMonotonic) {
   const struct { int inW, outW; } cases[] = {{200, 37}, {20, 173}, {256, 255}};

@@ -47,7 +47,7 @@ TEST_F(QtDialogsTest, MessageHasOnlyOkAndTheApplicationsCaption) {
   whenShown<QMessageBox>([&](QMessageBox* box) {
     title = box->windowTitle();
     text = box->text();
-    buttons = box->buttons().size();
+    buttons = int(box->buttons().size());
     box->button(QMessageBox::Ok)->click();
   });
   dialogs.message(QStringLiteral(" Došlo k chybě při nahrávání souboru !"));
