@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -56,6 +57,13 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     height_ = std::exchange(other.height_, 0);
   }
   return *this;
+}
+
+bool Bitmap::holds(const void* p) const {
+  // Compared as integers: relational operators on unrelated pointers are unspecified.
+  const auto address = reinterpret_cast<uintptr_t>(p);
+  const auto begin = reinterpret_cast<uintptr_t>(pixels_);
+  return pixels_ != nullptr && address >= begin && address - begin < bytes_;
 }
 
 Status Bitmap::create(int width, int height, Bitmap& out) {

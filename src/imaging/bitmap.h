@@ -34,6 +34,10 @@ class Bitmap {
   int64_t stride() const { return strideFor(width_); }
   // byteSizeFor(width, height), the count the window shows; 0 when null.
   int64_t byteSize() const { return isNull() ? 0 : byteSizeFor(width_, height_); }
+  // The memory the rows occupy (no file header); 0 when null.
+  size_t pixelBytes() const { return bytes_; }
+  // Whether p points into this bitmap's rows.
+  bool holds(const void* p) const;
   // Top row of pixels (B,G,R triplets); 64-byte aligned for the SIMD code.
   uint8_t* pixels() { return pixels_; }
   const uint8_t* pixels() const { return pixels_; }

@@ -133,10 +133,8 @@ void ImagingCore::LoadFromBuffer(std::span<const uint8_t> jpeg) {
 
 Status ImagingCore::loadFromBuffer(std::span<const uint8_t> jpeg) {
   if (jpeg.empty()) return Status::BadHandle;
-  const uint8_t* pixels = bitmap_.pixels();
-  if (pixels && jpeg.data() >= pixels && jpeg.data() < pixels + bitmap_.byteSize())
-    return Status::BadArgument;  // would decode into itself
-  colourProfile_.reset();        // a JPEG from a buffer is a preview; it carries no profile
+  if (bitmap_.holds(jpeg.data())) return Status::BadArgument;  // would decode into itself
+  colourProfile_.reset();  // a JPEG from a buffer is a preview; it carries no profile
   int bpp = 0;
   const Status s = decodeJpegInto(jpeg, bitmap_, &bpp);
   if (s != Status::Ok) {

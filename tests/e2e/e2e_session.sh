@@ -11,6 +11,9 @@ fail() {
   import -window root "$artefacts/failure-screen.png" 2>/dev/null || true
   xdotool search --onlyvisible --name '.*' getwindowname %@ >&2 2>/dev/null || true
   [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  # What the program itself said is the first clue, and the artefacts folder
+  # may be gone with the build tree.
+  [ -s "$artefacts/stderr.log" ] && { echo "e2e: vorlux's stderr:"; tail -n 40 "$artefacts/stderr.log"; } >&2
   exit 1
 }
 step() { echo "e2e: $*"; }

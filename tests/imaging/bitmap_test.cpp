@@ -72,6 +72,21 @@ TEST(Bitmap, ReshapeKeepsTheMemoryWhenTheByteCountIsUnchanged) {
   std::memset(bitmap.pixels(), 7, size_t(300 * 100));  // the new size is really there
 }
 
+// The file-header bytes the window counts are not memory: an address just past
+// the rows belongs to someone else (a neighbouring buffer).
+TEST(Bitmap, HoldsOnlyItsOwnRows) {
+  Bitmap bitmap;
+  EXPECT_FALSE(bitmap.holds(nullptr));
+  ASSERT_EQ(Bitmap::create(64, 48, bitmap), Status::Ok);
+  const uint8_t* rows = bitmap.pixels();
+  EXPECT_EQ(bitmap.pixelBytes(), size_t(192 * 48));
+  EXPECT_TRUE(bitmap.holds(rows));
+  EXPECT_TRUE(bitmap.holds(rows + bitmap.pixelBytes() - 1));
+  EXPECT_FALSE(bitmap.holds(rows + bitmap.pixelBytes()));
+  EXPECT_FALSE(bitmap.holds(rows + bitmap.pixelBytes() + Bitmap::kFileHeaderBytes - 1));
+  EXPECT_FALSE(bitmap.holds(rows - 1));
+}
+
 TEST(Bitmap, MovingHandsOverThePixels) {
   Bitmap a;
   ASSERT_EQ(Bitmap::create(8, 8, a), Status::Ok);
