@@ -1,6 +1,7 @@
 // Draws the program's stored pictures: the start-up picture, the about
-// picture, the sample picture of a sibling program and the window icon.
-// Usage: draw_pictures <output folder>
+// picture, the sample picture of a sibling program and the window icon; with a
+// second folder also the desktop icon in the hicolor theme's sizes.
+// Usage: draw_pictures <pictures folder> [<icon theme folder>]
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -53,11 +54,11 @@ void drawMark(QPainter& p, const QRectF& box, bool detailed = true) {
       const qreal t = ((cellRect.center().x() - box.left()) / box.width() +
                        (cellRect.center().y() - box.top()) / box.height()) /
                       2;
-      QColor c = t < 0.5 ? QColor::fromRgbF(1.0, (176 - (176 - 88) * t * 2) / 255.0,
-                                            (46 + (74 - 46) * t * 2) / 255.0)
-                         : QColor::fromRgbF((236 - (236 - 120) * (t - 0.5) * 2) / 255.0,
-                                            (88 - (88 - 46) * (t - 0.5) * 2) / 255.0,
-                                            (74 + (150 - 74) * (t - 0.5) * 2) / 255.0);
+      // The smooth gradient's colour at t, in 0..255 per channel.
+      const qreal red = t < 0.5 ? 255 : 236 - (236 - 120) * (t - 0.5) * 2;
+      const qreal green = t < 0.5 ? 176 - (176 - 88) * t * 2 : 88 - (88 - 46) * (t - 0.5) * 2;
+      const qreal blue = t < 0.5 ? 46 + (74 - 46) * t * 2 : 74 + (150 - 74) * (t - 0.5) * 2;
+      QColor c = QColor::fromRgbF(float(red / 255), float(green / 255), float(blue / 255));
       // Quantise like a coarse JPEG would.
       c.setRgb((c.red() / 24) * 24 + 12, (c.green() / 24) * 24 + 12, (c.blue() / 24) * 24 + 12);
       p.fillRect(cellRect, c);
@@ -347,6 +348,19 @@ QImage iconPicture() {
   return result;
 }
 
+// The desktop icon at one size: the full-colour mark with a little margin,
+// the lens ring only where there are pixels enough to show it.
+QImage desktopIcon(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal margin = size <= 16 ? 0.5 : size / 16.0;
+  drawMark(p, QRectF(margin, margin, size - 2 * margin, size - 2 * margin), size >= 32);
+  p.end();
+  return image.convertToFormat(QImage::Format_ARGB32);
+}
+
 bool save(const QImage& image, const QString& path, const char* format, int quality = -1) {
   if (image.save(path, format, quality)) return true;
   std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -358,8 +372,8 @@ bool save(const QImage& image, const QString& path, const char* format, int qual
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: draw_pictures <output folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: draw_pictures <pictures folder> [<icon theme folder>]\n");
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -367,5 +381,15 @@ int main(int argc, char** argv) {
   ok = save(aboutPicture(), out.filePath(QStringLiteral("about.jpg")), "JPG", 90) && ok;
   ok = save(samplePicture(), out.filePath(QStringLiteral("sample.jpg")), "JPG", 88) && ok;
   ok = save(iconPicture(), out.filePath(QStringLiteral("icon.png")), "PNG") && ok;
+  if (argc == 3) {
+    const QDir theme(QString::fromLocal8Bit(argv[2]));
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+      const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+      ok = theme.mkpath(folder) &&
+           save(desktopIcon(size), theme.filePath(folder + QStringLiteral("/cz.vorlux.Vorlux.png")),
+                "PNG") &&
+           ok;
+    }
+  }
   return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "parallel_bands.h"
 #include "resample_kernels.h"
 #include "resample_weights.h"
+#include "thread_budget.h"
 
 namespace vorlux {
 
@@ -112,7 +113,7 @@ void runBand(const Plan& plan, int y0, int y1) {
 }
 
 unsigned threadCount(const Plan& plan) {
-  const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+  const unsigned cores = std::min(threadsPerOperation(), kMaxThreads);
   const auto byWork = static_cast<unsigned>(std::max(1.0, plan.work / kWorkPerThread));
   return std::min({cores, byWork, static_cast<unsigned>(plan.target->height())});
 }

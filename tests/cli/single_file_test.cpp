@@ -1,34 +1,18 @@
-// vorlux-cli run as a separate process, as scripts use it.
+// vorlux-cli with one picture: --info, -o and --bmp.
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include "imaging/imaging_core.h"
+#include "cli_run.h"
 #include "imaging/jpeg_encoder.h"
+#include "imaging/picture_decoder.h"
 #include "jpeg_fixtures.h"
 
 using namespace vorlux;
 using namespace jpeg_fixtures;
 
 namespace {
-
-struct CliRun {
-  int exitCode = -1;
-  QString out, err;
-};
-
-CliRun runCli(const QStringList& arguments) {
-  QProcess process;
-  process.start(VORLUX_CLI_PATH, arguments);
-  CliRun run;
-  if (!process.waitForFinished(60000)) return run;
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-  run.out = QString::fromUtf8(process.readAllStandardOutput());
-  run.err = QString::fromUtf8(process.readAllStandardError());
-  return run;
-}
 
 class CliTest : public testing::Test {
  protected:
@@ -68,15 +52,15 @@ TEST_F(CliTest, ConversionWritesWhatTheProgramsSaveWrites) {
            .luminanceFactor = 7, .chrominanceFactor = 100, .subsampling = Subsampling::Vertical}},
       {{"--gray"}, JpegSettings{.grayscale = true}},
   };
-  ImagingCore core;
-  core.SetSourceFile(input);
-  ASSERT_EQ(core.LastError(), 0);
+  const std::vector<uint8_t> source = readFile(input);
+  const DecodedPicture picture = decodePicture(source);
+  ASSERT_EQ(picture.status, Status::Ok);
   for (const Case& c : cases) {
     const QString out = path("výstup.jpg");
     const CliRun run = runCli(QStringList{input, "-o", out} + c.options);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     std::vector<uint8_t> expected;
-    ASSERT_EQ(encodeJpeg(core.bitmap(), c.settings, expected), Status::Ok);
+    ASSERT_EQ(encodeJpeg(picture.bitmap, c.settings, expected), Status::Ok);
     EXPECT_EQ(readFile(out), expected) << c.options.join(' ').toStdString();
   }
 }
@@ -94,7 +78,6 @@ TEST_F(CliTest, OneSideGivenTheOtherFollowsTheAspectRatio) {
     const QString out = path("malý.jpg");
     QFile::remove(out);
     const CliRun run = runCli(QStringList{input, "-o", out} + c.options);
-    if (run.exitCode != 0 && run.err.contains("not supported")) GTEST_SKIP() << "no resampler yet";
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const JpegFacts facts = readFacts(readFile(out));
     EXPECT_EQ(facts.width, c.width) << c.options.join(' ').toStdString();
@@ -112,30 +95,63 @@ TEST_F(CliTest, BmpOptionWritesTheBitmap) {
   EXPECT_EQ(bmp[28], 24);
 }
 
-TEST_F(CliTest, BadInputIsRefusedWithAMessage) {
+TEST_F(CliTest, BadInputIsRefusedWithAMessageAndNoOutput) {
   writeFile(path("rozbitý.jpg"), {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J'});
   const QString out = path("out.jpg");
-  const QStringList cases[] = {
-      {},
-      {path("chybí.jpg"), "-o", out},
-      {path("rozbitý.jpg"), "-o", out},
-      {input},
-      {input, "-o", out, "--chroma", "0"},
-      {input, "-o", out, "--luma", "256"},
-      {input, "-o", out, "--subsampling", "4"},
-      {input, "-o", out, "--width", "2"},
-      {input, "-o", out, "--height", "abc"},
-      {input, "-o", out, "--width", "8000", "--height", "8001"},
-      {input, "-o", out, "--height", "7000"},  // the width would be 9333
-      {input, "-o", path("složka není/out.jpg")},
-      {input, "-o", out, "--bogus"},
+  constexpr int kFailed = 1, kUsage = 2;
+  const struct Case {
+    QStringList arguments;
+    int exitCode;
+  } cases[] = {
+      {{}, kUsage},
+      {{path("chybí.jpg"), "-o", out}, kFailed},
+      {{path("rozbitý.jpg"), "-o", out}, kFailed},
+      {{dir.path(), "-o", out}, kFailed},  // a folder is no picture
+      {{input}, kUsage},
+      {{input, input, "-o", out}, kUsage},
+      {{input, "-o", out, "--chroma", "0"}, kUsage},
+      {{input, "-o", out, "--luma", "256"}, kUsage},
+      {{input, "-o", out, "--subsampling", "4"}, kUsage},
+      {{input, "-o", out, "--width", "2"}, kUsage},
+      {{input, "-o", out, "--height", "abc"}, kUsage},
+      {{input, "-o", out, "--width", "8000", "--height", "8001"}, kUsage},
+      {{input, "-o", out, "--height", "7000"}, kFailed},  // the width would be 9333
+      {{input, "-o", out, "--target-size", "0"}, kUsage},
+      {{input, "-o", out, "--target-size", "10 kB"}, kUsage},
+      {{input, "-o", out, "--target-size", "-5%"}, kUsage},
+      {{input, "-o", out, "--target-size", "100"}, kFailed},  // no JPEG is that small
+      {{input, "-o", out, "-r"}, kUsage},
+      {{input, "-o", out, "--out-dir", dir.path()}, kUsage},
+      {{input, "-o", path("složka není/out.jpg")}, kFailed},
+      {{input, "-o", out, "--bogus"}, kUsage},
   };
-  for (const QStringList& arguments : cases) {
-    const CliRun run = runCli(arguments);
-    EXPECT_NE(run.exitCode, 0) << arguments.join(' ').toStdString();
-    EXPECT_FALSE(run.err.trimmed().isEmpty()) << arguments.join(' ').toStdString();
-    EXPECT_FALSE(QFile::exists(out)) << arguments.join(' ').toStdString();
+  for (const Case& c : cases) {
+    const CliRun run = runCli(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+    EXPECT_FALSE(run.err.trimmed().isEmpty()) << c.arguments.join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(out)) << c.arguments.join(' ').toStdString();
   }
+}
+
+TEST_F(CliTest, TheInputIsNeverTheOutput) {
+  const std::vector<uint8_t> before = readFile(input);
+  ASSERT_TRUE(QFile::link(input, path("odkaz.jpg")));
+  for (const QString& out : {input, path("./vstupní obrázek.jpg"), path("odkaz.jpg")}) {
+    for (const char* flag : {"-o", "--bmp"}) {
+      const CliRun run = runCli({input, flag, out, "--luma", "200"});
+      EXPECT_EQ(run.exitCode, 1) << out.toStdString();
+      EXPECT_TRUE(run.err.contains("never overwritten")) << run.err.toStdString();
+    }
+  }
+  EXPECT_EQ(readFile(input), before);
+}
+
+TEST_F(CliTest, HelpListsTheOptionsAndSucceeds) {
+  const CliRun run = runCli({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* option : {"--out-dir", "--target-size", "--never-larger", "--keep-metadata",
+                             "--jobs", "--quiet", "--overwrite", "--recursive", "--info"})
+    EXPECT_TRUE(run.out.contains(option)) << option;
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#include "cli/batch_mode.h"
+
+#include <thread>
+
+#include "cli/batch_plan.h"
+#include "cli/batch_runner.h"
+#include "cli/batch_summary.h"
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/progress_display.h"
+
+namespace vorlux::cli {
+
+int runBatchMode(const Options& options) {
+  const BatchPlan plan = planBatch(options);
+  if (!plan.error.isEmpty()) {
+    printError(plan.error);
+    return kExitFailed;
+  }
+  int64_t totalBytes = 0;
+  for (const BatchItem& item : plan.items) totalBytes += item.inputBytes;
+  ProgressDisplay display(ProgressDisplay::styleFor(options.quiet), int(plan.items.size()),
+                          totalBytes);
+  const int jobs =
+      options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+  const std::vector<FileReport> reports = runBatch(
+      plan, options.conversion, jobs, [&](const FileReport& r) { display.fileDone(r); },
+      [&] { display.refresh(); });
+  display.finish();
+
+  if (!options.quiet)
+    for (const QString& line : batchSummary(reports)) printLine(line);
+  for (const FileReport& r : reports)
+    if (!r.ok) return kExitFailed;
+  return kExitOk;
+}
+
+}  // namespace vorlux::cli

@@ -1,0 +1,105 @@
+#include "cli/batch_runner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "cli/conversion.h"
+#include "cli/outcome_text.h"
+#include "cli/source_file.h"
+#include "cli/status_text.h"
+#include "imaging/safe_file_write.h"
+#include "imaging/thread_budget.h"
+
+namespace vorlux::cli {
+
+FileReport convertOne(const BatchItem& item, const ConversionSettings& settings) {
+  FileReport report{item.input, item.output, false, item.problem, {}, item.inputBytes, 0};
+  if (!item.problem.isEmpty()) return report;
+  const SourceFile source = readSourceFile(item.input);
+  if (source.status != Status::Ok) {
+    report.problem = describe(source.status);
+    return report;
+  }
+  report.bytesBefore = source.bytes.size();
+  const PreparedPicture picture = preparePicture(source, settings);
+  if (picture.status != Status::Ok) {
+    report.problem = picture.problem;
+    return report;
+  }
+  const ConvertedPicture converted = convertPicture(source, picture, settings);
+  if (converted.status != Status::Ok) {
+    report.problem = converted.problem;
+    return report;
+  }
+  if (!QDir().mkpath(QFileInfo(item.output).path())) {
+    report.problem = QStringLiteral("cannot make the folder of \"%1\"").arg(item.output);
+    return report;
+  }
+  if (Status s = writeFileAtomically(converted.bytes, item.output); s != Status::Ok) {
+    report.problem = QStringLiteral("cannot write \"%1\": %2").arg(item.output, describe(s));
+    return report;
+  }
+  report.ok = true;
+  report.bytesAfter = int64_t(converted.bytes.size());
+  report.note = conversionNote(converted);
+  return report;
+}
+
+std::vector<FileReport> runBatch(const BatchPlan& plan, const ConversionSettings& settings,
+                                 int jobs, const std::function<void(const FileReport&)>& done,
+                                 const std::function<void()>& idle) {
+  const size_t count = plan.items.size();
+  std::vector<FileReport> reports(count);
+  if (count == 0) return reports;
+  const unsigned workers = unsigned(std::clamp<size_t>(size_t(std::max(jobs, 1)), 1, count));
+  // Pictures side by side already fill the cores; each one's resampling and
+  // encoding gets only its share of them.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  setThreadsPerOperation(std::max(1u, cores / workers));
+
+  std::atomic<size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::deque<size_t> finished;
+  auto work = [&] {
+    for (size_t i = next++; i < count; i = next++) {
+      FileReport report = convertOne(plan.items[i], settings);
+      std::lock_guard lock(mutex);
+      reports[i] = std::move(report);
+      finished.push_back(i);
+      arrived.notify_one();
+    }
+  };
+  std::vector<std::jthread> threads;
+  for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work);
+  // With one job the calling thread converts and reports between pictures.
+  if (workers == 1) {
+    for (size_t i = 0; i < count; ++i) {
+      reports[i] = convertOne(plan.items[i], settings);
+      done(reports[i]);
+    }
+    return reports;
+  }
+  threads.emplace_back(work);
+
+  for (size_t reported = 0; reported < count;) {
+    std::unique_lock lock(mutex);
+    arrived.wait_for(lock, std::chrono::milliseconds(250), [&] { return !finished.empty(); });
+    std::deque<size_t> batch;
+    batch.swap(finished);
+    lock.unlock();
+    for (size_t i : batch) done(reports[i]);
+    reported += batch.size();
+    if (batch.empty()) idle();
+  }
+  return reports;
+}
+
+}  // namespace vorlux::cli

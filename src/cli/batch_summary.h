@@ -1,0 +1,13 @@
+#pragma once
+#include <QStringList>
+#include <vector>
+
+#include "cli/batch_report.h"
+
+namespace vorlux::cli {
+
+// The closing lines of a batch: counts, bytes before and after over the
+// converted pictures, and every failure with its reason.
+QStringList batchSummary(const std::vector<FileReport>& reports);
+
+}  // namespace vorlux::cli

@@ -1,0 +1,108 @@
+#include "cli/conversion.h"
+
+#include <cmath>
+
+#include "cli/jpeg_metadata.h"
+#include "cli/status_text.h"
+#include "cli/target_size.h"
+#include "imaging/picture_decoder.h"
+#include "imaging/resampler.h"
+
+namespace vorlux::cli {
+namespace {
+
+constexpr int kMinSide = 3;
+constexpr int kMaxSide = 8000;
+
+// The side that follows the aspect ratio, as the Edit menu computes it:
+// divide first, then multiply, rounded half to even.
+int partnerSide(int given, int givenOld, int otherOld) {
+  return int(std::nearbyint(double(given) / double(givenOld) * double(otherOld)));
+}
+
+}  // namespace
+
+PreparedPicture preparePicture(const SourceFile& source, const ConversionSettings& settings) {
+  PreparedPicture picture;
+  DecodedPicture decoded = decodePicture(source.span());
+  if (decoded.status != Status::Ok) {
+    picture.status = decoded.status;
+    picture.problem = describe(decoded.status);
+    return picture;
+  }
+  picture.bitmap = std::move(decoded.bitmap);
+  picture.sourceBitsPerPixel = decoded.sourceBitsPerPixel;
+  if (settings.width == 0 && settings.height == 0) return picture;
+
+  const int oldW = picture.bitmap.width(), oldH = picture.bitmap.height();
+  const int w = settings.width != 0 ? settings.width : partnerSide(settings.height, oldH, oldW);
+  const int h = settings.height != 0 ? settings.height : partnerSide(settings.width, oldW, oldH);
+  if (w < kMinSide || w > kMaxSide || h < kMinSide || h > kMaxSide) {
+    picture.status = Status::BadArgument;
+    picture.problem = QStringLiteral("the new size %1 x %2 is outside %3 to %4 pixels a side")
+                          .arg(w)
+                          .arg(h)
+                          .arg(kMinSide)
+                          .arg(kMaxSide);
+    return picture;
+  }
+  BitmapBlock resized;
+  if (Status s = resample(picture.bitmap, w, h, resized); s != Status::Ok) {
+    picture.status = s;
+    picture.problem = QStringLiteral("cannot resize: %1").arg(describe(s));
+    return picture;
+  }
+  picture.bitmap = std::move(resized);
+  picture.resized = true;
+  return picture;
+}
+
+ConvertedPicture convertPicture(const SourceFile& source, const PreparedPicture& picture,
+                                const ConversionSettings& settings) {
+  ConvertedPicture result;
+  const bool jpegSource = detectFormat(source.span()) == PictureFormat::Jpeg;
+  const CarriedMetadata metadata =
+      settings.keepMetadata && jpegSource ? readCarriedMetadata(source.span()) : CarriedMetadata{};
+
+  std::vector<uint8_t> jpeg;
+  result.used = settings.jpeg;
+  if (settings.targetSize) {
+    const int64_t limit = settings.targetSize->limitFor(source.bytes.size());
+    const Encode encode = [&](const JpegSettings& s, std::vector<uint8_t>& out) {
+      return encodeJpeg(picture.bitmap, s, out);
+    };
+    FactorSearch search =
+        searchFactorsForSize(settings.jpeg, limit - int64_t(metadata.fileBytes()), encode);
+    if (search.status != Status::Ok) {
+      result.status = search.status;
+      result.problem = describe(search.status);
+      return result;
+    }
+    if (!search.fits) {
+      result.status = Status::BadArgument;
+      result.problem = QStringLiteral("cannot fit in %1 bytes: the coarsest factors give %2")
+                           .arg(limit)
+                           .arg(search.smallestBytes + metadata.fileBytes());
+      return result;
+    }
+    result.used = search.settings;
+    result.factorsSearched = true;
+    jpeg = std::move(search.jpeg);
+  } else if (Status s = encodeJpeg(picture.bitmap, settings.jpeg, jpeg); s != Status::Ok) {
+    result.status = s;
+    result.problem = describe(s);
+    return result;
+  }
+  result.bytes = metadata.empty() ? std::move(jpeg) : withMetadata(jpeg, metadata);
+
+  // A resampled picture is not the source's picture, so its bytes cannot stand in.
+  if (settings.neverLarger && jpegSource && !picture.resized &&
+      result.bytes.size() > size_t(source.bytes.size())) {
+    const auto bytes = source.span();
+    result.bytes.assign(bytes.begin(), bytes.end());
+    result.keptSource = true;
+  }
+  return result;
+}
+
+}  // namespace vorlux::cli

@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/source_file.h"
+#include "imaging/bitmap_block.h"
+#include "imaging/jpeg_encoder.h"
+#include "imaging/status.h"
+
+namespace vorlux::cli {
+
+// The source decoded and resampled as the settings ask.
+struct PreparedPicture {
+  Status status = Status::Ok;
+  QString problem;  // why, when status is not Ok
+  BitmapBlock bitmap;
+  int sourceBitsPerPixel = 0;
+  bool resized = false;
+};
+
+PreparedPicture preparePicture(const SourceFile& source, const ConversionSettings& settings);
+
+// The bytes of the output file and how they came about.
+struct ConvertedPicture {
+  Status status = Status::Ok;
+  QString problem;
+  std::vector<uint8_t> bytes;
+  JpegSettings used;             // the factors of the encoding
+  bool factorsSearched = false;  // chosen by --target-size
+  bool keptSource = false;       // --never-larger kept the source's bytes
+};
+
+// Encodes `picture` (made from `source` by preparePicture) as the settings
+// ask: fixed factors or the search for a size, metadata carried, the source
+// kept when it is the smaller JPEG.
+ConvertedPicture convertPicture(const SourceFile& source, const PreparedPicture& picture,
+                                const ConversionSettings& settings);
+
+}  // namespace vorlux::cli

@@ -1,0 +1,15 @@
+#include "cli/file_identity.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+
+namespace vorlux::cli {
+
+std::optional<FileIdentity> identityOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
+}  // namespace vorlux::cli

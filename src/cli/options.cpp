@@ -1,0 +1,157 @@
+#include "cli/options.h"
+
+#include <QCommandLineParser>
+#include <cmath>
+
+namespace vorlux::cli {
+
+int64_t TargetSize::limitFor(int64_t sourceBytes) const {
+  if (bytes > 0) return bytes;
+  return static_cast<int64_t>(std::floor(double(sourceBytes) * percentOfSource / 100.0));
+}
+
+namespace {
+
+// Every option the tool knows; a new flag is one entry here and one line in
+// readOptions below.
+QList<QCommandLineOption> optionTable() {
+  return {
+      {"info", "Print: width height source-bits-per-pixel bitmap-bytes."},
+      {{"o", "output"}, "Write the JPEG of one picture to <file>.", "file"},
+      {"bmp", "Write the 24-bit bitmap of one picture to <file>.", "file"},
+      {"out-dir", "Write one JPEG per input into <dir>, named after the input.", "dir"},
+      {{"r", "recursive"}, "Walk folders given as input, subfolders included."},
+      {"overwrite", "Replace outputs that already exist (never an input)."},
+      {{"j", "jobs"}, "Pictures converted at once (default: one per core).", "N"},
+      {{"q", "quiet"}, "No progress and no summary; failures are still reported."},
+      {"chroma", "Chrominance factor 1..255 (default 35).", "N"},
+      {"luma", "Luminance factor 1..255 (default 25).", "N"},
+      {"subsampling", "0 = 4:4:4, 1 = 4:2:2, 2 = 4:2:0 (default), 3 = 4:4:0.", "N"},
+      {"gray", "Encode in grey."},
+      {"width", "New width 3..8000; alone, the height follows the aspect ratio.", "N"},
+      {"height", "New height 3..8000; alone, the width follows the aspect ratio.", "N"},
+      {"target-size",
+       "Largest output file, in bytes or as NN% of the source: the finest quality that fits, "
+       "both factors scaled together.",
+       "size"},
+      {"never-larger", "Keep a JPEG source's own bytes when the new file would be larger."},
+      {"keep-metadata", "Carry EXIF (orientation reset, thumbnail dropped) and XMP."},
+  };
+}
+
+// Reads an integer option within [low, high] into `value`; false with a
+// message in `error` otherwise. Untouched when the option is absent.
+bool readInt(const QCommandLineParser& parser, const QString& name, int low, int high, int& value,
+             QString& error) {
+  if (!parser.isSet(name)) return true;
+  bool ok = false;
+  const int read = parser.value(name).trimmed().toInt(&ok);
+  if (!ok || read < low || read > high) {
+    error = QStringLiteral("--%1 must be a whole number from %2 to %3, not \"%4\"")
+                .arg(name)
+                .arg(low)
+                .arg(high)
+                .arg(parser.value(name));
+    return false;
+  }
+  value = read;
+  return true;
+}
+
+std::optional<TargetSize> readTargetSize(const QString& text) {
+  QString t = text.trimmed();
+  TargetSize target;
+  bool ok = false;
+  if (t.endsWith('%')) {
+    t.chop(1);
+    target.percentOfSource = t.trimmed().toDouble(&ok);
+    if (!ok || !(target.percentOfSource > 0) || target.percentOfSource > 1000) return std::nullopt;
+  } else {
+    target.bytes = t.toLongLong(&ok);
+    if (!ok || target.bytes <= 0) return std::nullopt;
+  }
+  return target;
+}
+
+QString readOptions(const QCommandLineParser& parser, Options& o) {
+  o.inputs = parser.positionalArguments();
+  o.output = parser.value("output");
+  o.bmpOutput = parser.value("bmp");
+  o.outDir = parser.value("out-dir");
+  o.recursive = parser.isSet("recursive");
+  o.overwrite = parser.isSet("overwrite");
+  o.quiet = parser.isSet("quiet");
+
+  ConversionSettings& c = o.conversion;
+  c.jpeg.grayscale = parser.isSet("gray");
+  c.keepMetadata = parser.isSet("keep-metadata");
+  c.neverLarger = parser.isSet("never-larger");
+  int subsampling = static_cast<int>(c.jpeg.subsampling);
+  QString error;
+  if (!readInt(parser, "chroma", 1, 255, c.jpeg.chrominanceFactor, error) ||
+      !readInt(parser, "luma", 1, 255, c.jpeg.luminanceFactor, error) ||
+      !readInt(parser, "subsampling", 0, 3, subsampling, error) ||
+      !readInt(parser, "width", 3, 8000, c.width, error) ||
+      !readInt(parser, "height", 3, 8000, c.height, error) ||
+      !readInt(parser, "jobs", 1, 256, o.jobs, error))
+    return error;
+  c.jpeg.subsampling = static_cast<Subsampling>(subsampling);
+  if (parser.isSet("target-size")) {
+    c.targetSize = readTargetSize(parser.value("target-size"));
+    if (!c.targetSize)
+      return QStringLiteral(
+                 "--target-size takes a byte count or a percentage such as 40%, not \"%1\"")
+          .arg(parser.value("target-size"));
+  }
+
+  // Which mode the options ask for, and whether they fit together.
+  const bool batchOnly = o.recursive || parser.isSet("jobs");
+  if (parser.isSet("info")) {
+    o.mode = Mode::Info;
+    if (o.inputs.size() != 1) return QStringLiteral("--info takes exactly one input picture");
+    return {};
+  }
+  if (o.inputs.isEmpty()) return QStringLiteral("name an input picture or folder (see --help)");
+  if (!o.outDir.isEmpty()) {
+    o.mode = Mode::Batch;
+    if (!o.output.isEmpty() || !o.bmpOutput.isEmpty())
+      return QStringLiteral("-o and --bmp name one output; with --out-dir the names are made");
+    return {};
+  }
+  o.mode = Mode::Single;
+  if (o.output.isEmpty() && o.bmpOutput.isEmpty())
+    return QStringLiteral("nothing to do: give --out-dir DIR, -o OUT.jpg, --bmp OUT.bmp or --info");
+  if (o.inputs.size() != 1)
+    return QStringLiteral("-o and --bmp take exactly one input picture; use --out-dir for many");
+  if (batchOnly) return QStringLiteral("-r and --jobs belong to --out-dir");
+  return {};
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Recompresses pictures as JPEG the way Vorlux saves them: one file with -o, or many with "
+      "--out-dir.");
+  parser.addHelpOption();
+  parser.addPositionalArgument("FILE|FOLDER",
+                               "Input pictures (JPG, BMP, PIC, TIF, PCX, TGA or PNG) or folders.",
+                               "FILE|FOLDER...");
+  parser.addOptions(optionTable());
+
+  ParsedCommandLine result;
+  if (!parser.parse(arguments)) {
+    result.error = parser.errorText();
+    return result;
+  }
+  if (parser.isSet("help")) {
+    result.helpRequested = true;
+    result.helpText = parser.helpText();
+    return result;
+  }
+  result.error = readOptions(parser, result.options);
+  return result;
+}
+
+}  // namespace vorlux::cli

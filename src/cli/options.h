@@ -1,0 +1,60 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+#include "imaging/jpeg_encoder.h"
+
+namespace vorlux::cli {
+
+// A size the output file must not exceed: bytes, or a percentage of the
+// source file's size.
+struct TargetSize {
+  int64_t bytes = 0;
+  double percentOfSource = 0;  // used when bytes is 0
+  int64_t limitFor(int64_t sourceBytes) const;
+};
+
+// How one picture is turned into its output, whichever mode runs it.
+struct ConversionSettings {
+  JpegSettings jpeg;
+  int width = 0, height = 0;  // 0: keep; one alone: the other follows the aspect ratio
+  std::optional<TargetSize> targetSize;
+  bool keepMetadata = false;
+  bool neverLarger = false;
+};
+
+enum class Mode {
+  Info,    // --info FILE
+  Single,  // FILE -o OUT.jpg and/or --bmp OUT.bmp
+  Batch,   // FILE|FOLDER... --out-dir DIR
+};
+
+struct Options {
+  Mode mode = Mode::Single;
+  QStringList inputs;
+  ConversionSettings conversion;
+  // Single file.
+  QString output;
+  QString bmpOutput;
+  // Batch.
+  QString outDir;
+  bool recursive = false;
+  bool overwrite = false;
+  bool quiet = false;
+  int jobs = 0;  // 0: one per core
+};
+
+// The command line read into Options, or the reason it cannot be (a usage
+// error), or a request for the help text.
+struct ParsedCommandLine {
+  Options options;
+  QString error;
+  bool helpRequested = false;
+  QString helpText;
+};
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments);
+
+}  // namespace vorlux::cli

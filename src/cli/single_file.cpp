@@ -1,0 +1,87 @@
+#include "cli/single_file.h"
+
+#include "cli/console.h"
+#include "cli/conversion.h"
+#include "cli/exit_codes.h"
+#include "cli/file_identity.h"
+#include "cli/outcome_text.h"
+#include "cli/source_file.h"
+#include "cli/status_text.h"
+#include "imaging/memory_blocks.h"
+#include "imaging/picture_decoder.h"
+#include "imaging/safe_file_write.h"
+
+namespace vorlux::cli {
+namespace {
+
+SourceFile readOrReport(const QString& path) {
+  SourceFile source = readSourceFile(path);
+  if (source.status != Status::Ok)
+    printError(QStringLiteral("cannot open \"%1\": %2").arg(path, describe(source.status)));
+  return source;
+}
+
+bool isInput(const QString& output, const QString& input) {
+  const auto out = identityOf(output);
+  return out && out == identityOf(input);
+}
+
+}  // namespace
+
+int runInfo(const Options& options) {
+  const QString& input = options.inputs.first();
+  const SourceFile source = readOrReport(input);
+  if (source.status != Status::Ok) return kExitFailed;
+  const DecodedPicture picture = decodePicture(source.span());
+  if (picture.status != Status::Ok) {
+    printError(QStringLiteral("cannot open \"%1\": %2").arg(input, describe(picture.status)));
+    return kExitFailed;
+  }
+  printLine(QStringLiteral("%1 %2 %3 %4")
+                .arg(picture.bitmap.width())
+                .arg(picture.bitmap.height())
+                .arg(picture.sourceBitsPerPixel)
+                .arg(BitmapBlock::blockBytesFor(picture.bitmap.width(), picture.bitmap.height())));
+  return kExitOk;
+}
+
+int runSingleFile(const Options& options) {
+  const QString& input = options.inputs.first();
+  for (const QString& output : {options.output, options.bmpOutput}) {
+    if (!output.isEmpty() && isInput(output, input)) {
+      printError(QStringLiteral("\"%1\" is the input; it is never overwritten").arg(output));
+      return kExitFailed;
+    }
+  }
+  const SourceFile source = readOrReport(input);
+  if (source.status != Status::Ok) return kExitFailed;
+  const PreparedPicture picture = preparePicture(source, options.conversion);
+  if (picture.status != Status::Ok) {
+    printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, picture.problem));
+    return kExitFailed;
+  }
+
+  if (!options.bmpOutput.isEmpty()) {
+    const BitmapBlock& bitmap = picture.bitmap;
+    const std::span<const uint8_t> bytes(blockData(bitmap.handle()), GlobalSize(bitmap.handle()));
+    if (Status s = writeFileAtomically(bytes, options.bmpOutput); s != Status::Ok) {
+      printError(QStringLiteral("cannot write \"%1\": %2").arg(options.bmpOutput, describe(s)));
+      return kExitFailed;
+    }
+  }
+  if (options.output.isEmpty()) return kExitOk;
+
+  const ConvertedPicture converted = convertPicture(source, picture, options.conversion);
+  if (converted.status != Status::Ok) {
+    printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, converted.problem));
+    return kExitFailed;
+  }
+  if (Status s = writeFileAtomically(converted.bytes, options.output); s != Status::Ok) {
+    printError(QStringLiteral("cannot save \"%1\": %2").arg(options.output, describe(s)));
+    return kExitFailed;
+  }
+  if (const QString note = conversionNote(converted); !note.isEmpty()) printLine(note);
+  return kExitOk;
+}
+
+}  // namespace vorlux::cli

@@ -1,0 +1,33 @@
+#include "cli/status_text.h"
+
+namespace vorlux::cli {
+
+QString describe(Status status) {
+  switch (status) {
+    case Status::Ok:
+      return QStringLiteral("no error");
+    case Status::NoPicture:
+      return QStringLiteral("there is no picture");
+    case Status::FileNotFound:
+      return QStringLiteral("the file cannot be read");
+    case Status::UnknownFormat:
+      return QStringLiteral("the file is not a picture in a format we read");
+    case Status::Damaged:
+      return QStringLiteral("the picture is damaged or truncated");
+    case Status::TooLarge:
+      return QStringLiteral("the picture is too large");
+    case Status::OutOfMemory:
+      return QStringLiteral("not enough memory");
+    case Status::BadArgument:
+      return QStringLiteral("an argument is out of range");
+    case Status::WriteFailed:
+      return QStringLiteral("the output file cannot be written");
+    case Status::BadHandle:
+      return QStringLiteral("unknown memory block");
+    case Status::Unsupported:
+      return QStringLiteral("this kind of picture is not supported");
+  }
+  return QStringLiteral("unknown error");
+}
+
+}  // namespace vorlux::cli

@@ -1,0 +1,60 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "cli_run.h"
+#include "imaging/jpeg_encoder.h"
+#include "imaging/picture_decoder.h"
+#include "jpeg_fixtures.h"
+
+// A folder of input pictures with Czech names and spaces, and an output
+// folder beside it.
+class BatchFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    in = dir.filePath(QString::fromUtf8("vstupní fotky"));
+    out = dir.filePath(QString::fromUtf8("výstup"));
+    ASSERT_TRUE(QDir().mkpath(in));
+  }
+  QString inPath(const QString& name) const { return in + '/' + name; }
+  QString outPath(const QString& name) const { return out + '/' + name; }
+
+  // Writes a picture of the given size as JPEG, PNG or BMP (by `format`).
+  void writePicture(const QString& path, int width, int height, const char* format = "JPG",
+                    const vorlux::JpegSettings& settings = {}) {
+    QDir().mkpath(QFileInfo(path).path());
+    const vorlux::BitmapBlock bitmap = jpeg_fixtures::smoothBitmap(width, height);
+    if (QByteArray(format) == "JPG") {
+      std::vector<uint8_t> bytes;
+      ASSERT_EQ(vorlux::encodeJpeg(bitmap, settings, bytes), vorlux::Status::Ok);
+      ASSERT_TRUE(jpeg_fixtures::writeFile(path, bytes));
+      return;
+    }
+    const QImage image(bitmap.pixels(), width, height, qsizetype(bitmap.stride()),
+                       QImage::Format_BGR888);
+    ASSERT_TRUE(image.save(path, format));
+  }
+  // A JPEG cut short in its scan data.
+  void writeDamaged(const QString& path) {
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(vorlux::encodeJpeg(jpeg_fixtures::smoothBitmap(200, 150), {}, bytes),
+              vorlux::Status::Ok);
+    bytes.resize(bytes.size() / 3);
+    ASSERT_TRUE(jpeg_fixtures::writeFile(path, bytes));
+  }
+  // Size of the picture in a file; 0 x 0 when it does not decode.
+  static QSize pictureSize(const QString& path) {
+    const vorlux::DecodedPicture p = vorlux::decodePicture(jpeg_fixtures::readFile(path));
+    return p.status == vorlux::Status::Ok ? QSize(p.bitmap.width(), p.bitmap.height()) : QSize();
+  }
+  static QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
+
+  QTemporaryDir dir;
+  QString in, out;
+};

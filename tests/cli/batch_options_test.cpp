@@ -1,0 +1,178 @@
+// vorlux-cli batch options: what may be overwritten, --target-size,
+// --never-larger and --keep-metadata.
+#include <unistd.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cmath>
+#include <random>
+
+#include "batch_fixture.h"
+#include "exif_builder.h"
+
+using namespace vorlux;
+using jpeg_fixtures::readFile;
+using jpeg_fixtures::writeFile;
+
+namespace {
+
+class BatchOptionsTest : public BatchFixture {
+ protected:
+  // A picture with fine detail, whose size depends clearly on the factors.
+  void writeDetailedJpeg(const QString& path, int width, int height, int quality = 92) {
+    BitmapBlock bitmap;
+    ASSERT_EQ(BitmapBlock::create(width, height, bitmap), Status::Ok);
+    std::mt19937 random(7);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width * 3; ++x)
+        bitmap.row(y)[x] =
+            uint8_t(128 + 60 * std::sin(x * 0.07 + y * 0.05) + double(random() % 40));
+    writeFile(path, jpeg_fixtures::libjpegEncode(bitmap, {.quality = quality}));
+  }
+};
+
+TEST_F(BatchOptionsTest, AnInputIsNeverOverwrittenEvenWithOverwrite) {
+  writePicture(inPath("a.jpg"), 60, 40);
+  writePicture(inPath("b.png"), 60, 40, "PNG");
+  const std::vector<uint8_t> original = readFile(inPath("a.jpg"));
+  // The same folder, through a symbolic link, and a hard link to the input.
+  const QString linkedFolder = dir.filePath("odkaz");
+  ASSERT_TRUE(QFile::link(in, linkedFolder));
+  QDir().mkpath(out);
+  ASSERT_EQ(::link(QFile::encodeName(inPath("a.jpg")).constData(),
+                   QFile::encodeName(outPath("a.jpg")).constData()),
+            0);
+  for (const QString& target : {in, linkedFolder, out}) {
+    const CliRun run = runCli(
+        {inPath("a.jpg"), inPath("b.png"), "--out-dir", target, "--overwrite", "--luma", "200"});
+    EXPECT_EQ(run.exitCode, 1) << target.toStdString();
+    EXPECT_TRUE(run.err.contains("inputs are never overwritten")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("2 files: 1 converted, 1 failed")) << run.out.toStdString();
+  }
+  EXPECT_EQ(readFile(inPath("a.jpg")), original);
+}
+
+TEST_F(BatchOptionsTest, AnExistingOutputOnlyWithOverwriteAndNoOutputTwice) {
+  writePicture(inPath("a.jpg"), 60, 40);
+  writePicture(inPath("dvojče.png"), 61, 40, "PNG");
+  writePicture(inPath("dvojče.bmp"), 62, 40, "BMP");
+  QDir().mkpath(out);
+  writeFile(outPath("a.jpg"), {'o', 'l', 'd'});
+
+  const CliRun kept = runCli({in, "--out-dir", out});
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_EQ(readFile(outPath("a.jpg")), std::vector<uint8_t>({'o', 'l', 'd'}));
+  EXPECT_TRUE(kept.err.contains("exists; --overwrite replaces it")) << kept.err.toStdString();
+  // Two inputs with one base name: the first (in name order) gets the name.
+  EXPECT_TRUE(kept.err.contains("is also the output of \"" + inPath("dvojče.bmp")))
+      << kept.err.toStdString();
+  EXPECT_EQ(pictureSize(outPath("dvojče.jpg")), QSize(62, 40));
+
+  const CliRun replaced = runCli({inPath("a.jpg"), "--out-dir", out, "--overwrite"});
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+  EXPECT_EQ(pictureSize(outPath("a.jpg")), QSize(60, 40));
+}
+
+TEST_F(BatchOptionsTest, TargetSizeUsesTheFactorsItPrintsAndFits) {
+  writeDetailedJpeg(inPath("detail.jpg"), 400, 300);
+  const qint64 sourceBytes = QFileInfo(inPath("detail.jpg")).size();
+  const QRegularExpression factors("factors used: chroma (\\d+), luma (\\d+)");
+  const struct {
+    QStringList options;
+    qint64 limit;
+    double ratio;  // chroma / luma
+  } cases[] = {
+      {{"--target-size", "40%"}, sourceBytes * 40 / 100, 35.0 / 25},
+      {{"--target-size", QString::number(sourceBytes / 5)}, sourceBytes / 5, 35.0 / 25},
+      {{"--target-size", QString::number(sourceBytes / 4), "--chroma", "100", "--luma", "20"},
+       sourceBytes / 4,
+       5.0},
+      {{"--target-size", "30%", "--gray", "--subsampling", "0"}, sourceBytes * 30 / 100, 35.0 / 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.join(' ').toStdString());
+    QFile::remove(outPath("detail.jpg"));
+    const CliRun run = runCli(QStringList{in, "--out-dir", out} + c.options);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto match = factors.match(run.out);
+    ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
+    const int chroma = match.captured(1).toInt(), luma = match.captured(2).toInt();
+    EXPECT_NEAR(double(chroma), luma * c.ratio, c.ratio / 2 + 0.5);
+    const std::vector<uint8_t> written = readFile(outPath("detail.jpg"));
+    EXPECT_LE(qint64(written.size()), c.limit);
+    EXPECT_GT(qint64(written.size()), c.limit / 2) << "far finer factors would fit";
+    // The file is the encoding with the printed factors.
+    const DecodedPicture source = decodePicture(readFile(inPath("detail.jpg")));
+    std::vector<uint8_t> expected;
+    JpegSettings settings{
+        .luminanceFactor = luma,
+        .chrominanceFactor = chroma,
+        .subsampling = c.options.contains("--subsampling") ? Subsampling::Full : Subsampling::Both,
+        .grayscale = c.options.contains("--gray")};
+    ASSERT_EQ(encodeJpeg(source.bitmap, settings, expected), Status::Ok);
+    EXPECT_EQ(written, expected);
+  }
+
+  const CliRun unreachable = runCli({in, "--out-dir", out, "--target-size", "300", "--overwrite"});
+  EXPECT_EQ(unreachable.exitCode, 1);
+  EXPECT_TRUE(unreachable.err.contains("cannot fit in 300 bytes")) << unreachable.err.toStdString();
+}
+
+TEST_F(BatchOptionsTest, NeverLargerKeepsTheBytesOfASmallerJpegSource) {
+  writeDetailedJpeg(inPath("malá.jpg"), 200, 150, 30);
+  writePicture(inPath("obrázek.png"), 200, 150, "PNG");
+  const std::vector<uint8_t> source = readFile(inPath("malá.jpg"));
+  const QStringList fine = {"--luma", "1", "--chroma", "1"};
+
+  const CliRun plain = runCli(QStringList{inPath("malá.jpg"), "--out-dir", out} + fine);
+  ASSERT_EQ(plain.exitCode, 0);
+  ASSERT_GT(readFile(outPath("malá.jpg")).size(), source.size())
+      << "the case needs a larger result";
+
+  const CliRun kept =
+      runCli(QStringList{in, "--out-dir", out, "--never-larger", "--overwrite"} + fine);
+  ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
+  EXPECT_EQ(readFile(outPath("malá.jpg")), source);
+  EXPECT_TRUE(kept.out.contains(QString::fromUtf8("malá.jpg: ")) &&
+              kept.out.contains("kept the source's bytes"))
+      << kept.out.toStdString();
+  EXPECT_EQ(kept.out.count("kept the source's bytes"), 1) << "a PNG source is no JPEG to keep";
+
+  // Resampled, the source is not the same picture and cannot stand in.
+  const CliRun resized = runCli(QStringList{inPath("malá.jpg"), "--out-dir", out, "--never-larger",
+                                            "--overwrite", "--width", "190"} +
+                                fine);
+  ASSERT_EQ(resized.exitCode, 0);
+  EXPECT_EQ(pictureSize(outPath("malá.jpg")).width(), 190);
+}
+
+TEST_F(BatchOptionsTest, KeepMetadataCarriesUprightExifAndXmpOtherwiseNone) {
+  std::vector<uint8_t> jpeg;
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(40, 20), JpegSettings{}, jpeg), Status::Ok);
+  const ExifFixture exif = buildExif({.bigEndian = true, .orientation = 6});
+  const std::string xmpText = std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+                              "<rdf:Description tiff:Orientation=\"6\"/>";
+  const std::vector<uint8_t> xmp(xmpText.begin(), xmpText.end());
+  writeFile(inPath("na výšku.jpg"), withApp1(jpeg, {exifPayload(exif.tiff), xmp}));
+
+  const CliRun bare = runCli({in, "--out-dir", out});
+  ASSERT_EQ(bare.exitCode, 0) << bare.err.toStdString();
+  EXPECT_EQ(pictureSize(outPath("na výšku.jpg")), QSize(20, 40)) << "turned upright";
+  EXPECT_TRUE(app1Payloads(readFile(outPath("na výšku.jpg"))).empty());
+
+  const CliRun kept = runCli({in, "--out-dir", out, "--keep-metadata", "--overwrite"});
+  ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
+  const std::vector<uint8_t> written = readFile(outPath("na výšku.jpg"));
+  EXPECT_EQ(pictureSize(outPath("na výšku.jpg")), QSize(20, 40));
+  const auto payloads = app1Payloads(written);
+  ASSERT_EQ(payloads.size(), 2u);
+  const std::vector<uint8_t> tiff(payloads[0].begin() + 6, payloads[0].end());
+  EXPECT_EQ(readOrientation(tiff), 1);
+  EXPECT_EQ(readNextDirectory(tiff), 0u) << "no thumbnail";
+  EXPECT_EQ(tiff.size(), exif.endOfMainData);
+  EXPECT_EQ(readExifDate(tiff), exif.originalDate);
+  EXPECT_NE(std::string(payloads[1].begin(), payloads[1].end()).find("tiff:Orientation=\"1\""),
+            std::string::npos);
+}
+
+}  // namespace
