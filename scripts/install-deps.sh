@@ -17,7 +17,7 @@ test_packages=(
   clang clang-format libclang-rt-14-dev ccache
   libgtest-dev libgmock-dev libbenchmark-dev libturbojpeg0-dev libjpeg-turbo-progs
   xvfb xauth xdotool x11-utils imagemagick libvips-tools
-  desktop-file-utils appstream
+  desktop-file-utils appstream dpkg-dev time
 )
 
 case "${1:-test}" in

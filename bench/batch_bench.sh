@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Batch benchmark: a few hundred pictures cut from the photographs (crops,
+# some resized), converted by `vorlux-cli -j 2` and by cjpeg in two parallel
+# jobs with the same tables, subsampling and optimised Huffman codes; prints
+# the wall-time ratio. Then checks that vorlux-cli's peak memory follows the
+# number of jobs, not the number of pictures.
+#   bench/batch_bench.sh [build folder] [pictures]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build/bench}" && pwd)
+count=${2:-300}
+cli=$build/src/cli/vorlux-cli
+photos=$here/../../shared/photos
+for tool in vips cjpeg /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "batch_bench: $tool is missing" >&2; exit 1; }
+done
+[ -x "$cli" ] || { echo "batch_bench: build $cli first" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/in"
+
+echo "== making $count pictures from $(ls "$photos"/*.jpg | wc -l) photographs"
+sources=()
+for photo in "$photos"/*.jpg; do
+  vips copy "$photo" "$work/$(basename "$photo" .jpg).v"
+  sources+=("$work/$(basename "$photo" .jpg).v")
+done
+RANDOM=20261213  # the same pictures every run
+make_picture() {
+  local i=$1 source=${sources[$(($1 % ${#sources[@]}))]}
+  local width height
+  width=$(vipsheader -f width "$source")
+  height=$(vipsheader -f height "$source")
+  # Crops of 0.1 to 5 megapixels; every third one then shrunk.
+  local w=$((320 + RANDOM % 2300)) h=$((240 + RANDOM % 1700))
+  local x=$((RANDOM * 32768 % (width - w))) y=$((RANDOM * 32768 % (height - h)))
+  vips crop "$source" "$work/crop$i.v" "$x" "$y" "$w" "$h"
+  if ((i % 3 == 0)); then
+    vips resize "$work/crop$i.v" "$work/crop$i.tif" 0.$((40 + RANDOM % 50))
+  else
+    vips copy "$work/crop$i.v" "$work/crop$i.tif"
+  fi
+  # Both tools read the same 24-bit BMP files.
+  "$cli" "$work/crop$i.tif" --bmp "$work/in/$(printf 'obrázek %03d' "$i").bmp"
+  rm -f "$work/crop$i.v" "$work/crop$i.tif"
+}
+for ((i = 0; i < count; i++)); do make_picture "$i"; done
+input_bytes=$(du -sb "$work/in" | cut -f1)
+echo "   $count BMP files, $((input_bytes / 1000000)) MB"
+
+# Luminance factor 25 and chrominance factor 35 scale the standard tables by
+# 100 % and 140 %: cjpeg's qualities 50 and 36 (scale 5000 / 36 = 139 %).
+run_vorlux() { rm -rf "$work/out_v"; "$cli" -q -j 2 "$work/in" --out-dir "$work/out_v"; }
+run_cjpeg() {
+  rm -rf "$work/out_c" && mkdir -p "$work/out_c"
+  (cd "$work/in" && ls | xargs -d '\n' -P 2 -I{} \
+    cjpeg -quality 50,36 -sample 2x2 -optimize -outfile "$work/out_c/{}.jpg" {})
+}
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$@"
+  end=$(date +%s.%N)
+  calc "$end - $start"
+}
+calc() { awk "BEGIN { printf \"%.4f\", $1 }"; }
+holds() { awk "BEGIN { exit !($1) }"; }
+median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
+
+echo "== wall time, three rounds each, alternating"
+vorlux_times=() cjpeg_times=()
+for round in 1 2 3; do
+  vorlux_times+=("$(seconds run_vorlux)")
+  cjpeg_times+=("$(seconds run_cjpeg)")
+done
+tv=$(median "${vorlux_times[@]}")
+tc=$(median "${cjpeg_times[@]}")
+bytes_v=$(du -sb "$work/out_v" | cut -f1)
+bytes_c=$(du -sb "$work/out_c" | cut -f1)
+printf '   vorlux-cli -j 2: %.2f s (rounds: %s)\n' "$tv" "${vorlux_times[*]}"
+printf '   cjpeg, 2 jobs:   %.2f s (rounds: %s)\n' "$tc" "${cjpeg_times[*]}"
+printf '   ratio vorlux-cli / cjpeg: %.2f\n' "$(calc "$tv / $tc")"
+printf '   output bytes: vorlux-cli %d, cjpeg %d (ratio %.3f)\n' "$bytes_v" "$bytes_c" \
+  "$(calc "$bytes_v / $bytes_c")"
+
+echo "== peak memory (maximum resident set)"
+peak() {  # kB
+  rm -rf "$work/out_m"
+  /usr/bin/time -f %M -o "$work/rss" "$cli" -q "$@" --out-dir "$work/out_m" >/dev/null
+  cat "$work/rss"
+}
+mkdir -p "$work/third"
+ls "$work/in" | head -n $((count / 3)) | while read -r f; do ln "$work/in/$f" "$work/third/$f"; done
+m1=$(peak -j 1 "$work/in")
+m2=$(peak -j 2 "$work/in")
+m4=$(peak -j 4 "$work/in")
+m2third=$(peak -j 2 "$work/third")
+largest=$(ls -S "$work/in" | head -1)
+m1one=$(peak -j 1 "$work/in/$largest")
+echo "   one picture (the largest): $((m1one / 1024)) MB"
+echo "   -j 1: $((m1 / 1024)) MB   -j 2: $((m2 / 1024)) MB   -j 4: $((m4 / 1024)) MB"
+echo "   -j 2 over a third of the pictures: $((m2third / 1024)) MB"
+printf '   ratios: -j 1 / one picture %.2f, -j 4 / -j 1 %.2f, all / third (-j 2) %.2f\n' \
+  "$(calc "$m1 / $m1one")" "$(calc "$m4 / $m1")" "$(calc "$m2 / $m2third")"
+bounded=1
+# Pictures are held one per job: the whole set costs about what its largest
+# picture costs, and -j N at most N times one job.
+holds "$m1 < 1.5 * $m1one" || bounded=0
+holds "$m4 < 4.5 * $m1" || bounded=0
+holds "$m2 < 1.5 * $m2third" || bounded=0
+if ((bounded)); then echo "   bounded: yes"; else echo "   bounded: NO" >&2; exit 1; fi
