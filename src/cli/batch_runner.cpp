@@ -12,8 +12,8 @@
 
 #include "cli/conversion.h"
 #include "cli/outcome_text.h"
-#include "cli/source_file.h"
 #include "cli/status_text.h"
+#include "imaging/mapped_file.h"
 #include "imaging/safe_file_write.h"
 #include "imaging/thread_budget.h"
 
@@ -22,18 +22,18 @@ namespace vorlux::cli {
 FileReport convertOne(const BatchItem& item, const ConversionSettings& settings) {
   FileReport report{item.input, item.output, false, item.problem, {}, item.inputBytes, 0};
   if (!item.problem.isEmpty()) return report;
-  const SourceFile source = readSourceFile(item.input);
-  if (source.status != Status::Ok) {
-    report.problem = describe(source.status);
+  MappedFile source;
+  if (Status s = source.open(item.input); s != Status::Ok) {
+    report.problem = describe(s);
     return report;
   }
-  report.bytesBefore = source.bytes.size();
-  const PreparedPicture picture = preparePicture(source, settings);
+  report.bytesBefore = int64_t(source.bytes().size());
+  const PreparedPicture picture = preparePicture(source.bytes(), settings);
   if (picture.status != Status::Ok) {
     report.problem = picture.problem;
     return report;
   }
-  const ConvertedPicture converted = convertPicture(source, picture, settings);
+  const ConvertedPicture converted = convertPicture(source.bytes(), picture, settings);
   if (converted.status != Status::Ok) {
     report.problem = converted.problem;
     return report;

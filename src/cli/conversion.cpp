@@ -22,9 +22,10 @@ int partnerSide(int given, int givenOld, int otherOld) {
 
 }  // namespace
 
-PreparedPicture preparePicture(const SourceFile& source, const ConversionSettings& settings) {
+PreparedPicture preparePicture(std::span<const uint8_t> source,
+                               const ConversionSettings& settings) {
   PreparedPicture picture;
-  DecodedPicture decoded = decodePicture(source.span());
+  DecodedPicture decoded = decodePicture(source);
   if (decoded.status != Status::Ok) {
     picture.status = decoded.status;
     picture.problem = describe(decoded.status);
@@ -57,17 +58,17 @@ PreparedPicture preparePicture(const SourceFile& source, const ConversionSetting
   return picture;
 }
 
-ConvertedPicture convertPicture(const SourceFile& source, const PreparedPicture& picture,
+ConvertedPicture convertPicture(std::span<const uint8_t> source, const PreparedPicture& picture,
                                 const ConversionSettings& settings) {
   ConvertedPicture result;
-  const bool jpegSource = detectFormat(source.span()) == PictureFormat::Jpeg;
+  const bool jpegSource = detectFormat(source) == PictureFormat::Jpeg;
   const CarriedMetadata metadata =
-      settings.keepMetadata && jpegSource ? readCarriedMetadata(source.span()) : CarriedMetadata{};
+      settings.keepMetadata && jpegSource ? readCarriedMetadata(source) : CarriedMetadata{};
 
   std::vector<uint8_t> jpeg;
   result.used = settings.jpeg;
   if (settings.targetSize) {
-    const int64_t limit = settings.targetSize->limitFor(source.bytes.size());
+    const int64_t limit = settings.targetSize->limitFor(int64_t(source.size()));
     const Encode encode = [&](const JpegSettings& s, std::vector<uint8_t>& out) {
       return encodeJpeg(picture.bitmap, s, out);
     };
@@ -97,9 +98,8 @@ ConvertedPicture convertPicture(const SourceFile& source, const PreparedPicture&
 
   // A resampled picture is not the source's picture, so its bytes cannot stand in.
   if (settings.neverLarger && jpegSource && !picture.resized &&
-      result.bytes.size() > size_t(source.bytes.size())) {
-    const auto bytes = source.span();
-    result.bytes.assign(bytes.begin(), bytes.end());
+      result.bytes.size() > source.size()) {
+    result.bytes.assign(source.begin(), source.end());
     result.keptSource = true;
   }
   return result;

@@ -1,10 +1,10 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "cli/options.h"
-#include "cli/source_file.h"
 #include "imaging/bitmap_block.h"
 #include "imaging/jpeg_encoder.h"
 #include "imaging/status.h"
@@ -20,7 +20,8 @@ struct PreparedPicture {
   bool resized = false;
 };
 
-PreparedPicture preparePicture(const SourceFile& source, const ConversionSettings& settings);
+// `source` is the whole input file.
+PreparedPicture preparePicture(std::span<const uint8_t> source, const ConversionSettings& settings);
 
 // The bytes of the output file and how they came about.
 struct ConvertedPicture {
@@ -35,7 +36,7 @@ struct ConvertedPicture {
 // Encodes `picture` (made from `source` by preparePicture) as the settings
 // ask: fixed factors or the search for a size, metadata carried, the source
 // kept when it is the smaller JPEG.
-ConvertedPicture convertPicture(const SourceFile& source, const PreparedPicture& picture,
+ConvertedPicture convertPicture(std::span<const uint8_t> source, const PreparedPicture& picture,
                                 const ConversionSettings& settings);
 
 }  // namespace vorlux::cli

@@ -5,8 +5,8 @@
 #include "cli/exit_codes.h"
 #include "cli/file_identity.h"
 #include "cli/outcome_text.h"
-#include "cli/source_file.h"
 #include "cli/status_text.h"
+#include "imaging/mapped_file.h"
 #include "imaging/memory_blocks.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/safe_file_write.h"
@@ -14,11 +14,11 @@
 namespace vorlux::cli {
 namespace {
 
-SourceFile readOrReport(const QString& path) {
-  SourceFile source = readSourceFile(path);
-  if (source.status != Status::Ok)
-    printError(QStringLiteral("cannot open \"%1\": %2").arg(path, describe(source.status)));
-  return source;
+bool openOrReport(const QString& path, MappedFile& file) {
+  const Status status = file.open(path);
+  if (status != Status::Ok)
+    printError(QStringLiteral("cannot open \"%1\": %2").arg(path, describe(status)));
+  return status == Status::Ok;
 }
 
 bool isInput(const QString& output, const QString& input) {
@@ -30,9 +30,9 @@ bool isInput(const QString& output, const QString& input) {
 
 int runInfo(const Options& options) {
   const QString& input = options.inputs.first();
-  const SourceFile source = readOrReport(input);
-  if (source.status != Status::Ok) return kExitFailed;
-  const DecodedPicture picture = decodePicture(source.span());
+  MappedFile source;
+  if (!openOrReport(input, source)) return kExitFailed;
+  const DecodedPicture picture = decodePicture(source.bytes());
   if (picture.status != Status::Ok) {
     printError(QStringLiteral("cannot open \"%1\": %2").arg(input, describe(picture.status)));
     return kExitFailed;
@@ -53,9 +53,9 @@ int runSingleFile(const Options& options) {
       return kExitFailed;
     }
   }
-  const SourceFile source = readOrReport(input);
-  if (source.status != Status::Ok) return kExitFailed;
-  const PreparedPicture picture = preparePicture(source, options.conversion);
+  MappedFile source;
+  if (!openOrReport(input, source)) return kExitFailed;
+  const PreparedPicture picture = preparePicture(source.bytes(), options.conversion);
   if (picture.status != Status::Ok) {
     printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, picture.problem));
     return kExitFailed;
@@ -71,7 +71,7 @@ int runSingleFile(const Options& options) {
   }
   if (options.output.isEmpty()) return kExitOk;
 
-  const ConvertedPicture converted = convertPicture(source, picture, options.conversion);
+  const ConvertedPicture converted = convertPicture(source.bytes(), picture, options.conversion);
   if (converted.status != Status::Ok) {
     printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, converted.problem));
     return kExitFailed;

@@ -26,6 +26,12 @@ QString describe(Status status) {
       return QStringLiteral("unknown memory block");
     case Status::Unsupported:
       return QStringLiteral("this kind of picture is not supported");
+    case Status::NotAFile:
+      return QStringLiteral("the path names no regular file (a folder, pipe or device)");
+    case Status::ReadOnly:
+      return QStringLiteral("the output file or its folder is read-only");
+    case Status::FolderNotFound:
+      return QStringLiteral("the output folder does not exist");
   }
   return QStringLiteral("unknown error");
 }

@@ -1,5 +1,6 @@
 // vorlux-cli batch options: what may be overwritten, --target-size,
 // --never-larger and --keep-metadata.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -71,6 +72,28 @@ TEST_F(BatchOptionsTest, AnExistingOutputOnlyWithOverwriteAndNoOutputTwice) {
   const CliRun replaced = runCli({inPath("a.jpg"), "--out-dir", out, "--overwrite"});
   EXPECT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
   EXPECT_EQ(pictureSize(outPath("a.jpg")), QSize(60, 40));
+}
+
+TEST_F(BatchOptionsTest, ReadOnlyOutputsAndPipesAreReportedNotWaitedFor) {
+  writePicture(inPath("a.jpg"), 60, 40);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(inPath("roura.jpg")).constData(), 0600), 0);
+  QDir().mkpath(out);
+  writeFile(outPath("a.jpg"), {'o', 'l', 'd'});
+  QFile::setPermissions(outPath("a.jpg"), QFile::ReadOwner | QFile::ReadGroup);
+
+  const CliRun batch = runCli({in, inPath("roura.jpg"), "--out-dir", out, "--overwrite"});
+  EXPECT_EQ(batch.exitCode, 1);
+  EXPECT_TRUE(batch.out.contains(inPath("a.jpg") + ": cannot write \"" + outPath("a.jpg") +
+                                 "\": the output file or its folder is read-only"))
+      << batch.out.toStdString();
+  EXPECT_TRUE(batch.out.contains(inPath("roura.jpg") + ": the path names no regular file"))
+      << batch.out.toStdString();
+  EXPECT_EQ(readFile(outPath("a.jpg")), std::vector<uint8_t>({'o', 'l', 'd'}));
+
+  const CliRun single = runCli({inPath("a.jpg"), "-o", outPath("a.jpg")});
+  EXPECT_EQ(single.exitCode, 1);
+  EXPECT_TRUE(single.err.contains("read-only")) << single.err.toStdString();
+  EXPECT_EQ(readFile(outPath("a.jpg")), std::vector<uint8_t>({'o', 'l', 'd'}));
 }
 
 TEST_F(BatchOptionsTest, TargetSizeUsesTheFactorsItPrintsAndFits) {
