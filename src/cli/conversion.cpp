@@ -33,6 +33,7 @@ PreparedPicture preparePicture(std::span<const uint8_t> source,
   }
   picture.bitmap = std::move(decoded.bitmap);
   picture.sourceBitsPerPixel = decoded.sourceBitsPerPixel;
+  picture.colourProfile = std::move(decoded.colourProfile);
   if (settings.width == 0 && settings.height == 0) return picture;
 
   const int oldW = picture.bitmap.width(), oldH = picture.bitmap.height();
@@ -65,12 +66,14 @@ ConvertedPicture convertPicture(std::span<const uint8_t> source, const PreparedP
   const CarriedMetadata metadata =
       settings.keepMetadata && jpegSource ? readCarriedMetadata(source) : CarriedMetadata{};
 
+  std::span<const uint8_t> profile;
+  if (picture.colourProfile) profile = *picture.colourProfile;
   std::vector<uint8_t> jpeg;
   result.used = settings.jpeg;
   if (settings.targetSize) {
     const int64_t limit = settings.targetSize->limitFor(int64_t(source.size()));
     const Encode encode = [&](const JpegSettings& s, std::vector<uint8_t>& out) {
-      return encodeJpeg(picture.bitmap, s, out);
+      return encodeJpeg(picture.bitmap, s, out, profile);
     };
     FactorSearch search =
         searchFactorsForSize(settings.jpeg, limit - int64_t(metadata.fileBytes()), encode);
@@ -89,7 +92,7 @@ ConvertedPicture convertPicture(std::span<const uint8_t> source, const PreparedP
     result.used = search.settings;
     result.factorsSearched = true;
     jpeg = std::move(search.jpeg);
-  } else if (Status s = encodeJpeg(picture.bitmap, settings.jpeg, jpeg); s != Status::Ok) {
+  } else if (Status s = encodeJpeg(picture.bitmap, settings.jpeg, jpeg, profile); s != Status::Ok) {
     result.status = s;
     result.problem = describe(s);
     return result;

@@ -6,6 +6,7 @@
 
 #include "cli/options.h"
 #include "imaging/bitmap_block.h"
+#include "imaging/colour_profile.h"
 #include "imaging/jpeg_encoder.h"
 #include "imaging/status.h"
 
@@ -16,6 +17,7 @@ struct PreparedPicture {
   Status status = Status::Ok;
   QString problem;  // why, when status is not Ok
   BitmapBlock bitmap;
+  ColourProfile colourProfile;  // the source's, written into every output
   int sourceBitsPerPixel = 0;
   bool resized = false;
 };

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "batch_fixture.h"
@@ -169,9 +170,33 @@ TEST_F(BatchOptionsTest, NeverLargerKeepsTheBytesOfASmallerJpegSource) {
   EXPECT_EQ(pictureSize(outPath("malá.jpg")).width(), 190);
 }
 
-TEST_F(BatchOptionsTest, KeepMetadataCarriesUprightExifAndXmpOtherwiseNone) {
+// A small RGB colour profile: an ICC header and no tags.
+std::vector<uint8_t> rgbProfile() {
+  std::vector<uint8_t> icc(132, 0);
+  icc[3] = 132;
+  std::memcpy(&icc[16], "RGB ", 4);
+  std::memcpy(&icc[36], "acsp", 4);
+  return icc;
+}
+
+// The colour profile in a JPEG's APP2 "ICC_PROFILE" markers, joined.
+std::vector<uint8_t> colourProfileIn(const std::vector<uint8_t>& jpeg) {
+  std::vector<uint8_t> icc;
+  for (size_t pos = 2; pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF && jpeg[pos + 1] != 0xDA;) {
+    const size_t length = size_t(jpeg[pos + 2]) << 8 | jpeg[pos + 3];
+    if (jpeg[pos + 1] == 0xE2 && std::memcmp(&jpeg[pos + 4], "ICC_PROFILE", 12) == 0)
+      icc.insert(icc.end(), jpeg.begin() + std::ptrdiff_t(pos + 4 + 14),
+                 jpeg.begin() + std::ptrdiff_t(pos + 2 + length));
+    pos += 2 + length;
+  }
+  return icc;
+}
+
+TEST_F(BatchOptionsTest, KeepMetadataCarriesUprightExifAndXmpTheProfileAlwaysTravels) {
   std::vector<uint8_t> jpeg;
-  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(40, 20), JpegSettings{}, jpeg), Status::Ok);
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(40, 20), JpegSettings{}, jpeg, rgbProfile()),
+            Status::Ok);
+  ASSERT_EQ(colourProfileIn(jpeg), rgbProfile());
   const ExifFixture exif = buildExif({.bigEndian = true, .orientation = 6});
   const std::string xmpText = std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
                               "<rdf:Description tiff:Orientation=\"6\"/>";
@@ -182,6 +207,7 @@ TEST_F(BatchOptionsTest, KeepMetadataCarriesUprightExifAndXmpOtherwiseNone) {
   ASSERT_EQ(bare.exitCode, 0) << bare.err.toStdString();
   EXPECT_EQ(pictureSize(outPath("na výšku.jpg")), QSize(20, 40)) << "turned upright";
   EXPECT_TRUE(app1Payloads(readFile(outPath("na výšku.jpg"))).empty());
+  EXPECT_EQ(colourProfileIn(readFile(outPath("na výšku.jpg"))), rgbProfile());
 
   const CliRun kept = runCli({in, "--out-dir", out, "--keep-metadata", "--overwrite"});
   ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
@@ -194,6 +220,7 @@ TEST_F(BatchOptionsTest, KeepMetadataCarriesUprightExifAndXmpOtherwiseNone) {
   EXPECT_EQ(readNextDirectory(tiff), 0u) << "no thumbnail";
   EXPECT_EQ(tiff.size(), exif.endOfMainData);
   EXPECT_EQ(readExifDate(tiff), exif.originalDate);
+  EXPECT_EQ(colourProfileIn(written), rgbProfile());
   EXPECT_NE(std::string(payloads[1].begin(), payloads[1].end()).find("tiff:Orientation=\"1\""),
             std::string::npos);
 }
