@@ -48,7 +48,7 @@ PreparedPicture preparePicture(std::span<const uint8_t> source,
                           .arg(kMaxSide);
     return picture;
   }
-  BitmapBlock resized;
+  Bitmap resized;
   if (Status s = resample(picture.bitmap, w, h, resized); s != Status::Ok) {
     picture.status = s;
     picture.problem = QStringLiteral("cannot resize: %1").arg(describe(s));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "imaging/bitmap_block.h"
+#include "imaging/bitmap.h"
 #include "imaging/colour_profile.h"
 #include "imaging/jpeg_encoder.h"
 #include "imaging/status.h"
@@ -16,7 +16,7 @@ namespace vorlux::cli {
 struct PreparedPicture {
   Status status = Status::Ok;
   QString problem;  // why, when status is not Ok
-  BitmapBlock bitmap;
+  Bitmap bitmap;
   ColourProfile colourProfile;  // the source's, written into every output
   int sourceBitsPerPixel = 0;
   bool resized = false;

@@ -6,8 +6,8 @@
 #include "cli/file_identity.h"
 #include "cli/outcome_text.h"
 #include "cli/status_text.h"
+#include "imaging/bmp_file.h"
 #include "imaging/mapped_file.h"
-#include "imaging/memory_blocks.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/safe_file_write.h"
 
@@ -41,7 +41,7 @@ int runInfo(const Options& options) {
                 .arg(picture.bitmap.width())
                 .arg(picture.bitmap.height())
                 .arg(picture.sourceBitsPerPixel)
-                .arg(BitmapBlock::blockBytesFor(picture.bitmap.width(), picture.bitmap.height())));
+                .arg(Bitmap::byteSizeFor(picture.bitmap.width(), picture.bitmap.height())));
   return kExitOk;
 }
 
@@ -62,9 +62,7 @@ int runSingleFile(const Options& options) {
   }
 
   if (!options.bmpOutput.isEmpty()) {
-    const BitmapBlock& bitmap = picture.bitmap;
-    const std::span<const uint8_t> bytes(blockData(bitmap.handle()), GlobalSize(bitmap.handle()));
-    if (Status s = writeFileAtomically(bytes, options.bmpOutput); s != Status::Ok) {
+    if (Status s = writeBmpFile(picture.bitmap, options.bmpOutput); s != Status::Ok) {
       printError(QStringLiteral("cannot write \"%1\": %2").arg(options.bmpOutput, describe(s)));
       return kExitFailed;
     }

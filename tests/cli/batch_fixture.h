@@ -27,7 +27,7 @@ class BatchFixture : public testing::Test {
   void writePicture(const QString& path, int width, int height, const char* format = "JPG",
                     const vorlux::JpegSettings& settings = {}) {
     QDir().mkpath(QFileInfo(path).path());
-    const vorlux::BitmapBlock bitmap = jpeg_fixtures::smoothBitmap(width, height);
+    const vorlux::Bitmap bitmap = jpeg_fixtures::smoothBitmap(width, height);
     if (QByteArray(format) == "JPG") {
       std::vector<uint8_t> bytes;
       ASSERT_EQ(vorlux::encodeJpeg(bitmap, settings, bytes), vorlux::Status::Ok);

@@ -22,8 +22,8 @@ class BatchOptionsTest : public BatchFixture {
  protected:
   // A picture with fine detail, whose size depends clearly on the factors.
   void writeDetailedJpeg(const QString& path, int width, int height, int quality = 92) {
-    BitmapBlock bitmap;
-    ASSERT_EQ(BitmapBlock::create(width, height, bitmap), Status::Ok);
+    Bitmap bitmap;
+    ASSERT_EQ(Bitmap::create(width, height, bitmap), Status::Ok);
     std::mt19937 random(7);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width * 3; ++x)
