@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "cli/conversion.h"
@@ -19,7 +20,9 @@
 
 namespace vorlux::cli {
 
-FileReport convertOne(const BatchItem& item, const ConversionSettings& settings) {
+namespace {
+
+FileReport convert(const BatchItem& item, const ConversionSettings& settings) {
   FileReport report{item.input, item.output, false, item.problem, {}, item.inputBytes, 0};
   if (!item.problem.isEmpty()) return report;
   MappedFile source;
@@ -50,6 +53,18 @@ FileReport convertOne(const BatchItem& item, const ConversionSettings& settings)
   report.bytesAfter = int64_t(converted.bytes.size());
   report.note = conversionNote(converted);
   return report;
+}
+
+}  // namespace
+
+FileReport convertOne(const BatchItem& item, const ConversionSettings& settings) {
+  // An exhausted heap fails this picture only; the others go on.
+  try {
+    return convert(item, settings);
+  } catch (const std::bad_alloc&) {
+    return FileReport{item.input, item.output,     false, describe(Status::OutOfMemory),
+                      {},         item.inputBytes, 0};
+  }
 }
 
 std::vector<FileReport> runBatch(const BatchPlan& plan, const ConversionSettings& settings,

@@ -1,26 +1,13 @@
 #include "cli/conversion.h"
 
-#include <cmath>
-
 #include "cli/jpeg_metadata.h"
 #include "cli/status_text.h"
 #include "cli/target_size.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/resampler.h"
+#include "imaging/resize_rules.h"
 
 namespace vorlux::cli {
-namespace {
-
-constexpr int kMinSide = 3;
-constexpr int kMaxSide = 8000;
-
-// The side that follows the aspect ratio, as the Edit menu computes it:
-// divide first, then multiply, rounded half to even.
-int partnerSide(int given, int givenOld, int otherOld) {
-  return int(std::nearbyint(double(given) / double(givenOld) * double(otherOld)));
-}
-
-}  // namespace
 
 PreparedPicture preparePicture(std::span<const uint8_t> source,
                                const ConversionSettings& settings) {
@@ -37,15 +24,18 @@ PreparedPicture preparePicture(std::span<const uint8_t> source,
   if (settings.width == 0 && settings.height == 0) return picture;
 
   const int oldW = picture.bitmap.width(), oldH = picture.bitmap.height();
-  const int w = settings.width != 0 ? settings.width : partnerSide(settings.height, oldH, oldW);
-  const int h = settings.height != 0 ? settings.height : partnerSide(settings.width, oldW, oldH);
-  if (w < kMinSide || w > kMaxSide || h < kMinSide || h > kMaxSide) {
+  // The side not given follows the aspect ratio, as in the window's Edit menu.
+  const int w =
+      settings.width != 0 ? settings.width : partnerSide(settings.height, oldH, oldW).value_or(0);
+  const int h =
+      settings.height != 0 ? settings.height : partnerSide(settings.width, oldW, oldH).value_or(0);
+  if (!isResizeSide(w) || !isResizeSide(h)) {
     picture.status = Status::BadArgument;
     picture.problem = QStringLiteral("the new size %1 x %2 is outside %3 to %4 pixels a side")
                           .arg(w)
                           .arg(h)
-                          .arg(kMinSide)
-                          .arg(kMaxSide);
+                          .arg(kMinResizeSide)
+                          .arg(kMaxResizeSide);
     return picture;
   }
   Bitmap resized;

@@ -1,12 +1,14 @@
 // vorlux-cli: the imaging core without the windows, for scripts and for
 // optimising many pictures at once.
 #include <QCoreApplication>
+#include <new>
 
 #include "cli/batch_mode.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/options.h"
 #include "cli/single_file.h"
+#include "cli/status_text.h"
 #include "imaging/allocator_tuning.h"
 
 using namespace vorlux::cli;
@@ -24,13 +26,18 @@ int main(int argc, char** argv) {
     printError(command.error);
     return kExitUsageError;
   }
-  switch (command.options.mode) {
-    case Mode::Info:
-      return runInfo(command.options);
-    case Mode::Single:
-      return runSingleFile(command.options);
-    case Mode::Batch:
-      return runBatchMode(command.options);
+  try {
+    switch (command.options.mode) {
+      case Mode::Info:
+        return runInfo(command.options);
+      case Mode::Single:
+        return runSingleFile(command.options);
+      case Mode::Batch:
+        return runBatchMode(command.options);
+    }
+  } catch (const std::bad_alloc&) {
+    printError(describe(vorlux::Status::OutOfMemory));
+    return kExitFailed;
   }
   return kExitUsageError;
 }

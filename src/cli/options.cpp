@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <cmath>
 
+#include "imaging/resize_rules.h"
+
 namespace vorlux::cli {
 
 int64_t TargetSize::limitFor(int64_t sourceBytes) const {
@@ -95,8 +97,8 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   if (!readInt(parser, "chroma", 1, 255, c.jpeg.chrominanceFactor, error) ||
       !readInt(parser, "luma", 1, 255, c.jpeg.luminanceFactor, error) ||
       !readInt(parser, "subsampling", 0, 3, subsampling, error) ||
-      !readInt(parser, "width", 3, 8000, c.width, error) ||
-      !readInt(parser, "height", 3, 8000, c.height, error) ||
+      !readInt(parser, "width", kMinResizeSide, kMaxResizeSide, c.width, error) ||
+      !readInt(parser, "height", kMinResizeSide, kMaxResizeSide, c.height, error) ||
       !readInt(parser, "jobs", 1, 256, o.jobs, error))
     return error;
   c.jpeg.subsampling = static_cast<Subsampling>(subsampling);

@@ -8,7 +8,7 @@
 #include "cli/status_text.h"
 #include "imaging/bmp_file.h"
 #include "imaging/mapped_file.h"
-#include "imaging/picture_decoder.h"
+#include "imaging/picture_file.h"
 #include "imaging/safe_file_write.h"
 
 namespace vorlux::cli {
@@ -30,18 +30,16 @@ bool isInput(const QString& output, const QString& input) {
 
 int runInfo(const Options& options) {
   const QString& input = options.inputs.first();
-  MappedFile source;
-  if (!openOrReport(input, source)) return kExitFailed;
-  const DecodedPicture picture = decodePicture(source.bytes());
-  if (picture.status != Status::Ok) {
-    printError(QStringLiteral("cannot open \"%1\": %2").arg(input, describe(picture.status)));
+  LoadedPicture picture;
+  if (Status s = loadPictureFile(input, picture); s != Status::Ok) {
+    printError(QStringLiteral("cannot open \"%1\": %2").arg(input, describe(s)));
     return kExitFailed;
   }
   printLine(QStringLiteral("%1 %2 %3 %4")
                 .arg(picture.bitmap.width())
                 .arg(picture.bitmap.height())
-                .arg(picture.sourceBitsPerPixel)
-                .arg(Bitmap::byteSizeFor(picture.bitmap.width(), picture.bitmap.height())));
+                .arg(picture.fileBitsPerPixel)
+                .arg(picture.bitmap.byteSize()));
   return kExitOk;
 }
 

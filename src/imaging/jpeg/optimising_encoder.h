@@ -25,7 +25,7 @@ struct EncodeRequest {
 };
 
 struct EncoderOptions {
-  int threads = 0;                   // 0: one per core
+  int threads = 0;                   // 0: threadsPerOperation()
   bool optimiseQuantisation = true;  // false: every coefficient rounded to the nearest step
   bool tryProgressive = true;        // keep a progressive script when it is smaller
   // Tuned for the Bjøntegaard rate on luma SSIM and PSNR over factors 4..50;

@@ -3,12 +3,13 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/thread_budget.h"
+
 namespace vorlux::jpeg {
 
-// Threads to use when the caller leaves it open: one per core.
-inline int defaultThreadCount() {
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
+// Threads to use when the caller leaves it open: the process's budget for
+// one operation, so encodes run side by side do not oversubscribe the cores.
+inline int defaultThreadCount() { return static_cast<int>(threadsPerOperation()); }
 
 // Calls work(begin, end, part) on `parts` contiguous slices of [0, count),
 // part 0 on the calling thread. `work` must not throw.
