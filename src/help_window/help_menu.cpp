@@ -5,6 +5,7 @@
 
 #include "help_window/hfrm.h"
 #include "main_window/ffrm.h"
+#include "paths/data_files.h"
 #include "startup/app_state.h"
 #include "startup/twips.h"
 
@@ -58,7 +59,10 @@ void FFRm::showHelpEntry(HelpEntry entry) {
   h.RText->setVisible(layout.document);
   if (layout.document) {
     h.RText->resize(h.ScaleWidth(), h.ScaleHeight() - 33);
-    h.loadDocument(Startup::AppFolder + QLatin1String(layout.file));
+    // Beside the program in a build tree, under share/vorlux once installed.
+    const QString name = QLatin1String(layout.file);
+    const QString found = vorlux::dataFilePath(name, Startup::AppFolder);
+    h.loadDocument(found.isEmpty() ? Startup::AppFolder + name : found);
   }
   const QRect outer = h.frameGeometry();
   const int32_t left =

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -169,6 +170,16 @@ TEST_F(HelpWindowTest, ADocumentEditedOnDiskShowsItsNewContent) {
   writeFile(path("Vorlux.rtf"), rtfSaying(R"(Nov\'e9 zn\'ecn\'ed)"));
   window_->ZZE_Click(0);
   EXPECT_EQ(shownText(), QString::fromUtf8("Nové znění\n"));
+}
+
+TEST_F(HelpWindowTest, AnInstalledProgramReadsItsDocumentsFromShare) {
+  const QString prefix = dir_.path() + QString::fromUtf8("/předpona s mezerou");
+  ASSERT_TRUE(QDir().mkpath(prefix + "/bin"));
+  ASSERT_TRUE(QDir().mkpath(prefix + "/share/vorlux"));
+  ASSERT_TRUE(QFile::rename(path("Vorlux.rtf"), prefix + "/share/vorlux/Vorlux.rtf"));
+  Startup::AppFolder = prefix + "/bin/";
+  window_->ZZE_Click(0);
+  EXPECT_EQ(shownText(), QString::fromUtf8("Návod k programu\n"));
 }
 
 TEST_F(HelpWindowTest, AMissingOrUnreadableDocumentShowsAShortLine) {
