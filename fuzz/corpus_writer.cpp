@@ -1,5 +1,6 @@
 // Writes the fuzzers' seed corpora: one small valid file of every variant the
-// decoders read, made by the same fixture writers the decoder tests use.
+// decoders and the metadata carrying read, made by the same fixture writers
+// their tests use.
 // Usage: fuzz_corpus_writer <fuzz/corpus folder>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/exif_builder.h"
 #include "imaging/format_fixtures.h"
 #include "imaging/jpeg_fixtures.h"
 
@@ -244,6 +246,34 @@ void writeJpeg(Writer& w) {
   w.write("jpeg_fuzz", "cmyk_adobe.jpg", cmykJpeg(8, 8, 10, 200, 30, 5));
 }
 
+// Exif structures of every layout the cleanup walks, alone (as the
+// structure walk sees them) and in a JPEG with an XMP packet beside them.
+void writeMetadata(Writer& w) {
+  using namespace jpeg_fixtures;
+  LibjpegOptions options;
+  options.quality = 75;
+  const auto jpeg = libjpegEncode(smoothBitmap(8, 8), options);
+  const std::string xmpText = std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+                              "<x:xmpmeta><rdf:Description tiff:Orientation=\"6\"/>"
+                              "<tiff:Orientation>8</tiff:Orientation></x:xmpmeta>";
+  const std::vector<uint8_t> xmp(xmpText.begin(), xmpText.end());
+  struct Variant {
+    const char* name;
+    ExifLayout layout;
+  };
+  const Variant variants[] = {
+      {"little_thumbnail_last", {.bigEndian = false, .orientation = 6}},
+      {"big_thumbnail_first", {.bigEndian = true, .orientation = 8, .thumbnailFirst = true}},
+      {"little_no_thumbnail", {.bigEndian = false, .orientation = 3, .thumbnail = false}},
+  };
+  for (const Variant& v : variants) {
+    const std::vector<uint8_t> tiff = buildExif(v.layout).tiff;
+    w.write("jpeg_metadata_fuzz", std::string(v.name) + ".tiff", tiff);
+    w.write("jpeg_metadata_fuzz", std::string(v.name) + ".jpg",
+            withApp1(jpeg, {exifPayload(tiff), xmp}));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -257,5 +287,6 @@ int main(int argc, char** argv) {
   writePic(w);
   writeBmp(w);
   writeJpeg(w);
+  writeMetadata(w);
   return w.failed() ? 1 : 0;
 }

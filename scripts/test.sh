@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test three times: a normal build (g++, warnings as
-# errors); a clang build with AddressSanitizer and UndefinedBehaviorSanitizer
-# that also runs each fuzz target on its seed corpus for a fixed time; and a
-# ThreadSanitizer build of the tests that use threads.
+# errors), whose Debian package is then installed and run; a clang build
+# with AddressSanitizer and UndefinedBehaviorSanitizer that also runs each
+# fuzz target on its seed corpus for a fixed time; and a ThreadSanitizer
+# build of the tests that use threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -16,6 +17,10 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLUX_WER
   "${launcher[@]}" >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+echo "== Debian package"
+# Made from the tested build, installed with dpkg, run, removed again.
+scripts/check-package.sh build/test
 
 echo "== sanitizer build"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
