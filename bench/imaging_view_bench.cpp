@@ -1,19 +1,30 @@
-// Painting cost of ImagingView with a 24-megapixel photograph: a full repaint
+// Painting cost of PictureView with a 24-megapixel photograph: a full repaint
 // of a 1200 x 800 view and a scroll step, at 100 % and 400 %.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QScrollBar>
+#include <memory>
+#include <span>
 
-#include "imaging/view/imaging_view.h"
+#include "imaging/picture_decoder.h"
+#include "view/picture_view.h"
 
 namespace {
 
-ImagingView* photoView() {
-  static ImagingView* view = [] {
-    auto* v = new ImagingView;
+PictureView* photoView() {
+  static PictureView* view = [] {
+    auto* v = new PictureView;
     v->resize(1200, 800);
-    v->SetSourceFile(VORLUX_PHOTOS_DIR "/dragonfly-6000x4000-upscaled.jpg");
+    QFile file(QStringLiteral(VORLUX_PHOTOS_DIR "/dragonfly-6000x4000-upscaled.jpg"));
+    if (file.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = file.readAll();
+      vorlux::DecodedPicture picture = vorlux::decodePicture(std::span<const uint8_t>(
+          reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+      if (picture.status == vorlux::Status::Ok)
+        v->setPicture(std::make_shared<const vorlux::Bitmap>(std::move(picture.bitmap)));
+    }
     v->show();
     QApplication::processEvents();
     return v;
@@ -22,10 +33,10 @@ ImagingView* photoView() {
 }
 
 void fullRepaint(benchmark::State& state) {
-  ImagingView* view = photoView();
-  view->ZoomTo(float(state.range(0)));
-  view->SetScrollX(view->horizontalScrollBar()->maximum() / 3);
-  view->SetScrollY(view->verticalScrollBar()->maximum() / 3);
+  PictureView* view = photoView();
+  view->zoomTo(static_cast<int>(state.range(0)));
+  view->setScrollX(view->horizontalScrollBar()->maximum() / 3);
+  view->setScrollY(view->verticalScrollBar()->maximum() / 3);
   QApplication::processEvents();
   for (auto _ : state) {
     view->viewport()->update();
@@ -35,14 +46,14 @@ void fullRepaint(benchmark::State& state) {
 
 // A wheel-sized scroll: the screen contents move, a strip is painted.
 void scrollStep(benchmark::State& state) {
-  ImagingView* view = photoView();
-  view->ZoomTo(float(state.range(0)));
+  PictureView* view = photoView();
+  view->zoomTo(static_cast<int>(state.range(0)));
   QApplication::processEvents();
   int step = 24;
   for (auto _ : state) {
-    if (view->ScrollY() + step > view->verticalScrollBar()->maximum() || view->ScrollY() + step < 0)
+    if (view->scrollY() + step > view->verticalScrollBar()->maximum() || view->scrollY() + step < 0)
       step = -step;
-    view->SetScrollY(view->ScrollY() + step);
+    view->setScrollY(view->scrollY() + step);
     QApplication::processEvents();  // paints the strip and flushes, as the event loop would
   }
 }
@@ -56,7 +67,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  if (photoView()->LastError() != 0) return 1;
+  if (!photoView()->hasPicture()) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

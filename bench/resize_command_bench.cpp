@@ -19,11 +19,12 @@
 #include <memory>
 #include <string>
 
+#include "app/main_controller.h"
+#include "app/user_dialogs.h"
 #include "imaging/imaging_core.h"
-#include "imaging/view/imaging_view.h"
-#include "main_window/ffrm.h"
-#include "main_window/user_dialogs.h"
 #include "reference_roundtrip.h"
+#include "view/picture_view.h"
+#include "windows/main_window.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ QTemporaryDir* scratch() {
 double childCpuMs() {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
-  const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
@@ -117,23 +120,33 @@ Case& small() {
 void BM_Command(benchmark::State& state, Case& (*which)()) {
   Case& c = which();
   AnsweringDialogs dialogs;
-  FFRm window(dialogs);
+  MainWindow window(dialogs);
   window.show();
+  const auto waitForPreview = [&] {
+    do {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    } while (window.controller().preview().isRunning());
+  };
   dialogs.answers.push_back(c.picture);
-  window.ZZB_Click(0);
-  if (window.XObr[0]->ImageWidth() != c.width) {
+  window.ui.openAction->trigger();
+  waitForPreview();
+  const auto widthOf = [](PictureView* view) {
+    return view->hasPicture() ? view->picture()->width() : 0;
+  };
+  if (widthOf(window.ui.sourceView) != c.width) {
     state.SkipWithError("the picture did not open");
     return;
   }
   for (auto _ : state) {
     state.PauseTiming();
-    window.XObr[0]->SetSourceFile(c.picture);  // back to the full picture
-    if (window.XObr[0]->BitsPerPixel() != 24) window.XObr[0]->ConvertColorDepth(24, 0, 0);
+    window.ui.restoreAction->trigger();  // back to the full picture
+    waitForPreview();
     dialogs.answers.push_back(QString::number(c.targetWidth));
     state.ResumeTiming();
-    window.ZZC_Click(0);
+    window.ui.resizeByWidthAction->trigger();
+    waitForPreview();
   }
-  if (window.XObr[1]->ImageWidth() != c.targetWidth) state.SkipWithError("no resized preview");
+  if (widthOf(window.ui.previewView) != c.targetWidth) state.SkipWithError("no resized preview");
 }
 
 void BM_Vips(benchmark::State& state, Case& (*which)()) {

@@ -16,12 +16,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/main_controller.h"
+#include "app/user_dialogs.h"
 #include "imaging/allocator_tuning.h"
-#include "imaging/view/imaging_view.h"
-#include "main_window/ffrm.h"
-#include "main_window/user_dialogs.h"
 #include "reference_roundtrip.h"
-#include "startup/app_state.h"
+#include "view/picture_view.h"
+#include "windows/main_window.h"
 
 namespace {
 
@@ -55,33 +55,36 @@ class PhotoDialogs : public UserDialogs {
   QStringList messages;
 };
 
-// The paint that follows a change, done now rather than at the next frame.
-void repaintPreview(FFRm& window) {
-  QCoreApplication::processEvents();
-  window.XObr[0]->repaint();
-  window.XObr[1]->repaint();
-  window.Label1[3]->repaint();
+// Waits for the preview job, then does the paint that follows it now rather
+// than at the next frame.
+void repaintPreview(MainWindow& window) {
+  do {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  } while (window.controller().preview().isRunning());
+  window.ui.sourceView->repaint();
+  window.ui.previewView->repaint();
+  window.ui.compressedSizeLabel->repaint();
 }
 
 struct Window {
   PhotoDialogs dialogs;
-  FFRm window{dialogs};
+  MainWindow window{dialogs, {QCoreApplication::applicationDirPath() + QLatin1Char('/'), {}, {}}};
   bool open() {
-    window.ZZB_Click(0);
+    window.ui.openAction->trigger();
     repaintPreview(window);
-    return Startup::ImageLoaded && dialogs.messages.isEmpty();
+    return window.controller().session().isLoaded() && dialogs.messages.isEmpty();
   }
 };
 
-int referenceH(const FFRm& w) {
-  return w.XObr[0]->jpegSettings().subsampling == vorlux::Subsampling::Full ||
-                 w.XObr[0]->jpegSettings().subsampling == vorlux::Subsampling::Vertical
+int referenceH(MainWindow& w) {
+  return w.controller().session().settings.subsampling == vorlux::Subsampling::Full ||
+                 w.controller().session().settings.subsampling == vorlux::Subsampling::Vertical
              ? 1
              : 2;
 }
-int referenceV(const FFRm& w) {
-  return w.XObr[0]->jpegSettings().subsampling == vorlux::Subsampling::Full ||
-                 w.XObr[0]->jpegSettings().subsampling == vorlux::Subsampling::Horizontal
+int referenceV(MainWindow& w) {
+  return w.controller().session().settings.subsampling == vorlux::Subsampling::Full ||
+                 w.controller().session().settings.subsampling == vorlux::Subsampling::Horizontal
              ? 1
              : 2;
 }
@@ -91,12 +94,12 @@ void SettingChange(benchmark::State& state) {
   ui.window.show();
   QCoreApplication::processEvents();
   if (!ui.open()) return state.SkipWithError("cannot open the photo");
-  FFRm& w = ui.window;
+  MainWindow& w = ui.window;
   vorlux_bench::ReferenceRoundTrip reference;
-  const vorlux::Bitmap& bitmap = w.XObr[0]->bitmap();
+  const vorlux::Bitmap& bitmap = *w.controller().session().source();
   auto referenceRound = [&] {
     return reference.run(bitmap.pixels(), bitmap.width(), bitmap.height(), bitmap.stride(),
-                         w.HScroll1[1]->value(), w.HScroll1[0]->value(), referenceH(w),
+                         w.ui.luminanceBar->value(), w.ui.chrominanceBar->value(), referenceH(w),
                          referenceV(w));
   };
   referenceRound();  // warm, as the window already is
@@ -106,13 +109,13 @@ void SettingChange(benchmark::State& state) {
   for (auto _ : state) {
     factor = factor == 35 ? 36 : 35;  // every iteration is a real change
     auto t = Clock::now();
-    w.HScroll1[0]->setValue(factor);
+    w.ui.chrominanceBar->setValue(factor);
     repaintPreview(w);
     ours.push_back(msSince(t));
     t = Clock::now();
     benchmark::DoNotOptimize(referenceRound());
     ref.push_back(msSince(t));
-    if (!Startup::ImageLoaded) return state.SkipWithError("preview failed");
+    if (!w.controller().session().isLoaded()) return state.SkipWithError("preview failed");
   }
   report(state, ours, ref);
 }
@@ -121,15 +124,16 @@ void OpenPhoto(benchmark::State& state) {
   Window ui;
   ui.window.show();
   QCoreApplication::processEvents();
-  FFRm& w = ui.window;
+  MainWindow& w = ui.window;
 
   vorlux_bench::ReferenceRoundTrip reference;
   const QByteArray encoded = QFile::encodeName(QString::fromUtf8(kPhoto));
   vorlux_bench::ReferenceOpen open;
   auto referenceOpen = [&] {
     if (!open.run(encoded.constData())) return false;
-    reference.run(open.pixels(), open.width(), open.height(), open.pitch(), w.HScroll1[1]->value(),
-                  w.HScroll1[0]->value(), referenceH(w), referenceV(w));
+    reference.run(open.pixels(), open.width(), open.height(), open.pitch(),
+                  w.ui.luminanceBar->value(), w.ui.chrominanceBar->value(), referenceH(w),
+                  referenceV(w));
     return true;
   };
   if (!ui.open() || !referenceOpen()) return state.SkipWithError("cannot open the photo");
@@ -155,7 +159,6 @@ int main(int argc, char** argv) {
   vorlux::tuneAllocator();  // as the program does at start-up
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  Startup::AppFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -32,6 +32,8 @@ QString describe(Status status) {
       return QStringLiteral("the output file or its folder is read-only");
     case Status::FolderNotFound:
       return QStringLiteral("the output folder does not exist");
+    case Status::Cancelled:
+      return QStringLiteral("stopped before the end");
   }
   return QStringLiteral("unknown error");
 }

@@ -1,17 +1,16 @@
-#include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QTranslator>
 
 #include "imaging/allocator_tuning.h"
-#include "main_window/ffrm.h"
-#include "main_window/user_dialogs.h"
 #include "startup/startup_sequence.h"
-#include "startup/ufrm.h"
+#include "windows/guarded_application.h"
+#include "windows/qt_user_dialogs.h"
+#include "windows/startup_window.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vorlux"));
   vorlux::tuneAllocator();
 
@@ -28,10 +27,11 @@ int main(int argc, char** argv) {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     environment.availablePixels = screen->availableGeometry();
   }
-  environment.showModal = [](UFrm& window) { window.exec(); };
+  environment.showModal = [](StartupWindow& window) { window.exec(); };
 
   QtUserDialogs dialogs;
-  std::unique_ptr<FFRm> mainWindow = Main(dialogs, environment);
-  app.exec();
-  return 0;
+  std::unique_ptr<MainWindow> mainWindow = runStartup(dialogs, environment);
+  const int status = app.exec();
+  mainWindow.reset();
+  return status;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QColor>
 #include <QImage>
 #include <QLabel>
@@ -10,10 +11,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "imaging/view/imaging_view.h"
-#include "main_window/ffrm.h"
-#include "main_window/mouse_pointer.h"
+#include "app/main_controller.h"
+#include "imaging/bitmap.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait.h"
+#include "view/picture_view.h"
+#include "windows/main_window.h"
+#include "windows/mouse_pointer.h"
 
 // Scripted answers that also note whether the hourglass was up at each prompt,
 // and can raise a failure at a chosen prompt.
@@ -33,7 +37,9 @@ class AdjustmentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    window_ = std::make_unique<FFRm>(dialogs_);
+    MainWindowContext context;
+    context.appFolder = dir_.path() + QLatin1Char('/');
+    window_ = std::make_unique<MainWindow>(dialogs_, context);
     window_->show();
   }
   void TearDown() override {
@@ -54,34 +60,57 @@ class AdjustmentTest : public ::testing::Test {
     return path;
   }
 
+  // Lets posted events run and waits until no preview job is running.
+  void settle() {
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitUntil([this] { return !window_->controller().preview().isRunning(); }));
+  }
+
   // Opens through the File menu, as the user would.
   void open(const QString& path) {
     dialogs_.openAnswers.push_back(path);
-    window_->ZZB_Click(0);
-    ASSERT_GT(view(0).ImageWidth(), 0) << "could not open " << path.toStdString();
+    window_->ui.openAction->trigger();
+    settle();
+    ASSERT_GT(size(0).width(), 0) << "could not open " << path.toStdString();
     dialogs_.messages.clear();
     dialogs_.prompts.clear();
     dialogs_.hourglassAtPrompt.clear();
   }
 
   // Runs an Edit item with the given typed answers.
-  void edit(int item, const QStringList& answers) {
+  void edit(QAction* item, const QStringList& answers) {
     for (const QString& a : answers) dialogs_.inputAnswers.push_back(a);
-    window_->ZZC_Click(item);
+    item->trigger();
+    settle();
+  }
+  // The Edit menu's items in order: by width, by height, both, restore.
+  QAction* resizeItem(int item) {
+    QAction* const items[] = {window_->ui.resizeByWidthAction, window_->ui.resizeByHeightAction,
+                              window_->ui.resizeBothAction, window_->ui.restoreAction};
+    return items[item];
+  }
+  void zoom(int item) {
+    window_->ui.magnificationActions[static_cast<size_t>(item)]->trigger();
+    settle();
   }
 
-  ImagingView& view(int i) { return *window_->XObr[i]; }
-  FFRm& window() { return *window_; }
-  QString label(int i) { return window_->Label1[i]->text(); }
-  QSize size(int i) { return QSize(view(i).ImageWidth(), view(i).ImageHeight()); }
+  Session& session() { return window_->controller().session(); }
+  PictureView& view(int i) { return i == 0 ? *window_->ui.sourceView : *window_->ui.previewView; }
+  MainWindow& window() { return *window_; }
+  QString label(QLabel* l) { return l->text(); }
+  QSize size(int i) {
+    const SharedPicture& p = view(i).picture();
+    return p ? QSize(p->width(), p->height()) : QSize(0, 0);
+  }
   QString expectedSourceSizeText() {
+    const QSize s = size(0);
     return QStringLiteral("%1 b., %2 x %3")
-        .arg(view(0).bitmap().byteSize())
-        .arg(view(0).ImageWidth())
-        .arg(view(0).ImageHeight());
+        .arg(vorlux::Bitmap::byteSizeFor(s.width(), s.height()))
+        .arg(s.width())
+        .arg(s.height());
   }
 
   QTemporaryDir dir_;
   PointerNotingDialogs dialogs_;
-  std::unique_ptr<FFRm> window_;
+  std::unique_ptr<MainWindow> window_;
 };

@@ -2,6 +2,7 @@
 #include <QStringList>
 
 #include "adjustment_fixture.h"
+#include "windows/guarded_application.h"
 
 namespace {
 
@@ -28,36 +29,38 @@ class ResizeCommand : public AdjustmentTest, public ::testing::WithParamInterfac
 TEST_P(ResizeCommand, ResamplesOrRefusesAsAnswered) {
   const ResizeCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(open(writePicture("obrázek č.1.bmp", c.width, c.height)));
-  window().ZZD_Click(1);  // a refused answer must leave the magnification too
-  const uint8_t* pixels = view(0).bitmap().pixels();
+  zoom(1);  // a refused answer must leave the magnification too
+  const SharedPicture before = view(0).picture();
   const QSize previewSize = size(1);
-  const QString labels[] = {label(2), label(3), label(4)};
+  const QString labels[] = {label(window().ui.sourceSizeLabel),
+                            label(window().ui.compressedSizeLabel),
+                            label(window().ui.fileSizeLabel)};
   const QString caption = window().windowTitle();
 
-  edit(c.item, c.answers);
+  edit(resizeItem(c.item), c.answers);
 
   EXPECT_EQ(dialogs_.prompts, c.prompts);
   EXPECT_TRUE(dialogs_.messages.isEmpty());
   EXPECT_FALSE(MousePointer::isHourglass());
-  EXPECT_EQ(label(4), labels[2]);
+  EXPECT_EQ(label(window().ui.fileSizeLabel), labels[2]);
   EXPECT_EQ(window().windowTitle(), caption);
   if (!c.result.isValid()) {
     EXPECT_EQ(size(0), QSize(c.width, c.height));
-    EXPECT_EQ(view(0).bitmap().pixels(), pixels);
+    EXPECT_EQ(view(0).picture(), before);
     EXPECT_EQ(size(1), previewSize);
-    EXPECT_EQ(label(2), labels[0]);
-    EXPECT_EQ(label(3), labels[1]);
-    EXPECT_EQ(view(0).zoom(), 2.0f);
-    EXPECT_EQ(view(1).zoom(), 2.0f);
+    EXPECT_EQ(label(window().ui.sourceSizeLabel), labels[0]);
+    EXPECT_EQ(label(window().ui.compressedSizeLabel), labels[1]);
+    EXPECT_EQ(view(0).zoom(), 2);
+    EXPECT_EQ(view(1).zoom(), 2);
     return;
   }
   EXPECT_EQ(size(0), c.result);
   EXPECT_EQ(size(1), c.result) << "the preview is rebuilt from the resampled picture";
-  EXPECT_EQ(label(2), expectedSourceSizeText());
-  EXPECT_TRUE(label(3).endsWith(QStringLiteral(" b.")));
-  EXPECT_EQ(view(0).zoom(), 1.0f);
-  EXPECT_EQ(view(1).zoom(), 1.0f);
-  EXPECT_TRUE(window().ZZA[1]->isEnabled());
+  EXPECT_EQ(label(window().ui.sourceSizeLabel), expectedSourceSizeText());
+  EXPECT_TRUE(label(window().ui.compressedSizeLabel).endsWith(QStringLiteral(" b.")));
+  EXPECT_EQ(view(0).zoom(), 1);
+  EXPECT_EQ(view(1).zoom(), 1);
+  EXPECT_TRUE(window().ui.editMenu->isEnabled());
 }
 
 const QSize kRefused;
@@ -94,11 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"BothWidthCancelled", 640, 480, 2, {}, kRefused, {kWidth}},
         ResizeCase{"BothHeightCancelled", 640, 480, 2, {"100"}, kRefused, {kWidth, kHeight}},
         ResizeCase{"BothHeight8001", 640, 480, 2, {"100", "8001"}, kRefused, {kWidth, kHeight}}),
-    [](const ::testing::TestParamInfo<ResizeCase>& testInfo) { return std::string(testInfo.param.name); });
+    [](const ::testing::TestParamInfo<ResizeCase>& test) { return std::string(test.param.name); });
 
 TEST_F(AdjustmentTest, HourglassFromTheFirstAnswerOnward) {
   ASSERT_NO_FATAL_FAILURE(open(writePicture("a.png", 64, 48)));
-  edit(2, {"32", "16"});
+  edit(resizeItem(2), {"32", "16"});
   EXPECT_EQ(dialogs_.hourglassAtPrompt, (std::vector<bool>{false, true}));
   EXPECT_FALSE(MousePointer::isHourglass());
   EXPECT_EQ(size(0), QSize(32, 16));
@@ -106,41 +109,49 @@ TEST_F(AdjustmentTest, HourglassFromTheFirstAnswerOnward) {
 
 TEST_F(AdjustmentTest, FailureRaisedInsideTheCommandEndsItOnly) {
   ASSERT_NO_FATAL_FAILURE(open(writePicture("a.png", 64, 48)));
-  const QString sizeText = label(2);
+  const QString sizeText = label(window().ui.sourceSizeLabel);
+  auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  app->setReporter([](const std::string&) {});
+  const int failures = app->unexpectedFailures();
   dialogs_.throwAtPrompt = 1;  // while the hourglass is up
-  edit(2, {"32"});
+  dialogs_.inputAnswers.push_back(QStringLiteral("32"));
+  // From the event loop, as a menu choice comes.
+  QMetaObject::invokeMethod(resizeItem(2), &QAction::trigger, Qt::QueuedConnection);
+  EXPECT_TRUE(waitUntil([&] { return app->unexpectedFailures() == failures + 1; }));
+  app->setReporter(nullptr);
   EXPECT_EQ(dialogs_.prompts.size(), 1);
   EXPECT_FALSE(MousePointer::isHourglass());
   EXPECT_EQ(size(0), QSize(64, 48));
-  EXPECT_EQ(label(2), sizeText);
+  EXPECT_EQ(label(window().ui.sourceSizeLabel), sizeText);
 
   dialogs_.throwAtPrompt = -1;  // the window still works
-  edit(0, {"32"});
+  edit(resizeItem(0), {"32"});
   EXPECT_EQ(size(0), QSize(32, 24));
 }
 
 TEST_F(AdjustmentTest, ResizeWithoutPictureDoesNothing) {
-  edit(0, {"100"});
+  edit(resizeItem(0), {"100"});
   EXPECT_TRUE(dialogs_.prompts.isEmpty());
   EXPECT_TRUE(dialogs_.inputAnswers.size() == 1);
-  EXPECT_TRUE(view(0).bitmap().isNull());
+  EXPECT_FALSE(view(0).hasPicture());
   EXPECT_FALSE(MousePointer::isHourglass());
 }
 
 TEST_F(AdjustmentTest, ResamplesCompoundUntilRestored) {
   const QString path = writePicture("složka s mezerou.png", 640, 480);
   ASSERT_NO_FATAL_FAILURE(open(path));
-  edit(0, {"30"});
+  edit(resizeItem(0), {"30"});
   EXPECT_EQ(size(0), QSize(30, 22));
-  edit(0, {"640"});
+  edit(resizeItem(0), {"640"});
   EXPECT_EQ(size(0), QSize(640, 469)) << "each resample starts from the last one";
-  window().ZZD_Click(2);
-  edit(3, {});
+  zoom(2);
+  edit(resizeItem(3), {});
   EXPECT_EQ(size(0), QSize(640, 480));
   EXPECT_EQ(size(1), QSize(640, 480));
-  EXPECT_EQ(label(2), expectedSourceSizeText());
-  EXPECT_EQ(view(0).zoom(), 1.0f);
-  EXPECT_EQ(view(1).zoom(), 1.0f);
+  EXPECT_EQ(label(window().ui.sourceSizeLabel), expectedSourceSizeText());
+  EXPECT_EQ(view(0).zoom(), 1);
+  EXPECT_EQ(view(1).zoom(), 1);
   EXPECT_TRUE(dialogs_.prompts.size() == 2) << "restoring asks nothing";
   EXPECT_TRUE(dialogs_.messages.isEmpty());
   EXPECT_FALSE(MousePointer::isHourglass());

@@ -1,7 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QScrollBar>
-#include <QSignalBlocker>
 
 #include "adjustment_fixture.h"
 
@@ -9,59 +8,57 @@ namespace {
 
 TEST_F(AdjustmentTest, MagnificationSetsBothViewsAndRebuildsThePreview) {
   ASSERT_NO_FATAL_FAILURE(open(writePicture("lupa.png", 200, 150)));
-  const float expected[] = {1.0f, 2.0f, 4.0f};
+  const int expected[] = {1, 2, 4};
   for (int item : {1, 2, 0, 1, 1}) {
-    window().ZZD_Click(item);
+    zoom(item);
     EXPECT_EQ(view(0).zoom(), expected[item]) << item;
     EXPECT_EQ(view(1).zoom(), expected[item]) << item;
     EXPECT_EQ(size(0), QSize(200, 150));
     EXPECT_EQ(size(1), QSize(200, 150));
-    EXPECT_EQ(view(1).ScrollX(), view(0).ScrollX());
-    EXPECT_EQ(view(1).ScrollY(), view(0).ScrollY());
+    EXPECT_EQ(view(1).scrollX(), view(0).scrollX());
+    EXPECT_EQ(view(1).scrollY(), view(0).scrollY());
     EXPECT_FALSE(MousePointer::isHourglass());
   }
   EXPECT_TRUE(dialogs_.messages.isEmpty());
 
   // A quality change that has not been applied yet shows up after a zoom
   // change: the preview is recompressed every time.
-  const QString before = label(3);
-  {
-    const QSignalBlocker quiet(window().HScroll1[1]);
-    window().HScroll1[1]->setValue(255);
-  }
-  EXPECT_EQ(label(3), before);
-  window().ZZD_Click(1);
-  EXPECT_NE(label(3), before);
-  EXPECT_EQ(view(1).zoom(), 2.0f);
+  const QString before = label(window().ui.compressedSizeLabel);
+  session().settings.luminanceFactor = 255;
+  EXPECT_EQ(label(window().ui.compressedSizeLabel), before);
+  zoom(1);
+  EXPECT_NE(label(window().ui.compressedSizeLabel), before);
+  EXPECT_EQ(view(1).zoom(), 2);
 }
 
 TEST_F(AdjustmentTest, MagnificationOutlivesSettingChangesButNotResizeOrOpen) {
   const QString path = writePicture("lupa.bmp", 200, 150);
   ASSERT_NO_FATAL_FAILURE(open(path));
-  window().ZZD_Click(2);
-  window().HScroll1[0]->setValue(100);
-  window().Check1->click();
-  EXPECT_EQ(view(0).zoom(), 4.0f);
-  EXPECT_EQ(view(1).zoom(), 4.0f);
+  zoom(2);
+  window().ui.chrominanceBar->setValue(100);
+  window().ui.grayscaleBox->click();
+  settle();
+  EXPECT_EQ(view(0).zoom(), 4);
+  EXPECT_EQ(view(1).zoom(), 4);
 
-  edit(0, {"100"});
-  EXPECT_EQ(view(0).zoom(), 1.0f);
-  EXPECT_EQ(view(1).zoom(), 1.0f);
+  edit(resizeItem(0), {"100"});
+  EXPECT_EQ(view(0).zoom(), 1);
+  EXPECT_EQ(view(1).zoom(), 1);
 
-  window().ZZD_Click(1);
+  zoom(1);
   ASSERT_NO_FATAL_FAILURE(open(path));
-  EXPECT_EQ(view(0).zoom(), 1.0f);
-  EXPECT_EQ(view(1).zoom(), 1.0f);
+  EXPECT_EQ(view(0).zoom(), 1);
+  EXPECT_EQ(view(1).zoom(), 1);
 }
 
 TEST_F(AdjustmentTest, MagnificationWithoutPictureDoesNothing) {
-  EXPECT_FALSE(window().ZZA[2]->isEnabled());
-  const QString compressedSize = label(3);
-  window().ZZD_Click(2);
-  EXPECT_EQ(view(0).zoom(), 1.0f);
-  EXPECT_EQ(view(1).zoom(), 1.0f);
-  EXPECT_TRUE(view(1).bitmap().isNull());
-  EXPECT_EQ(label(3), compressedSize);
+  EXPECT_FALSE(window().ui.magnificationMenu->isEnabled());
+  const QString compressedSize = label(window().ui.compressedSizeLabel);
+  zoom(2);
+  EXPECT_EQ(view(0).zoom(), 1);
+  EXPECT_EQ(view(1).zoom(), 1);
+  EXPECT_FALSE(view(1).hasPicture());
+  EXPECT_EQ(label(window().ui.compressedSizeLabel), compressedSize);
   EXPECT_FALSE(MousePointer::isHourglass());
 }
 
@@ -72,25 +69,26 @@ struct ColourCase {
 
 class BackgroundColour : public AdjustmentTest, public ::testing::WithParamInterface<ColourCase> {};
 
-void expectOnlyChecked(FFRm& w, int item) {
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(w.ZZF[i]->isChecked(), i == item) << "item " << i;
+void expectOnlyChecked(MainWindow& w, int item) {
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(w.ui.colourActions[i]->isChecked(), i == item) << "item " << i;
 }
 
 TEST_P(BackgroundColour, SetsTheColourAndChecksOnlyTheClickedItem) {
   const ColourCase& c = GetParam();
-  EXPECT_EQ(window().BackColor(), 0x00600000u) << "blue 96 at start";
+  EXPECT_EQ(window().backColour(), 0x00600000u) << "blue 96 at start";
   expectOnlyChecked(window(), 3);
 
-  window().ZZF_Click(c.item);  // no picture needed
-  EXPECT_EQ(window().BackColor(), c.colour);
+  window().chooseBackground(c.item);  // no picture needed
+  EXPECT_EQ(window().backColour(), c.colour);
   expectOnlyChecked(window(), c.item);
 
-  window().ZZF_Click(c.item);  // again: same colour, same single check mark
-  EXPECT_EQ(window().BackColor(), c.colour);
+  window().chooseBackground(c.item);  // again: same colour, same single check mark
+  EXPECT_EQ(window().backColour(), c.colour);
   expectOnlyChecked(window(), c.item);
 
   ASSERT_NO_FATAL_FAILURE(open(writePicture("barva.png", 40, 30)));
-  EXPECT_EQ(window().BackColor(), c.colour) << "opening keeps the colour";
+  EXPECT_EQ(window().backColour(), c.colour) << "opening keeps the colour";
   expectOnlyChecked(window(), c.item);
 }
 
@@ -101,11 +99,11 @@ INSTANTIATE_TEST_SUITE_P(Table, BackgroundColour,
                                            ColourCase{4, 0x00004000}));
 
 TEST_F(AdjustmentTest, ColourMenuTriggeredLikeTheUserKeepsOneCheckMark) {
-  window().ZZF[3]->trigger();  // the checked item, clicked again
-  EXPECT_EQ(window().BackColor(), 0x00400000u);
+  window().ui.colourActions[3]->trigger();  // the checked item, clicked again
+  EXPECT_EQ(window().backColour(), 0x00400000u);
   expectOnlyChecked(window(), 3);
-  window().ZZF[1]->trigger();
-  EXPECT_EQ(window().BackColor(), 0x00000000u);
+  window().ui.colourActions[1]->trigger();
+  EXPECT_EQ(window().backColour(), 0x00000000u);
   expectOnlyChecked(window(), 1);
 }
 

@@ -1,3 +1,5 @@
+#include "windows/help_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,10 +12,9 @@
 #include <functional>
 #include <memory>
 
-#include "help_window/hfrm.h"
-#include "main_window/ffrm.h"
-#include "startup/app_state.h"
 #include "support/scripted_dialogs.h"
+#include "windows/main_window.h"
+#include "windows/twips.h"
 
 namespace {
 
@@ -32,33 +33,34 @@ class HelpWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    Startup::AppFolder = dir_.path() + "/";
-    Startup::WorkArea = {0, 0, 1920 * 15, 1080 * 15};
     writeFile(path("Vorlux.rtf"), rtfSaying(R"(N\'e1vod k programu)"));
     writeFile(path("TessalySw.rtf"), rtfSaying(R"(Programy Tessaly)"));
-    window_ = std::make_unique<FFRm>(dialogs_);
+    makeWindow({0, 0, 1920 * 15, 1080 * 15});
   }
-  void TearDown() override {
+  void makeWindow(const WorkArea& area) {
     window_.reset();
-    Startup::AppFolder.clear();
+    MainWindowContext context;
+    context.appFolder = dir_.path() + "/";
+    context.workArea = area;
+    window_ = std::make_unique<MainWindow>(dialogs_, context);
   }
-  QString path(const char* name) const { return Startup::AppFolder + name; }
-  HFrm& help() const { return *window_->helpWindow(); }
-  QString shownText() const { return help().RText->toPlainText(); }
+  QString path(const char* name) const { return dir_.path() + "/" + name; }
+  HelpWindow& help() const { return *window_->helpWindow(); }
+  QString shownText() const { return help().documentArea()->toPlainText(); }
 
   QTemporaryDir dir_;
   ScriptedDialogs dialogs_;
-  std::unique_ptr<FFRm> window_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 struct LayoutCase {
   const char* name;
-  std::function<void(FFRm&)> choose;
+  std::function<void(MainWindow&)> choose;
   QSize size;
   QPoint ok;
   bool document;
   bool sample;
-  const char* text;  // what RText shows, for the document entries
+  const char* text;  // what the document area shows, for the document entries
 };
 
 class HelpLayouts : public HelpWindowTest, public ::testing::WithParamInterface<LayoutCase> {};
@@ -68,17 +70,17 @@ TEST_P(HelpLayouts, EachEntryLaysTheWindowOut) {
   c.choose(*window_);
   ASSERT_NE(window_->helpWindow(), nullptr);
   EXPECT_EQ(help().size(), c.size);
-  EXPECT_EQ(help().Command1->pos(), c.ok);
-  EXPECT_EQ(help().Command1->size(), QSize(61, 23));
-  EXPECT_EQ(help().RText->isVisibleTo(&help()), c.document);
-  EXPECT_EQ(help().Image1->isVisibleTo(&help()), c.sample);
+  EXPECT_EQ(help().okButton()->pos(), c.ok);
+  EXPECT_EQ(help().okButton()->size(), QSize(61, 23));
+  EXPECT_EQ(help().documentArea()->isVisibleTo(&help()), c.document);
+  EXPECT_EQ(help().samplePicture()->isVisibleTo(&help()), c.sample);
   if (c.document) {
-    EXPECT_EQ(help().RText->size(), QSize(740, 539));
+    EXPECT_EQ(help().documentArea()->size(), QSize(740, 539));
     EXPECT_EQ(shownText(), QString::fromUtf8(c.text));
   }
   if (c.sample) {
-    EXPECT_EQ(help().Image1->geometry(), QRect(0, 0, 720, 500));
-    EXPECT_EQ(help().Image1->pixmap().size(), QSize(720, 500));
+    EXPECT_EQ(help().samplePicture()->geometry(), QRect(0, 0, 720, 500));
+    EXPECT_EQ(help().samplePicture()->pixmap().size(), QSize(720, 500));
   }
   EXPECT_TRUE(help().isVisible());
   // Modeless, a window of its own without an owner, no frame.
@@ -90,85 +92,89 @@ TEST_P(HelpLayouts, EachEntryLaysTheWindowOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, HelpLayouts,
-    ::testing::Values(
-        LayoutCase{"usage",
-                   [](FFRm& w) { w.ZZE_Click(0); },
-                   {740, 572},
-                   {674, 544},
-                   true,
-                   false,
-                   "Návod k programu\n"},
-        LayoutCase{
-            "about", [](FFRm& w) { w.ZZE_Click(1); }, {454, 248}, {12, 212}, false, false, nullptr},
-        LayoutCase{"family",
-                   [](FFRm& w) { w.ZZG_Click(0); },
-                   {740, 572},
-                   {674, 544},
-                   true,
-                   false,
-                   "Programy Tessaly\n"},
-        LayoutCase{"sample",
-                   [](FFRm& w) { w.ZZG_Click(1); },
-                   {720, 533},
-                   {654, 505},
-                   false,
-                   true,
-                   nullptr}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    ::testing::Values(LayoutCase{"usage",
+                                 [](MainWindow& w) { w.ui.usageAction->trigger(); },
+                                 {740, 572},
+                                 {674, 544},
+                                 true,
+                                 false,
+                                 "Návod k programu\n"},
+                      LayoutCase{"about",
+                                 [](MainWindow& w) { w.ui.aboutAction->trigger(); },
+                                 {454, 248},
+                                 {12, 212},
+                                 false,
+                                 false,
+                                 nullptr},
+                      LayoutCase{"family",
+                                 [](MainWindow& w) { w.ui.familyTextAction->trigger(); },
+                                 {740, 572},
+                                 {674, 544},
+                                 true,
+                                 false,
+                                 "Programy Tessaly\n"},
+                      LayoutCase{"sample",
+                                 [](MainWindow& w) { w.ui.sampleAction->trigger(); },
+                                 {720, 533},
+                                 {654, 505},
+                                 false,
+                                 true,
+                                 nullptr}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HelpWindowTest, OneInstanceRelaidOutByEachChoice) {
-  window_->ZZE_Click(0);
-  HFrm* first = window_->helpWindow();
-  window_->ZZE_Click(1);  // about after a document, while shown
+  window_->ui.usageAction->trigger();
+  HelpWindow* first = window_->helpWindow();
+  window_->ui.aboutAction->trigger();  // about after a document, while shown
   EXPECT_EQ(window_->helpWindow(), first);
   EXPECT_TRUE(first->isVisible());
   EXPECT_EQ(first->size(), QSize(454, 248));
-  EXPECT_FALSE(first->RText->isVisibleTo(first));
-  EXPECT_EQ(first->Command1->pos(), QPoint(12, 212));
+  EXPECT_FALSE(first->documentArea()->isVisibleTo(first));
+  EXPECT_EQ(first->okButton()->pos(), QPoint(12, 212));
   // centred anew: (1920 - 454) / 2 and (1080 - 248) / 2
   EXPECT_EQ(first->pos(), QPoint(733, 416));
 }
 
-TEST_F(HelpWindowTest, ProgramyTessalyItselfDoesNothing) {
-  window_->ZZE_Click(2);
+TEST_F(HelpWindowTest, TheFamilySubMenuItselfDoesNothing) {
+  window_->ui.familyMenu->trigger();
   EXPECT_EQ(window_->helpWindow(), nullptr);
-  window_->ZZG_Click(1);
-  window_->ZZE_Click(2);
+  window_->ui.sampleAction->trigger();
+  window_->ui.familyMenu->trigger();
   EXPECT_EQ(help().size(), QSize(720, 533));
-  EXPECT_TRUE(help().Image1->isVisibleTo(&help()));
+  EXPECT_TRUE(help().samplePicture()->isVisibleTo(&help()));
 }
 
 TEST_F(HelpWindowTest, OkHidesAndTheNextChoiceShowsItAgain) {
-  window_->ZZG_Click(0);
-  HFrm* first = window_->helpWindow();
-  first->Command1->click();
+  window_->ui.familyTextAction->trigger();
+  HelpWindow* first = window_->helpWindow();
+  first->okButton()->click();
   EXPECT_FALSE(first->isVisible());
-  window_->ZZE_Click(0);
+  window_->ui.usageAction->trigger();
   EXPECT_EQ(window_->helpWindow(), first);
   EXPECT_TRUE(first->isVisible());
 }
 
 TEST_F(HelpWindowTest, CentredInAWorkAreaAwayFromTheOrigin) {
   const struct {
-    std::array<int32_t, 4> area;  // twips
-    QPoint expected;              // pixels
+    WorkArea area;    // twips
+    QPoint expected;  // pixels
   } cases[] = {
       {{300 * 15, 100 * 15, 1000 * 15, 800 * 15}, {430, 214}},  // task bar left and top
       {{0, 0, 11100 + 15 * 9, 8580 + 15 * 9}, {4, 4}},          // d / 2 = 67 twips: 4.47 pixels
       {{0, 0, 11100 - 30 * 15, 8580 - 40 * 15}, {-15, -20}},    // narrower: starts outside
   };
   for (const auto& c : cases) {
-    Startup::WorkArea = c.area;
-    window_->ZZE_Click(0);
+    makeWindow(c.area);
+    window_->ui.usageAction->trigger();
     EXPECT_EQ(help().pos(), c.expected);
   }
 }
 
 TEST_F(HelpWindowTest, ADocumentEditedOnDiskShowsItsNewContent) {
-  window_->ZZE_Click(0);
+  window_->ui.usageAction->trigger();
   EXPECT_EQ(shownText(), QString::fromUtf8("Návod k programu\n"));
   writeFile(path("Vorlux.rtf"), rtfSaying(R"(Nov\'e9 zn\'ecn\'ed)"));
-  window_->ZZE_Click(0);
+  window_->ui.usageAction->trigger();
   EXPECT_EQ(shownText(), QString::fromUtf8("Nové znění\n"));
 }
 
@@ -183,23 +189,23 @@ TEST_F(HelpWindowTest, AnInstalledProgramReadsItsDocumentsFromShare) {
 }
 
 TEST_F(HelpWindowTest, AMissingOrUnreadableDocumentShowsAShortLine) {
-  window_->ZZE_Click(0);
+  window_->ui.usageAction->trigger();
   ASSERT_TRUE(shownText().startsWith(QString::fromUtf8("Návod")));
   QFile::remove(path("TessalySw.rtf"));
-  window_->ZZG_Click(0);
+  window_->ui.familyTextAction->trigger();
   EXPECT_EQ(shownText(), QString::fromUtf8("Dokument TessalySw.rtf nelze načíst."));
   EXPECT_TRUE(help().isVisible());
   EXPECT_EQ(help().size(), QSize(740, 572));
 
   writeFile(path("Vorlux.rtf"), "plain text, not a document");
-  window_->ZZE_Click(0);
+  window_->ui.usageAction->trigger();
   EXPECT_EQ(shownText(), QString::fromUtf8("Dokument Vorlux.rtf nelze načíst."));
 }
 
 TEST_F(HelpWindowTest, ClosingTheMainWindowClosesTheHelpWindow) {
   window_->show();
-  window_->ZZE_Click(0);
-  QPointer<HFrm> help = window_->helpWindow();
+  window_->ui.usageAction->trigger();
+  QPointer<HelpWindow> help = window_->helpWindow();
   ASSERT_TRUE(help && help->isVisible());
   window_->close();
   EXPECT_TRUE(help.isNull() || !help->isVisible());

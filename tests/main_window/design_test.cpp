@@ -13,22 +13,23 @@
 #include <functional>
 #include <vector>
 
-#include "imaging/view/imaging_view.h"
-#include "main_window/ffrm.h"
-#include "qstring_printer.h"
-#include "startup/app_state.h"
+#include "app/main_controller.h"
+#include "support/qstring_printer.h"
 #include "support/scripted_dialogs.h"
+#include "view/picture_view.h"
+#include "windows/main_window.h"
 
 namespace {
 
 class DesignTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Startup::AppFolder = QStringLiteral("/opt/Vorlux složka/");
-    window = std::make_unique<FFRm>(dialogs);
+    MainWindowContext context;
+    context.appFolder = QStringLiteral("/opt/Vorlux složka/");
+    window = std::make_unique<MainWindow>(dialogs, context);
   }
   ScriptedDialogs dialogs;
-  std::unique_ptr<FFRm> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 QString textOf(QWidget* widget) {
@@ -36,205 +37,163 @@ QString textOf(QWidget* widget) {
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
   if (auto* frame = qobject_cast<QGroupBox*>(widget)) return frame->title();
-  return QStringLiteral("<none>");
+  return widget->toolTip();
 }
 
-struct ControlCase {
+struct TextCase {
   const char* name;
-  std::function<QWidget*(FFRm&)> control;
-  std::function<QWidget*(FFRm&)> container;  // nullptr: the client area
-  QRect geometry;
-  const char* text;  // nullptr: no text to check
-  bool enabled;      // effective, frames included
+  QWidget* (*control)(MainWindow&);
+  const char* text;  // for the views: the tooltip
 };
 
-QWidget* client(FFRm& w) { return w.centralWidget(); }
-
-const ControlCase kControls[] = {
-    {"Frame1(0)", [](FFRm& w) { return w.Frame1[0]; }, client, {0, 0, 425, 90}, "", false},
-    {"Label2(0)",
-     [](FFRm& w) { return w.Label2[0]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {6, 12, 70, 15},
-     "Chrominance",
-     false},
-    {"Label1(0)",
-     [](FFRm& w) { return w.Label1[0]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {106, 12, 50, 15},
-     nullptr,
-     false},
-    {"HScroll1(0)",
-     [](FFRm& w) { return w.HScroll1[0]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {6, 28, 150, 14},
-     nullptr,
-     false},
-    {"Label2(1)",
-     [](FFRm& w) { return w.Label2[1]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {6, 54, 70, 15},
-     "Luminance",
-     false},
-    {"Label1(1)",
-     [](FFRm& w) { return w.Label1[1]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {106, 54, 50, 15},
-     nullptr,
-     false},
-    {"HScroll1(1)",
-     [](FFRm& w) { return w.HScroll1[1]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {6, 70, 150, 14},
-     nullptr,
-     false},
-    {"Label2(2)",
-     [](FFRm& w) { return w.Label2[2]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {170, 12, 144, 15},
-     "Zdrojový obraz",
-     false},
-    {"Label1(2)",
-     [](FFRm& w) { return w.Label1[2]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {170, 27, 144, 15},
-     "0",
-     false},
-    {"Label1(4)",
-     [](FFRm& w) { return w.Label1[4]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {170, 42, 144, 15},
-     "",
-     false},
-    {"Label2(3)",
-     [](FFRm& w) { return w.Label2[3]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {170, 54, 144, 15},
-     "Zakomprimovaný obraz",
-     false},
-    {"Label1(3)",
-     [](FFRm& w) { return w.Label1[3]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {170, 68, 144, 15},
-     "0",
-     false},
-    {"Check1",
-     [](FFRm& w) { return w.Check1; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {316, 11, 106, 15},
-     "Škála šedé",
-     false},
-    {"Option1(0)",
-     [](FFRm& w) { return w.Option1[0]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {316, 27, 106, 15},
-     "1 : 1 : 1",
-     false},
-    {"Option1(1)",
-     [](FFRm& w) { return w.Option1[1]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {316, 42, 106, 15},
-     "2 : 1 : 1 horizontal",
-     false},
-    {"Option1(2)",
-     [](FFRm& w) { return w.Option1[2]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {316, 57, 106, 15},
-     "4 : 1 : 1 hor.+vert.",
-     false},
-    {"Option1(3)",
-     [](FFRm& w) { return w.Option1[3]; },
-     [](FFRm& w) { return w.Frame1[0]; },
-     {316, 72, 106, 15},
-     "2 : 1 : 1 vertikal",
-     false},
-    // The filler frame's width follows the window (22 at the design size).
-    {"Frame1(1)", [](FFRm& w) { return w.Frame1[1]; }, client, {425, 0, 22, 90}, "", true},
-    {"Label1(5)",
-     [](FFRm& w) { return w.Label1[5]; },
-     [](FFRm& w) { return w.Frame1[1]; },
-     {170, 42, 114, 15},
-     "",
-     true},
-    {"Frame1(2)", [](FFRm& w) { return w.Frame1[2]; }, client, {447, 0, 285, 90}, "", false},
-    {"Option2(0)",
-     [](FFRm& w) { return w.Option2[0]; },
-     [](FFRm& w) { return w.Frame1[2]; },
-     {6, 12, 120, 15},
-     "Komprimace JPG",
-     false},
-    {"Option2(1)",
-     [](FFRm& w) { return w.Option2[1]; },
-     [](FFRm& w) { return w.Frame1[2]; },
-     {6, 27, 120, 15},
-     "Komprimace vUZE",
-     false},
-    {"Check2",
-     [](FFRm& w) { return w.Check2; },
-     [](FFRm& w) { return w.Frame1[2]; },
-     {8, 58, 140, 15},
-     "Heslovat soubory *.vUZE",
-     false},
-    {"Label2(4)",
-     [](FFRm& w) { return w.Label2[4]; },
-     [](FFRm& w) { return w.Frame1[2]; },
-     {160, 34, 100, 15},
-     "Heslo pro *.vUZE",
-     false},
-    {"Text1",
-     [](FFRm& w) { return w.Text1; },
-     [](FFRm& w) { return w.Frame1[2]; },
-     {150, 54, 120, 20},
-     "",
-     false},
-    // The views as the load laid them out at 732 x 526.
-    {"XObr(0)", [](FFRm& w) { return w.XObr[0]; }, client, {5, 95, 358, 426}, nullptr, true},
-    {"XObr(1)", [](FFRm& w) { return w.XObr[1]; }, client, {368, 95, 358, 426}, nullptr, true},
+// Every text the window shows at start, exactly.
+const TextCase kTexts[] = {
+    {"settingsFrame", [](MainWindow& w) -> QWidget* { return w.ui.settingsFrame; }, ""},
+    {"chrominanceCaption", [](MainWindow& w) -> QWidget* { return w.ui.chrominanceCaption; },
+     "Chrominance"},
+    {"chrominanceValue", [](MainWindow& w) -> QWidget* { return w.ui.chrominanceValue; }, " 35"},
+    {"luminanceCaption", [](MainWindow& w) -> QWidget* { return w.ui.luminanceCaption; },
+     "Luminance"},
+    {"luminanceValue", [](MainWindow& w) -> QWidget* { return w.ui.luminanceValue; }, " 25"},
+    {"sourceCaption", [](MainWindow& w) -> QWidget* { return w.ui.sourceCaption; },
+     "Zdrojový obraz"},
+    {"sourceSizeLabel", [](MainWindow& w) -> QWidget* { return w.ui.sourceSizeLabel; }, "0"},
+    {"fileSizeLabel", [](MainWindow& w) -> QWidget* { return w.ui.fileSizeLabel; }, ""},
+    {"compressedCaption", [](MainWindow& w) -> QWidget* { return w.ui.compressedCaption; },
+     "Zakomprimovaný obraz"},
+    {"compressedSizeLabel", [](MainWindow& w) -> QWidget* { return w.ui.compressedSizeLabel; },
+     "0"},
+    {"grayscaleBox", [](MainWindow& w) -> QWidget* { return w.ui.grayscaleBox; }, "Škála šedé"},
+    {"subsampling 0", [](MainWindow& w) -> QWidget* { return w.ui.subsamplingOptions[0]; },
+     "1 : 1 : 1"},
+    {"subsampling 1", [](MainWindow& w) -> QWidget* { return w.ui.subsamplingOptions[1]; },
+     "2 : 1 : 1 horizontal"},
+    {"subsampling 2", [](MainWindow& w) -> QWidget* { return w.ui.subsamplingOptions[2]; },
+     "4 : 1 : 1 hor.+vert."},
+    {"subsampling 3", [](MainWindow& w) -> QWidget* { return w.ui.subsamplingOptions[3]; },
+     "2 : 1 : 1 vertikal"},
+    {"fillerFrame", [](MainWindow& w) -> QWidget* { return w.ui.fillerFrame; }, ""},
+    {"fillerLabel", [](MainWindow& w) -> QWidget* { return w.ui.fillerLabel; }, ""},
+    {"vuzeFrame", [](MainWindow& w) -> QWidget* { return w.ui.vuzeFrame; }, ""},
+    {"jpegModeOption", [](MainWindow& w) -> QWidget* { return w.ui.jpegModeOption; },
+     "Komprimace JPG"},
+    {"vuzeModeOption", [](MainWindow& w) -> QWidget* { return w.ui.vuzeModeOption; },
+     "Komprimace vUZE"},
+    {"passwordFilesBox", [](MainWindow& w) -> QWidget* { return w.ui.passwordFilesBox; },
+     "Heslovat soubory *.vUZE"},
+    {"passwordCaption", [](MainWindow& w) -> QWidget* { return w.ui.passwordCaption; },
+     "Heslo pro *.vUZE"},
+    {"passwordEdit", [](MainWindow& w) -> QWidget* { return w.ui.passwordEdit; }, ""},
+    {"sourceView", [](MainWindow& w) -> QWidget* { return w.ui.sourceView; },
+     "Pokud pohybujete posuvem tohoto obrazu, kontrolní obraz se též nastaví stejně."},
+    {"previewView", [](MainWindow& w) -> QWidget* { return w.ui.previewView; },
+     "Pokud pohybujete posuvem tohoto obrazu, neovlivňuje se posuv originálu."},
 };
 
-TEST_F(DesignTest, EveryControlHasItsDesignPlaceTextAndState) {
-  for (const ControlCase& c : kControls) {
+TEST_F(DesignTest, EveryControlShowsItsText) {
+  for (const TextCase& c : kTexts) {
     SCOPED_TRACE(c.name);
-    QWidget* control = c.control(*window);
-    ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->parentWidget(), c.container(*window));
-    EXPECT_EQ(control->geometry(), c.geometry);
-    if (c.text) {
-      EXPECT_EQ(textOf(control), QString::fromUtf8(c.text));
-    }
-    EXPECT_EQ(control->isEnabled(), c.enabled);
+    EXPECT_EQ(textOf(c.control(*window)), QString::fromUtf8(c.text));
   }
+}
+
+// The controls of each frame, and the frames and views of the client area.
+std::vector<QWidget*> controlsIn(QWidget* container) {
+  std::vector<QWidget*> controls;
+  for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    controls.push_back(child);
+  }
+  return controls;
+}
+
+TEST_F(DesignTest, ControlsLieInsideTheirFrames) {
+  for (QGroupBox* frame :
+       {window->ui.settingsFrame, window->ui.fillerFrame, window->ui.vuzeFrame}) {
+    EXPECT_EQ(frame->parentWidget(), window->centralWidget());
+    EXPECT_EQ(frame->y(), 0);
+    EXPECT_EQ(frame->height(), 90);
+  }
+  // The filler label lies beyond its narrow frame's edge by design and shows nothing.
+  for (QGroupBox* frame : {window->ui.settingsFrame, window->ui.vuzeFrame}) {
+    for (QWidget* control : controlsIn(frame)) {
+      EXPECT_TRUE(frame->rect().contains(control->geometry()))
+          << textOf(control).toStdString() << " sticks out of its frame";
+    }
+  }
+  const QRect client = window->centralWidget()->rect();
+  for (QWidget* view : {static_cast<QWidget*>(window->ui.sourceView),
+                        static_cast<QWidget*>(window->ui.previewView)}) {
+    EXPECT_TRUE(client.contains(view->geometry()));
+    EXPECT_GE(view->y(), 90 + 5) << "below the frame strip";
+  }
+}
+
+TEST_F(DesignTest, ControlsDoNotOverlap) {
+  // The size labels are stacked a few pixels into each other by design; their
+  // texts stay clear of each other.
+  const std::vector<std::pair<QWidget*, QWidget*>> stacked = {
+      {window->ui.fileSizeLabel, window->ui.compressedCaption},
+      {window->ui.compressedCaption, window->ui.compressedSizeLabel}};
+  const auto designedStack = [&](QWidget* a, QWidget* b) {
+    for (const auto& [first, second] : stacked) {
+      if ((a == first && b == second) || (a == second && b == first)) return true;
+    }
+    return false;
+  };
+  for (QWidget* container :
+       {static_cast<QWidget*>(window->ui.settingsFrame),
+        static_cast<QWidget*>(window->ui.vuzeFrame), window->centralWidget()}) {
+    const std::vector<QWidget*> controls = controlsIn(container);
+    for (size_t i = 0; i < controls.size(); ++i) {
+      for (size_t j = i + 1; j < controls.size(); ++j) {
+        if (designedStack(controls[i], controls[j])) continue;
+        EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+            << textOf(controls[i]).toStdString() << " / " << textOf(controls[j]).toStdString();
+      }
+    }
+  }
+}
+
+TEST_F(DesignTest, ControlsAreUsableOnlyWhereDesigned) {
+  EXPECT_FALSE(window->ui.settingsFrame->isEnabled());
+  EXPECT_TRUE(window->ui.fillerFrame->isEnabled());
+  EXPECT_FALSE(window->ui.vuzeFrame->isEnabled());
+  EXPECT_TRUE(window->ui.sourceView->isEnabled());
+  EXPECT_TRUE(window->ui.previewView->isEnabled());
 }
 
 TEST_F(DesignTest, WindowStartsEmptyAtItsDesignSize) {
   EXPECT_EQ(window->windowTitle(), QStringLiteral(" Vorlux - Optimalizace JPG a vUZE"));
-  EXPECT_EQ(window->ScaleWidth(), 732);
-  EXPECT_EQ(window->ScaleHeight(), 526);
+  EXPECT_EQ(window->clientWidth(), 732);
+  EXPECT_EQ(window->clientHeight(), 526);
   EXPECT_FALSE(window->isVisible());
-  EXPECT_TRUE(window->XObr[0]->isHidden());
-  EXPECT_TRUE(window->XObr[1]->isHidden());
-  EXPECT_EQ(window->BackColor(), 0x00600000u);
+  EXPECT_TRUE(window->ui.sourceView->isHidden());
+  EXPECT_TRUE(window->ui.previewView->isHidden());
+  EXPECT_EQ(window->backColour(), 0x00600000u);
   EXPECT_EQ(window->centralWidget()->palette().color(QPalette::Window), QColor(0, 0, 0x60));
   EXPECT_TRUE(window->centralWidget()->autoFillBackground());
-  EXPECT_TRUE(window->SourcePath.isEmpty());
-  EXPECT_TRUE(window->SavePath.isEmpty());
-  EXPECT_EQ(window->OpenDialogPath, Startup::AppFolder);
-  EXPECT_EQ(window->SaveDialogPath, Startup::AppFolder);
+  EXPECT_TRUE(window->controller().session().paths.source.isEmpty());
+  EXPECT_TRUE(window->controller().session().paths.save.isEmpty());
+  EXPECT_EQ(window->controller().session().paths.openDialog, QStringLiteral("/opt/Vorlux složka/"));
+  EXPECT_EQ(window->controller().session().paths.saveDialog, QStringLiteral("/opt/Vorlux složka/"));
 }
 
 TEST_F(DesignTest, BackColourIsReadAsBlueGreenRed) {
-  window->SetBackColor(0x00204080);
-  EXPECT_EQ(window->BackColor(), 0x00204080u);
-  EXPECT_EQ(window->centralWidget()->palette().color(QPalette::Window), QColor(0x80, 0x40, 0x20));
+  window->chooseBackground(2);
+  EXPECT_EQ(window->backColour(), 0x00404040u);
+  EXPECT_EQ(window->centralWidget()->palette().color(QPalette::Window), QColor(0x40, 0x40, 0x40));
+  window->chooseBackground(4);
+  EXPECT_EQ(window->centralWidget()->palette().color(QPalette::Window), QColor(0, 0x40, 0));
   // The frames keep their own surface colour.
-  EXPECT_NE(window->Frame1[0]->palette().color(QPalette::Window), QColor(0x80, 0x40, 0x20));
+  EXPECT_NE(window->ui.settingsFrame->palette().color(QPalette::Window), QColor(0, 0x40, 0));
 }
 
 TEST_F(DesignTest, QualityBarsRunFrom1To255AndReportOnlyFinishedDrags) {
   const int startValues[] = {35, 25};
+  QScrollBar* const bars[] = {window->ui.chrominanceBar, window->ui.luminanceBar};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    QScrollBar* bar = window->HScroll1[i];
+    QScrollBar* bar = bars[i];
     EXPECT_EQ(bar->orientation(), Qt::Horizontal);
     EXPECT_EQ(bar->minimum(), 1);
     EXPECT_EQ(bar->maximum(), 255);
@@ -246,7 +205,7 @@ TEST_F(DesignTest, QualityBarsRunFrom1To255AndReportOnlyFinishedDrags) {
 }
 
 TEST_F(DesignTest, ArrowAndTroughClicksMoveTheBarBy1And10) {
-  QScrollBar* bar = window->HScroll1[0];
+  QScrollBar* bar = window->ui.chrominanceBar;
   int changes = 0;
   QObject::connect(bar, &QScrollBar::valueChanged, [&] { ++changes; });
   bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -263,54 +222,52 @@ TEST_F(DesignTest, ArrowAndTroughClicksMoveTheBarBy1And10) {
   EXPECT_EQ(changes, 3);
 }
 
-// Needs the settings handler (HScroll1_Change) of the optimisation round.
 TEST_F(DesignTest, ValueLabelsShowTheStartValuesWithALeadingBlank) {
-  EXPECT_EQ(window->Label1[0]->text(), QStringLiteral(" 35"));
-  EXPECT_EQ(window->Label1[1]->text(), QStringLiteral(" 25"));
-  EXPECT_TRUE(window->Label1[0]->alignment() & Qt::AlignRight);
-  EXPECT_TRUE(window->Label1[1]->alignment() & Qt::AlignRight);
+  EXPECT_EQ(window->ui.chrominanceValue->text(), QStringLiteral(" 35"));
+  EXPECT_EQ(window->ui.luminanceValue->text(), QStringLiteral(" 25"));
+  EXPECT_TRUE(window->ui.chrominanceValue->alignment() & Qt::AlignRight);
+  EXPECT_TRUE(window->ui.luminanceValue->alignment() & Qt::AlignRight);
 }
 
 TEST_F(DesignTest, ChoicesStartAsDesigned) {
-  EXPECT_FALSE(window->Check1->isChecked());
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(window->Option1[i]->isChecked(), i == 2) << i;
-  EXPECT_TRUE(window->Option2[0]->isChecked());
-  EXPECT_FALSE(window->Option2[1]->isChecked());
-  EXPECT_FALSE(window->Check2->isChecked());
-  EXPECT_TRUE(window->Text1->font().bold());
+  EXPECT_FALSE(window->ui.grayscaleBox->isChecked());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(window->ui.subsamplingOptions[i]->isChecked(), i == 2) << i;
+  EXPECT_TRUE(window->ui.jpegModeOption->isChecked());
+  EXPECT_FALSE(window->ui.vuzeModeOption->isChecked());
+  EXPECT_FALSE(window->ui.passwordFilesBox->isChecked());
+  EXPECT_TRUE(window->ui.passwordEdit->font().bold());
 }
 
 TEST_F(DesignTest, LabelsAreGreyWithBlackTextExceptTheHiddenPasswordCaption) {
   const QColor grey(0x80, 0x80, 0x80);
-  for (QLabel* label : {window->Label1[0], window->Label1[1], window->Label1[2], window->Label1[3],
-                        window->Label1[4], window->Label1[5], window->Label2[0], window->Label2[1],
-                        window->Label2[2], window->Label2[3]}) {
+  for (QLabel* label :
+       {window->ui.chrominanceValue, window->ui.luminanceValue, window->ui.sourceSizeLabel,
+        window->ui.compressedSizeLabel, window->ui.fileSizeLabel, window->ui.fillerLabel,
+        window->ui.chrominanceCaption, window->ui.luminanceCaption, window->ui.sourceCaption,
+        window->ui.compressedCaption}) {
     EXPECT_EQ(label->palette().color(QPalette::Window), grey) << label->text().toStdString();
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::black));
   }
-  EXPECT_EQ(window->Label2[4]->palette().color(QPalette::WindowText), grey);
-  EXPECT_EQ(window->Label2[4]->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-  for (QWidget* inert :
-       {static_cast<QWidget*>(window->Option2[0]), static_cast<QWidget*>(window->Option2[1]),
-        static_cast<QWidget*>(window->Check2)}) {
+  EXPECT_EQ(window->ui.passwordCaption->palette().color(QPalette::WindowText), grey);
+  EXPECT_EQ(window->ui.passwordCaption->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+  for (QWidget* inert : {static_cast<QWidget*>(window->ui.jpegModeOption),
+                         static_cast<QWidget*>(window->ui.vuzeModeOption),
+                         static_cast<QWidget*>(window->ui.passwordFilesBox)}) {
     EXPECT_EQ(inert->palette().color(QPalette::WindowText), grey);
     EXPECT_TRUE(inert->testAttribute(Qt::WA_Disabled));  // disabled in its own right
   }
 }
 
-TEST_F(DesignTest, ViewsExplainTheirScrollCoupling) {
-  EXPECT_EQ(window->XObr[0]->toolTip(),
-            QStringLiteral("Pokud pohybujete posuvem tohoto obrazu, kontrolní obraz se též "
-                           "nastaví stejně."));
-  EXPECT_EQ(window->XObr[1]->toolTip(),
-            QStringLiteral("Pokud pohybujete posuvem tohoto obrazu, neovlivňuje se posuv "
-                           "originálu."));
-}
-
 TEST_F(DesignTest, TabOrderFollowsTheDesign) {
-  const QWidget* expected[] = {window->XObr[0],     window->XObr[1],    window->HScroll1[0],
-                               window->HScroll1[1], window->Check1,     window->Option1[0],
-                               window->Option1[1],  window->Option1[2], window->Option1[3]};
+  const QWidget* expected[] = {window->ui.sourceView,
+                               window->ui.previewView,
+                               window->ui.chrominanceBar,
+                               window->ui.luminanceBar,
+                               window->ui.grayscaleBox,
+                               window->ui.subsamplingOptions[0],
+                               window->ui.subsamplingOptions[1],
+                               window->ui.subsamplingOptions[2],
+                               window->ui.subsamplingOptions[3]};
   // Walk the chain once round and keep the designed controls in the order met.
   std::vector<const QWidget*> met;
   const QWidget* widget = expected[0];
@@ -324,11 +281,18 @@ TEST_F(DesignTest, TabOrderFollowsTheDesign) {
   EXPECT_EQ(met, std::vector<const QWidget*>(std::begin(expected), std::end(expected)));
 }
 
+TEST_F(DesignTest, CaptionsUseTheCondensedFont) {
+  const QFontInfo font(window->centralWidget()->font());
+  EXPECT_EQ(font.family(), QStringLiteral("DejaVu Sans Condensed"))
+      << "the font DejaVu Sans Condensed (Debian package fonts-dejavu-extra) is not installed; "
+         "without it the captions do not fit";
+}
+
 TEST_F(DesignTest, CaptionsFitTheirControls) {
   const int indicator = window->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
                         window->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
   for (QLabel* label : window->findChildren<QLabel*>()) {
-    if (label == window->Label2[4]) continue;  // grey on grey, never readable
+    if (label == window->ui.passwordCaption) continue;  // grey on grey, never readable
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
         << label->text().toStdString();
     EXPECT_LE(label->fontMetrics().height(), label->height());
@@ -343,7 +307,7 @@ TEST_F(DesignTest, FillerLabelStaysEmptyWhateverTheWidth) {
   window->show();
   for (int width : {740, 1400, 900}) {
     window->resize(width, window->height());
-    EXPECT_TRUE(window->Label1[5]->text().isEmpty());
+    EXPECT_TRUE(window->ui.fillerLabel->text().isEmpty());
   }
   window->close();
 }

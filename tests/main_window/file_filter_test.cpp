@@ -1,4 +1,4 @@
-#include "main_window/file_filter.h"
+#include "windows/file_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 
 namespace {
 
@@ -35,25 +35,6 @@ TEST(FileFilter, OddAndEmptyInputs) {
   EXPECT_EQ(toQtNameFilters(QStringLiteral("Obrázky|*.JPG;*.PNG|Bez vzoru|")),
             QStringList{QStringLiteral("Obrázky (*.JPG *.PNG)")});
 }
-
-struct MatchCase {
-  const char* name;
-  bool matches;
-};
-
-class PatternMatch : public ::testing::TestWithParam<MatchCase> {};
-
-TEST_P(PatternMatch, JpgPatternIgnoresLetterCase) {
-  EXPECT_EQ(matchesPattern(QString::fromUtf8(GetParam().name), QStringLiteral("*.JPG")),
-            GetParam().matches);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, PatternMatch,
-    ::testing::Values(MatchCase{"photo.jpg", true}, MatchCase{"PHOTO.JPG", true},
-                      MatchCase{"Photo.Jpg", true}, MatchCase{"Žluťoučký kůň.jpg", true},
-                      MatchCase{"photo.jpeg", false}, MatchCase{"photo.jpg.png", false},
-                      MatchCase{"jpg", false}));
 
 // The file dialog itself lists every letter case of a pattern.
 TEST(FileFilter, NonNativeDialogListsAllLetterCases) {

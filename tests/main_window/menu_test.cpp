@@ -7,23 +7,23 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "main_window/ffrm.h"
-#include "main_window/menu_state.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 #include "support/scripted_dialogs.h"
+#include "windows/main_window.h"
+#include "windows/menu_state.h"
 
 namespace {
 
 class MenuTest : public ::testing::Test {
  protected:
-  void SetUp() override { window = std::make_unique<FFRm>(dialogs); }
+  void SetUp() override { window = std::make_unique<MainWindow>(dialogs); }
   ScriptedDialogs dialogs;
-  std::unique_ptr<FFRm> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 struct ItemCase {
   const char* name;
-  QAction* (*item)(FFRm&);
+  QAction* (*item)(MainWindow&);
   const char* caption;
   const char* shortcut;
   bool enabled;
@@ -32,35 +32,55 @@ struct ItemCase {
 };
 
 const ItemCase kItems[] = {
-    {"ZZA(0)", [](FFRm& w) { return w.ZZA[0]; }, "Soubor", "", true, false, false},
-    {"ZZB(0)", [](FFRm& w) { return w.ZZB[0]; }, "Otevřit ...", "Ctrl+O", true, false, false},
-    {"ZZB(1)", [](FFRm& w) { return w.ZZB[1]; }, "Uložit jako ...", "Ctrl+S", false, false, false},
-    {"ZZB(2)", [](FFRm& w) { return w.ZZB[2]; }, "Konec", "Ctrl+X", true, false, false},
-    {"ZZA(1)", [](FFRm& w) { return w.ZZA[1]; }, "Editace", "", false, false, false},
-    {"ZZC(0)", [](FFRm& w) { return w.ZZC[0]; }, "Nová velikost dle X", "F5", true, false, false},
-    {"ZZC(1)", [](FFRm& w) { return w.ZZC[1]; }, "Nová velikost dle Y", "F6", true, false, false},
-    {"ZZC(2)", [](FFRm& w) { return w.ZZC[2]; }, "Nová velikost dle X a Y", "F7", true, false,
+    {"fileMenu", [](MainWindow& w) { return w.ui.fileMenu; }, "Soubor", "", true, false, false},
+    {"openAction", [](MainWindow& w) { return w.ui.openAction; }, "Otevřit ...", "Ctrl+O", true,
+     false, false},
+    {"saveAsAction", [](MainWindow& w) { return w.ui.saveAsAction; }, "Uložit jako ...", "Ctrl+S",
+     false, false, false},
+    {"exitAction", [](MainWindow& w) { return w.ui.exitAction; }, "Konec", "Ctrl+X", true, false,
      false},
-    {"ZZC(3)", [](FFRm& w) { return w.ZZC[3]; }, "Obnovit", "Ctrl+Z", true, false, false},
-    {"ZZA(2)", [](FFRm& w) { return w.ZZA[2]; }, "Zvětšení", "", false, false, false},
-    {"ZZD(0)", [](FFRm& w) { return w.ZZD[0]; }, "100 %", "F1", true, false, false},
-    {"ZZD(1)", [](FFRm& w) { return w.ZZD[1]; }, "200 %", "F2", true, false, false},
-    {"ZZD(2)", [](FFRm& w) { return w.ZZD[2]; }, "400 %", "F3", true, false, false},
-    {"ZZA(3)", [](FFRm& w) { return w.ZZA[3]; }, "Barva pozadí", "", true, false, false},
-    {"ZZF(0)", [](FFRm& w) { return w.ZZF[0]; }, "Bílá", "", true, true, false},
-    {"ZZF(1)", [](FFRm& w) { return w.ZZF[1]; }, "Černá", "", true, true, false},
-    {"ZZF(2)", [](FFRm& w) { return w.ZZF[2]; }, "Tmavě šedá", "", true, true, false},
-    {"ZZF(3)", [](FFRm& w) { return w.ZZF[3]; }, "Tmavě modrá", "", true, true, true},
-    {"ZZF(4)", [](FFRm& w) { return w.ZZF[4]; }, "Tmavě zelená", "", true, true, false},
-    {"ZZA(4)", [](FFRm& w) { return w.ZZA[4]; }, "Prohlížečka heslovaných vUZE", "", false, false,
+    {"editMenu", [](MainWindow& w) { return w.ui.editMenu; }, "Editace", "", false, false, false},
+    {"resizeByWidthAction", [](MainWindow& w) { return w.ui.resizeByWidthAction; },
+     "Nová velikost dle X", "F5", true, false, false},
+    {"resizeByHeightAction", [](MainWindow& w) { return w.ui.resizeByHeightAction; },
+     "Nová velikost dle Y", "F6", true, false, false},
+    {"resizeBothAction", [](MainWindow& w) { return w.ui.resizeBothAction; },
+     "Nová velikost dle X a Y", "F7", true, false, false},
+    {"restoreAction", [](MainWindow& w) { return w.ui.restoreAction; }, "Obnovit", "Ctrl+Z", true,
+     false, false},
+    {"magnificationMenu", [](MainWindow& w) { return w.ui.magnificationMenu; }, "Zvětšení", "",
+     false, false, false},
+    {"magnificationActions0", [](MainWindow& w) { return w.ui.magnificationActions[0]; }, "100 %",
+     "F1", true, false, false},
+    {"magnificationActions1", [](MainWindow& w) { return w.ui.magnificationActions[1]; }, "200 %",
+     "F2", true, false, false},
+    {"magnificationActions2", [](MainWindow& w) { return w.ui.magnificationActions[2]; }, "400 %",
+     "F3", true, false, false},
+    {"colourMenu", [](MainWindow& w) { return w.ui.colourMenu; }, "Barva pozadí", "", true, false,
      false},
-    {"ZZA(5)", [](FFRm& w) { return w.ZZA[5]; }, "Nápověda", "", true, false, false},
-    {"ZZE(0)", [](FFRm& w) { return w.ZZE[0]; }, "Návod", "", true, false, false},
-    {"ZZE(1)", [](FFRm& w) { return w.ZZE[1]; }, "O programu", "", true, false, false},
-    {"ZZE(2)", [](FFRm& w) { return w.ZZE[2]; }, "Programy Tessaly", "", true, false, false},
-    {"ZZG(0)", [](FFRm& w) { return w.ZZG[0]; }, "Text", "", true, false, false},
-    {"ZZG(1)", [](FFRm& w) { return w.ZZG[1]; }, "Ukázka k programu Quendor", "", true, false,
+    {"colourActions0", [](MainWindow& w) { return w.ui.colourActions[0]; }, "Bílá", "", true, true,
      false},
+    {"colourActions1", [](MainWindow& w) { return w.ui.colourActions[1]; }, "Černá", "", true, true,
+     false},
+    {"colourActions2", [](MainWindow& w) { return w.ui.colourActions[2]; }, "Tmavě šedá", "", true,
+     true, false},
+    {"colourActions3", [](MainWindow& w) { return w.ui.colourActions[3]; }, "Tmavě modrá", "", true,
+     true, true},
+    {"colourActions4", [](MainWindow& w) { return w.ui.colourActions[4]; }, "Tmavě zelená", "",
+     true, true, false},
+    {"vuzeViewerMenu", [](MainWindow& w) { return w.ui.vuzeViewerMenu; },
+     "Prohlížečka heslovaných vUZE", "", false, false, false},
+    {"helpMenu", [](MainWindow& w) { return w.ui.helpMenu; }, "Nápověda", "", true, false, false},
+    {"usageAction", [](MainWindow& w) { return w.ui.usageAction; }, "Návod", "", true, false,
+     false},
+    {"aboutAction", [](MainWindow& w) { return w.ui.aboutAction; }, "O programu", "", true, false,
+     false},
+    {"familyMenu", [](MainWindow& w) { return w.ui.familyMenu; }, "Programy Tessaly", "", true,
+     false, false},
+    {"familyTextAction", [](MainWindow& w) { return w.ui.familyTextAction; }, "Text", "", true,
+     false, false},
+    {"sampleAction", [](MainWindow& w) { return w.ui.sampleAction; }, "Ukázka k programu Quendor",
+     "", true, false, false},
 };
 
 TEST_F(MenuTest, EveryItemHasItsCaptionShortcutAndState) {
@@ -79,18 +99,21 @@ TEST_F(MenuTest, EveryItemHasItsCaptionShortcutAndState) {
 }
 
 TEST_F(MenuTest, TreeHasSixTopLevelEntriesInOrder) {
-  const QList<QAction*> topLevel = window->menuBar()->actions();
-  ASSERT_EQ(topLevel.size(), 6);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(topLevel[i], window->ZZA[i]) << i;
-  EXPECT_EQ(QMenu::menuInAction(window->ZZA[4]), nullptr);
+  const MainWindowUi& u = window->ui;
+  using Items = QList<QAction*>;
+  EXPECT_EQ(window->menuBar()->actions(), (Items{u.fileMenu, u.editMenu, u.magnificationMenu,
+                                                 u.colourMenu, u.vuzeViewerMenu, u.helpMenu}));
+  EXPECT_EQ(QMenu::menuInAction(u.vuzeViewerMenu), nullptr);
 
   auto itemsOf = [](QAction* menuAction) { return QMenu::menuInAction(menuAction)->actions(); };
-  EXPECT_EQ(itemsOf(window->ZZA[0]), QList<QAction*>(window->ZZB.begin(), window->ZZB.end()));
-  EXPECT_EQ(itemsOf(window->ZZA[1]), QList<QAction*>(window->ZZC.begin(), window->ZZC.end()));
-  EXPECT_EQ(itemsOf(window->ZZA[2]), QList<QAction*>(window->ZZD.begin(), window->ZZD.end()));
-  EXPECT_EQ(itemsOf(window->ZZA[3]), QList<QAction*>(window->ZZF.begin(), window->ZZF.end()));
-  EXPECT_EQ(itemsOf(window->ZZA[5]), QList<QAction*>(window->ZZE.begin(), window->ZZE.end()));
-  EXPECT_EQ(itemsOf(window->ZZE[2]), QList<QAction*>(window->ZZG.begin(), window->ZZG.end()));
+  EXPECT_EQ(itemsOf(u.fileMenu), (Items{u.openAction, u.saveAsAction, u.exitAction}));
+  EXPECT_EQ(itemsOf(u.editMenu), (Items{u.resizeByWidthAction, u.resizeByHeightAction,
+                                        u.resizeBothAction, u.restoreAction}));
+  EXPECT_EQ(itemsOf(u.magnificationMenu),
+            Items(u.magnificationActions.begin(), u.magnificationActions.end()));
+  EXPECT_EQ(itemsOf(u.colourMenu), Items(u.colourActions.begin(), u.colourActions.end()));
+  EXPECT_EQ(itemsOf(u.helpMenu), (Items{u.usageAction, u.aboutAction, u.familyMenu}));
+  EXPECT_EQ(itemsOf(u.familyMenu), (Items{u.familyTextAction, u.sampleAction}));
 }
 
 // Counts the item's triggers instead of running its command.
@@ -115,19 +138,19 @@ class ShortcutTest : public MenuTest {
 
 struct KeyCase {
   const char* name;
-  QAction* (*item)(FFRm&);
+  QAction* (*item)(MainWindow&);
   QKeyCombination key;
 };
 
 const KeyCase kPictureCommands[] = {
-    {"Ctrl+S", [](FFRm& w) { return w.ZZB[1]; }, Qt::CTRL | Qt::Key_S},
-    {"F5", [](FFRm& w) { return w.ZZC[0]; }, QKeyCombination(Qt::Key_F5)},
-    {"F6", [](FFRm& w) { return w.ZZC[1]; }, QKeyCombination(Qt::Key_F6)},
-    {"F7", [](FFRm& w) { return w.ZZC[2]; }, QKeyCombination(Qt::Key_F7)},
-    {"Ctrl+Z", [](FFRm& w) { return w.ZZC[3]; }, Qt::CTRL | Qt::Key_Z},
-    {"F1", [](FFRm& w) { return w.ZZD[0]; }, QKeyCombination(Qt::Key_F1)},
-    {"F2", [](FFRm& w) { return w.ZZD[1]; }, QKeyCombination(Qt::Key_F2)},
-    {"F3", [](FFRm& w) { return w.ZZD[2]; }, QKeyCombination(Qt::Key_F3)},
+    {"Ctrl+S", [](MainWindow& w) { return w.ui.saveAsAction; }, Qt::CTRL | Qt::Key_S},
+    {"F5", [](MainWindow& w) { return w.ui.resizeByWidthAction; }, QKeyCombination(Qt::Key_F5)},
+    {"F6", [](MainWindow& w) { return w.ui.resizeByHeightAction; }, QKeyCombination(Qt::Key_F6)},
+    {"F7", [](MainWindow& w) { return w.ui.resizeBothAction; }, QKeyCombination(Qt::Key_F7)},
+    {"Ctrl+Z", [](MainWindow& w) { return w.ui.restoreAction; }, Qt::CTRL | Qt::Key_Z},
+    {"F1", [](MainWindow& w) { return w.ui.magnificationActions[0]; }, QKeyCombination(Qt::Key_F1)},
+    {"F2", [](MainWindow& w) { return w.ui.magnificationActions[1]; }, QKeyCombination(Qt::Key_F2)},
+    {"F3", [](MainWindow& w) { return w.ui.magnificationActions[2]; }, QKeyCombination(Qt::Key_F3)},
 };
 
 void press(QWidget* window, QKeyCombination key) {
@@ -144,24 +167,24 @@ TEST_F(ShortcutTest, PictureCommandsDoNothingBeforeAPicture) {
 }
 
 TEST_F(ShortcutTest, OpenShortcutWorksBeforeAPicture) {
-  int* count = countTriggers(window->ZZB[0]);
+  int* count = countTriggers(window->ui.openAction);
   press(window.get(), Qt::CTRL | Qt::Key_O);
   EXPECT_EQ(*count, 1);
 }
 
 TEST_F(ShortcutTest, EnablingAMenuBringsItsShortcutsBack) {
-  int* resize = countTriggers(window->ZZC[0]);
-  int* zoom = countTriggers(window->ZZD[1]);
-  setMenuEnabled(window->ZZA[1], true);
-  setMenuEnabled(window->ZZA[2], true);
+  int* resize = countTriggers(window->ui.resizeByWidthAction);
+  int* zoom = countTriggers(window->ui.magnificationActions[1]);
+  setMenuEnabled(window->ui.editMenu, true);
+  setMenuEnabled(window->ui.magnificationMenu, true);
   press(window.get(), QKeyCombination(Qt::Key_F5));
   press(window.get(), QKeyCombination(Qt::Key_F2));
   EXPECT_EQ(*resize, 1);
   EXPECT_EQ(*zoom, 1);
   // The items keep their own state throughout.
-  EXPECT_TRUE(window->ZZC[0]->isEnabled());
+  EXPECT_TRUE(window->ui.resizeByWidthAction->isEnabled());
 
-  setMenuEnabled(window->ZZA[1], false);
+  setMenuEnabled(window->ui.editMenu, false);
   press(window.get(), QKeyCombination(Qt::Key_F5));
   EXPECT_EQ(*resize, 1);
 }

@@ -1,4 +1,4 @@
-#include "main_window/mouse_pointer.h"
+#include "windows/mouse_pointer.h"
 
 #include <gtest/gtest.h>
 

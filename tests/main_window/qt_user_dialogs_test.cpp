@@ -1,4 +1,6 @@
 // The real dialogs, answered by a timer while they run modally.
+#include "windows/qt_user_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,8 +17,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "main_window/user_dialogs.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST_F(QtDialogsTest, MessageHasOnlyOkAndTheApplicationsCaption) {
   whenShown<QMessageBox>([&](QMessageBox* box) {
     title = box->windowTitle();
     text = box->text();
-    buttons = int(box->buttons().size());
+    buttons = static_cast<int>(box->buttons().size());
     box->button(QMessageBox::Ok)->click();
   });
   dialogs.message(QStringLiteral(" Došlo k chybě při nahrávání souboru !"));

@@ -6,17 +6,17 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "main_window/ffrm.h"
-#include "qstring_printer.h"
-#include "startup/app_state.h"
-#include "startup/ufrm.h"
+#include "app/main_controller.h"
+#include "support/qstring_printer.h"
 #include "support/scripted_dialogs.h"
+#include "windows/main_window.h"
+#include "windows/startup_window.h"
 
 namespace {
 
-FFRm* findMainWindow() {
+MainWindow* findMainWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* window = qobject_cast<FFRm*>(widget)) return window;
+    if (auto* window = qobject_cast<MainWindow*>(widget)) return window;
   }
   return nullptr;
 }
@@ -24,7 +24,7 @@ FFRm* findMainWindow() {
 int countStartupWindows() {
   int count = 0;
   for (QWidget* widget : QApplication::topLevelWidgets())
-    count += qobject_cast<UFrm*>(widget) != nullptr;
+    count += qobject_cast<StartupWindow*>(widget) != nullptr;
   return count;
 }
 
@@ -46,33 +46,31 @@ TEST(StartupSequence, LoadsTheMainWindowBeforeTheStartupWindowAndShowsItAfter) {
   environment.executableFolder = QStringLiteral("/opt/Vorlux – programy");
   // A work area below a 50-pixel top bar and right of a 100-pixel side bar.
   environment.availablePixels = QRect(100, 50, 1200, 800);
-  environment.showModal = [&](UFrm& startupWindow) {
-    FFRm* mainWindow = findMainWindow();
+  environment.showModal = [&](StartupWindow& startupWindow) {
+    MainWindow* mainWindow = findMainWindow();
     seen.mainWindowExists = mainWindow != nullptr;
     if (mainWindow) {
       seen.mainWindowVisible = mainWindow->isVisible();
-      seen.chrominance = mainWindow->HScroll1[0]->value();
-      seen.luminance = mainWindow->HScroll1[1]->value();
-      seen.openDialogPath = mainWindow->OpenDialogPath;
+      seen.chrominance = mainWindow->ui.chrominanceBar->value();
+      seen.luminance = mainWindow->ui.luminanceBar->value();
+      seen.openDialogPath = mainWindow->controller().session().paths.openDialog;
     }
     seen.startupPosition = startupWindow.pos();
     startupWindow.show();
-    startupWindow.Command1->click();
+    startupWindow.okButton()->click();
     seen.startupHiddenByOk = !startupWindow.isVisible();
   };
 
-  Startup::ImageLoaded = true;
-  std::unique_ptr<FFRm> mainWindow = Main(dialogs, environment);
-
-  EXPECT_EQ(Startup::AppFolder, QStringLiteral("/opt/Vorlux – programy/"));
-  EXPECT_FALSE(Startup::ImageLoaded);
-  EXPECT_EQ(Startup::WorkArea, (std::array<int32_t, 4>{1500, 750, 18000, 12000}));
+  std::unique_ptr<MainWindow> mainWindow = runStartup(dialogs, environment);
+  const QString appFolder = QStringLiteral("/opt/Vorlux – programy/");
+  EXPECT_EQ(mainWindow->controller().session().appFolder(), appFolder);
+  EXPECT_FALSE(mainWindow->controller().session().isLoaded());
 
   ASSERT_TRUE(seen.mainWindowExists);
   EXPECT_FALSE(seen.mainWindowVisible);
   EXPECT_EQ(seen.chrominance, 35);
   EXPECT_EQ(seen.luminance, 25);
-  EXPECT_EQ(seen.openDialogPath, Startup::AppFolder);
+  EXPECT_EQ(seen.openDialogPath, appFolder);
   // 732 x 545 pixels centred: (18000 - 10980) / 2 + 1500 = 5010 twips, 334 pixels;
   // (12000 - 8175) / 2 + 750 = 2662 twips, 177 pixels.
   EXPECT_EQ(seen.startupPosition, QPoint(334, 177));

@@ -1,11 +1,11 @@
-#include "startup/twips.h"
+#include "windows/twips.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 
 namespace {
 
@@ -63,14 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WorkArea, PixelsBecomeTwipsInReadingOrder) {
   const auto area = Twips::workAreaFromPixels(QRect(64, 28, 1856, 1052));
-  EXPECT_EQ(area, (std::array<int32_t, 4>{960, 420, 27840, 15780}));
+  EXPECT_EQ(area.left, 960);
+  EXPECT_EQ(area.top, 420);
+  EXPECT_EQ(area.width, 27840);
+  EXPECT_EQ(area.height, 15780);
 }
 
 TEST(WorkArea, HugeValuesSaturate) {
   const auto area = Twips::workAreaFromPixels(QRect(-200000000, 0, 200000000, 10));
-  EXPECT_EQ(area[0], kMin);
-  EXPECT_EQ(area[2], kMax);
-  EXPECT_EQ(area[3], 150);
+  EXPECT_EQ(area.left, kMin);
+  EXPECT_EQ(area.width, kMax);
+  EXPECT_EQ(area.height, 150);
 }
 
 TEST(WorkArea, TwipsToPixels) {

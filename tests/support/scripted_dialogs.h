@@ -1,9 +1,9 @@
 #pragma once
-#include "main_window/user_dialogs.h"
-
 #include <QStringList>
 #include <deque>
 #include <functional>
+
+#include "app/user_dialogs.h"
 
 // Answers the program's dialogs from a script and records what was asked.
 // An unscripted question is answered like a cancel ("").
@@ -12,8 +12,8 @@ class ScriptedDialogs : public UserDialogs {
   std::deque<QString> openAnswers;
   std::deque<QString> saveAnswers;
   std::deque<QString> inputAnswers;
-  QStringList messages;            // every message box text, in order
-  QStringList prompts;             // every input prompt, in order
+  QStringList messages;  // every message box text, in order
+  QStringList prompts;   // every input prompt, in order
   std::vector<FileDialogSetup> openSetups;
   std::vector<FileDialogSetup> saveSetups;
   // Runs while a message box would be open (e.g. to check the window state).

@@ -1,11 +1,12 @@
-// Test entry point: a QApplication for the widget tests, offscreen unless the
-// caller names a platform.
-#include <QApplication>
+// Test entry point: an application with the program's event-loop barrier,
+// offscreen unless the caller names a platform.
 #include <gtest/gtest.h>
+
+#include "windows/guarded_application.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
+  GuardedApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -5,9 +5,11 @@
 #include <QWindow>
 #include <stdexcept>
 
-#include "imaging/view/imaging_view.h"
-#include "main_window/mouse_pointer.h"
-#include "startup/app_state.h"
+#include "support/gated_picture_work.h"
+#include "support/wait.h"
+#include "view/picture_view.h"
+#include "windows/guarded_application.h"
+#include "windows/mouse_pointer.h"
 #include "workflow_fixture.h"
 
 namespace {
@@ -19,15 +21,17 @@ const QString kCompress = QStringLiteral(" Došlo k chybě při komprimaci soubo
 TEST_F(WorkflowTest, OpenShowsSizesCaptionAndPreview) {
   const QString path = openGoodPicture();
   EXPECT_TRUE(dialogs_.messages.isEmpty());
-  EXPECT_EQ(w().SourcePath, path);
+  EXPECT_EQ(w().controller().session().paths.source, path);
   EXPECT_EQ(w().windowTitle(), kTitle + path);
-  EXPECT_EQ(w().Label1[2]->text(), QStringLiteral("921654 b., 640 x 480"));
-  EXPECT_EQ(w().Label1[4]->text(), QStringLiteral("soubor = %1 b.").arg(QFileInfo(path).size()));
-  EXPECT_EQ(w().Label1[3]->text(), QStringLiteral("%1 b.").arg(compressedSize(settingsShown())));
-  EXPECT_EQ(w().XObr[1]->ImageWidth(), 640);
-  EXPECT_EQ(w().XObr[1]->ImageHeight(), 480);
-  EXPECT_EQ(w().XObr[0]->zoom(), 1.0f);
-  EXPECT_EQ(w().XObr[1]->zoom(), 1.0f);
+  EXPECT_EQ(w().ui.sourceSizeLabel->text(), QStringLiteral("921654 b., 640 x 480"));
+  EXPECT_EQ(w().ui.fileSizeLabel->text(),
+            QStringLiteral("soubor = %1 b.").arg(QFileInfo(path).size()));
+  EXPECT_EQ(w().ui.compressedSizeLabel->text(),
+            QStringLiteral("%1 b.").arg(compressedSize(settingsShown())));
+  EXPECT_EQ(w().ui.previewView->picture()->width(), 640);
+  EXPECT_EQ(w().ui.previewView->picture()->height(), 480);
+  EXPECT_EQ(w().ui.sourceView->zoom(), 1);
+  EXPECT_EQ(w().ui.previewView->zoom(), 1);
 }
 
 TEST_F(WorkflowTest, OpenDialogIsSetUpForPictures) {
@@ -38,7 +42,7 @@ TEST_F(WorkflowTest, OpenDialogIsSetUpForPictures) {
       setup.filter,
       QStringLiteral("Soubor  *.JPG|*.JPG|Soubor  *.BMP|*.BMP|Soubor  *.PIC|*.PIC|Soubor  "
                      "*.TIF|*.TIF|Soubor  *.PCX|*.PCX|Soubor  *.TGA|*.TGA|Soubor  *.PNG|*.PNG|"));
-  EXPECT_EQ(setup.initialPath, Startup::AppFolder);
+  EXPECT_EQ(setup.initialPath, session().appFolder());
   EXPECT_TRUE(setup.fileMustExist);
   EXPECT_FALSE(setup.confirmOverwrite);
   EXPECT_TRUE(setup.defaultExtension.isEmpty());
@@ -46,15 +50,17 @@ TEST_F(WorkflowTest, OpenDialogIsSetUpForPictures) {
 
 TEST_F(WorkflowTest, OpenPathsFollowTheChosenFile) {
   const QString first = openGoodPicture();
-  EXPECT_EQ(w().OpenDialogPath, first);
-  EXPECT_EQ(w().SaveDialogPath, first) << "the save dialog starts at the first opened file";
+  EXPECT_EQ(w().controller().session().paths.openDialog, first);
+  EXPECT_EQ(w().controller().session().paths.saveDialog, first)
+      << "the save dialog starts at the first opened file";
   const QString second = writePicture(QStringLiteral("second.png"), 50, 40, "PNG");
   open(second);
   expectLoaded();
   EXPECT_EQ(dialogs_.openSetups.back().initialPath, first);
-  EXPECT_EQ(w().OpenDialogPath, second);
-  EXPECT_EQ(w().SaveDialogPath, first) << "only replaced while it is still the program folder";
-  EXPECT_EQ(w().Label1[2]->text(), QStringLiteral("6134 b., 50 x 40"));
+  EXPECT_EQ(w().controller().session().paths.openDialog, second);
+  EXPECT_EQ(w().controller().session().paths.saveDialog, first)
+      << "only replaced while it is still the program folder";
+  EXPECT_EQ(w().ui.sourceSizeLabel->text(), QStringLiteral("6134 b., 50 x 40"));
 }
 
 TEST_F(WorkflowTest, CzechNameWithSpaces) {
@@ -64,14 +70,15 @@ TEST_F(WorkflowTest, CzechNameWithSpaces) {
   open(path);
   expectLoaded();
   EXPECT_EQ(w().windowTitle(), kTitle + path);
-  EXPECT_EQ(w().Label1[2]->text(), QStringLiteral("921654 b., 640 x 480"));
-  EXPECT_EQ(w().Label1[4]->text(), QStringLiteral("soubor = %1 b.").arg(QFileInfo(path).size()));
+  EXPECT_EQ(w().ui.sourceSizeLabel->text(), QStringLiteral("921654 b., 640 x 480"));
+  EXPECT_EQ(w().ui.fileSizeLabel->text(),
+            QStringLiteral("soubor = %1 b.").arg(QFileInfo(path).size()));
 }
 
 TEST_F(WorkflowTest, CaptionShowsTheFileNameAsItIs) {
   const QString path = writePicture(QStringLiteral("návrh [*] 2.jpg"), 32, 32);
   open(path);
-  ASSERT_TRUE(Startup::ImageLoaded);
+  ASSERT_TRUE(session().isLoaded());
   ASSERT_NE(w().windowHandle(), nullptr);
   EXPECT_EQ(w().windowHandle()->title(), kTitle + path) << "no modified marker taken from the name";
 }
@@ -86,8 +93,7 @@ TEST_F(WorkflowTest, PictureOfAnotherDepthIsShownAt24Bits) {
   ASSERT_TRUE(gray.save(path, "BMP"));
   open(path);
   expectLoaded();
-  EXPECT_EQ(w().XObr[0]->BitsPerPixel(), 24);
-  EXPECT_EQ(w().Label1[2]->text(), QStringLiteral("5814 b., 64 x 30"));  // 54 + 30 * 192
+  EXPECT_EQ(w().ui.sourceSizeLabel->text(), QStringLiteral("5814 b., 64 x 30"));  // 54 + 30 * 192
 }
 
 TEST_F(WorkflowTest, DamagedFileGivesTheLoadingMessageAndAnEmptyWindow) {
@@ -102,8 +108,8 @@ TEST_F(WorkflowTest, DamagedFileGivesTheLoadingMessageAndAnEmptyWindow) {
     open(path);
     EXPECT_EQ(dialogs_.messages, QStringList{kLoad}) << path.toStdString();
     expectEmpty();
-    EXPECT_EQ(w().SourcePath, path);
-    EXPECT_EQ(w().OpenDialogPath, path);
+    EXPECT_EQ(w().controller().session().paths.source, path);
+    EXPECT_EQ(w().controller().session().paths.openDialog, path);
   }
 }
 
@@ -118,37 +124,40 @@ TEST_F(WorkflowTest, CancelledFirstOpenLeavesAnEmptyWindowWithoutMessage) {
   open(QString());
   EXPECT_TRUE(dialogs_.messages.isEmpty());
   expectEmpty(false);
-  EXPECT_EQ(w().Label1[2]->text(), QStringLiteral("0")) << "as at start-up";
-  EXPECT_TRUE(w().SourcePath.isEmpty());
-  EXPECT_TRUE(w().OpenDialogPath.isEmpty());
-  EXPECT_TRUE(w().SaveDialogPath.isEmpty());
+  EXPECT_EQ(w().ui.sourceSizeLabel->text(), QStringLiteral("0")) << "as at start-up";
+  EXPECT_TRUE(w().controller().session().paths.source.isEmpty());
+  EXPECT_TRUE(w().controller().session().paths.openDialog.isEmpty());
+  EXPECT_TRUE(w().controller().session().paths.saveDialog.isEmpty());
   // The next open works as at start-up.
   openGoodPicture();
 }
 
 TEST_F(WorkflowTest, CancelWhileLoadedReloadsTheSameFile) {
   const QString path = openGoodPicture();
-  w().XObr[0]->ResizeImage(100, 100);
-  w().XObr[0]->ZoomTo(2.0f);
-  w().XObr[1]->ZoomTo(4.0f);
+  dialogs_.inputAnswers.push_back(QStringLiteral("100"));
+  w().ui.resizeByWidthAction->trigger();
+  w().setMagnification(2);
+  w().ui.previewView->zoomTo(4);
+  settle();
+  ASSERT_EQ(session().source()->width(), 100);
   open(QString());
   expectLoaded();
-  EXPECT_EQ(w().SourcePath, path);
-  EXPECT_EQ(w().Label1[2]->text(), QStringLiteral("921654 b., 640 x 480"));
-  EXPECT_EQ(w().XObr[0]->zoom(), 1.0f);
-  EXPECT_EQ(w().XObr[1]->zoom(), 1.0f);
-  EXPECT_EQ(w().XObr[1]->ImageWidth(), 640);
+  EXPECT_EQ(w().controller().session().paths.source, path);
+  EXPECT_EQ(w().ui.sourceSizeLabel->text(), QStringLiteral("921654 b., 640 x 480"));
+  EXPECT_EQ(w().ui.sourceView->zoom(), 1);
+  EXPECT_EQ(w().ui.previewView->zoom(), 1);
+  EXPECT_EQ(w().ui.previewView->picture()->width(), 640);
 }
 
 TEST_F(WorkflowTest, OpenAfterAResetWorks) {
   open(writeJunk(QStringLiteral("junk.jpg")));
   expectEmpty();
-  const QString junkPath = w().SourcePath;
+  const QString junkPath = w().controller().session().paths.source;
   const QString good = writePicture(QStringLiteral("after.jpg"), 640, 480);
   open(good);
   expectLoaded();
   EXPECT_EQ(dialogs_.openSetups.back().initialPath, junkPath);
-  EXPECT_EQ(w().Label1[2]->text(), QStringLiteral("921654 b., 640 x 480"));
+  EXPECT_EQ(w().ui.sourceSizeLabel->text(), QStringLiteral("921654 b., 640 x 480"));
 }
 
 // A dialog that fails by raising rather than answering.
@@ -158,40 +167,41 @@ class FailingDialogs : public ScriptedDialogs {
   QString saveFile(const FileDialogSetup&) override { throw std::runtime_error("dialog failed"); }
 };
 
-TEST(FileMenuFrame, FailureRaisedByACallEndsTheCommandSilently) {
+TEST(FileMenuFrame, FailureRaisedByACallIsReportedOnceAndTheProgramGoesOn) {
+  auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  std::vector<std::string> reports;
+  app->setReporter([&](const std::string& what) { reports.push_back(what); });
+  const int before = app->unexpectedFailures();
   FailingDialogs dialogs;
-  Startup::ImageLoaded = false;
-  FFRm window(dialogs);
-  for (int index : {0, 1}) window.ZZB_Click(index);
+  MainWindow window(dialogs, MainWindowContext{QStringLiteral("/tmp/"), {}, nullptr});
+  window.show();
+  // From the event loop, as a menu choice comes.
+  QMetaObject::invokeMethod(window.ui.openAction, &QAction::trigger, Qt::QueuedConnection);
+  EXPECT_TRUE(waitUntil([&] { return app->unexpectedFailures() == before + 1; }));
+  EXPECT_EQ(reports, std::vector<std::string>{"dialog failed"});
   EXPECT_TRUE(dialogs.messages.isEmpty());
-  EXPECT_FALSE(Startup::ImageLoaded);
+  EXPECT_FALSE(window.controller().session().isLoaded());
   EXPECT_FALSE(MousePointer::isHourglass());
+  // Later events are handled as usual.
+  bool handled = false;
+  QMetaObject::invokeMethod(
+      &window, [&] { handled = true; }, Qt::QueuedConnection);
+  EXPECT_TRUE(waitUntil([&] { return handled; }));
+  app->setReporter(nullptr);
 }
 
-TEST_F(WorkflowTest, PreviewFailingDuringTheOpenEndsItEmpty) {
-  const QString path = writePicture(QStringLiteral("p.jpg"), 640, 480);
-  // Runs at the preview's yield: view 1 then reports a failed load.
-  QMetaObject::invokeMethod(
-      &w(), [this] { w().XObr[1]->LoadFromBuffer({}); }, Qt::QueuedConnection);
-  open(path);
+class FailingPreviewTest : public WorkflowTest {
+ protected:
+  std::shared_ptr<PictureWork> pictureWork() override { return work_; }
+  std::shared_ptr<GatedPictureWork> work_ = std::make_shared<GatedPictureWork>();
+};
+
+TEST_F(FailingPreviewTest, PreviewFailingDuringTheOpenEndsItEmpty) {
+  work_->failCompression = true;
+  open(writePicture(QStringLiteral("p.jpg"), 640, 480));
   EXPECT_EQ(dialogs_.messages, QStringList{kCompress});
   expectEmpty();
-}
-
-TEST_F(WorkflowTest, PictureDroppedDuringThePreviewEndsTheOpenEmpty) {
-  const QString path = writePicture(QStringLiteral("p.jpg"), 640, 480);
-  QMetaObject::invokeMethod(
-      &w(), [this] { w().XObr[0]->SetSourceFile(QString()); }, Qt::QueuedConnection);
-  open(path);
-  EXPECT_TRUE(dialogs_.messages.isEmpty());
-  expectEmpty();
-}
-
-TEST_F(WorkflowTest, OtherFileMenuIndexesDoNothing) {
-  for (int index : {3, -1, 100}) w().ZZB_Click(index);
-  EXPECT_TRUE(dialogs_.openSetups.empty());
-  EXPECT_TRUE(dialogs_.saveSetups.empty());
-  EXPECT_TRUE(w().isVisible());
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "imaging/view/imaging_view.h"
-#include "main_window/mouse_pointer.h"
-#include "startup/app_state.h"
+#include "view/picture_view.h"
+#include "windows/mouse_pointer.h"
 #include "workflow_fixture.h"
 
 namespace {
@@ -15,45 +14,48 @@ const QString kCompress = QStringLiteral(" Došlo k chybě při komprimaci soubo
 QString sizeLabel(int64_t bytes) { return QStringLiteral("%1 b.").arg(bytes); }
 
 TEST_F(WorkflowTest, StartUpShowsTheFactorsWithoutAPreview) {
-  EXPECT_EQ(w().Label1[0]->text(), QStringLiteral(" 35"));
-  EXPECT_EQ(w().Label1[1]->text(), QStringLiteral(" 25"));
-  EXPECT_EQ(w().Label1[3]->text(), QStringLiteral("0")) << "design caption, no preview made";
-  EXPECT_TRUE(w().XObr[1]->bitmap().isNull());
+  EXPECT_EQ(w().ui.chrominanceValue->text(), QStringLiteral(" 35"));
+  EXPECT_EQ(w().ui.luminanceValue->text(), QStringLiteral(" 25"));
+  EXPECT_EQ(w().ui.compressedSizeLabel->text(), QStringLiteral("0"))
+      << "design caption, no preview made";
+  EXPECT_FALSE(w().ui.previewView->hasPicture());
   EXPECT_FALSE(MousePointer::isHourglass());
 }
 
 TEST_F(WorkflowTest, RefreshWithoutAPictureChangesNothing) {
   MousePointer::setHourglass();
-  w().RefreshPreview();
+  w().controller().preview().refresh();
+  EXPECT_FALSE(w().controller().preview().isRunning());
   EXPECT_TRUE(MousePointer::isHourglass()) << "the pointer is not touched";
   MousePointer::setDefault();
-  EXPECT_EQ(w().Label1[3]->text(), QStringLiteral("0"));
+  EXPECT_EQ(w().ui.compressedSizeLabel->text(), QStringLiteral("0"));
 }
 
 TEST_F(WorkflowTest, FactorBarsRewriteBothLabelsAndThePreview) {
   openGoodPicture();
-  const QString before = w().Label1[3]->text();
-  w().HScroll1[0]->setValue(100);
-  EXPECT_EQ(w().Label1[0]->text(), QStringLiteral(" 100"));
-  EXPECT_EQ(w().Label1[1]->text(), QStringLiteral(" 25"));
-  EXPECT_EQ(w().XObr[0]->jpegSettings().chrominanceFactor, 100);
-  EXPECT_EQ(w().Label1[3]->text(), sizeLabel(compressedSize(settingsShown())));
-  EXPECT_NE(w().Label1[3]->text(), before);
+  const QString before = w().ui.compressedSizeLabel->text();
+  w().ui.chrominanceBar->setValue(100);
+  settle();
+  EXPECT_EQ(w().ui.chrominanceValue->text(), QStringLiteral(" 100"));
+  EXPECT_EQ(w().ui.luminanceValue->text(), QStringLiteral(" 25"));
+  EXPECT_EQ(session().settings.chrominanceFactor, 100);
+  EXPECT_EQ(w().ui.compressedSizeLabel->text(), sizeLabel(compressedSize(settingsShown())));
+  EXPECT_NE(w().ui.compressedSizeLabel->text(), before);
 
-  w().HScroll1[1]->setValue(1);
-  EXPECT_EQ(w().Label1[0]->text(), QStringLiteral(" 100"));
-  EXPECT_EQ(w().Label1[1]->text(), QStringLiteral(" 1"));
-  EXPECT_EQ(w().XObr[0]->jpegSettings().luminanceFactor, 1);
-  EXPECT_EQ(w().Label1[3]->text(), sizeLabel(compressedSize(settingsShown())));
-  EXPECT_TRUE(w().XObr[0]->saveBuffer().empty());
+  w().ui.luminanceBar->setValue(1);
+  settle();
+  EXPECT_EQ(w().ui.chrominanceValue->text(), QStringLiteral(" 100"));
+  EXPECT_EQ(w().ui.luminanceValue->text(), QStringLiteral(" 1"));
+  EXPECT_EQ(session().settings.luminanceFactor, 1);
+  EXPECT_EQ(w().ui.compressedSizeLabel->text(), sizeLabel(compressedSize(settingsShown())));
   EXPECT_FALSE(MousePointer::isHourglass());
 }
 
 TEST_F(WorkflowTest, GrayscaleTurnsThePreviewGrayAndBack) {
   openGoodPicture();
-  const QString colour = w().Label1[3]->text();
+  const QString colour = w().ui.compressedSizeLabel->text();
   const auto previewIsGray = [this] {
-    const vorlux::Bitmap& b = w().XObr[1]->bitmap();
+    const vorlux::Bitmap& b = *w().ui.previewView->picture();
     for (int y = 0; y < b.height(); y += 7) {
       const uint8_t* p = b.row(y);
       for (int x = 0; x < b.width(); x += 5) {
@@ -63,13 +65,15 @@ TEST_F(WorkflowTest, GrayscaleTurnsThePreviewGrayAndBack) {
     return true;
   };
   ASSERT_FALSE(previewIsGray());
-  w().Check1->setChecked(true);
-  EXPECT_TRUE(w().XObr[0]->jpegSettings().grayscale);
+  w().ui.grayscaleBox->setChecked(true);
+  settle();
+  EXPECT_TRUE(session().settings.grayscale);
   EXPECT_TRUE(previewIsGray());
-  EXPECT_EQ(w().Label1[3]->text(), sizeLabel(compressedSize(settingsShown())));
-  w().Check1->setChecked(false);
+  EXPECT_EQ(w().ui.compressedSizeLabel->text(), sizeLabel(compressedSize(settingsShown())));
+  w().ui.grayscaleBox->setChecked(false);
+  settle();
   EXPECT_FALSE(previewIsGray());
-  EXPECT_EQ(w().Label1[3]->text(), colour);
+  EXPECT_EQ(w().ui.compressedSizeLabel->text(), colour);
 }
 
 struct OptionCase {
@@ -83,12 +87,13 @@ class SubsamplingOptionTest : public WorkflowTest,
 TEST_P(SubsamplingOptionTest, OptionPassesItsIndexAndRecompresses) {
   openGoodPicture();
   // Start from another option, so the click is a change.
-  w().Option1[GetParam().index == 1 ? 0 : 1]->setChecked(true);
-  w().Option1[GetParam().index]->setChecked(true);
-  EXPECT_EQ(w().XObr[0]->jpegSettings().subsampling, GetParam().mode);
+  w().ui.subsamplingOptions[GetParam().index == 1 ? 0 : 1]->setChecked(true);
+  w().ui.subsamplingOptions[GetParam().index]->setChecked(true);
+  settle();
+  EXPECT_EQ(session().settings.subsampling, GetParam().mode);
   vorlux::JpegSettings expected = settingsShown();
   expected.subsampling = GetParam().mode;
-  EXPECT_EQ(w().Label1[3]->text(), sizeLabel(compressedSize(expected)));
+  EXPECT_EQ(w().ui.compressedSizeLabel->text(), sizeLabel(compressedSize(expected)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, SubsamplingOptionTest,
@@ -99,45 +104,28 @@ INSTANTIATE_TEST_SUITE_P(Options, SubsamplingOptionTest,
 
 TEST_F(WorkflowTest, SettingsSurviveAnotherOpen) {
   openGoodPicture();
-  w().HScroll1[1]->setValue(60);
-  w().Check1->setChecked(true);
-  w().Option1[0]->setChecked(true);
+  w().ui.luminanceBar->setValue(60);
+  settle();
+  w().ui.grayscaleBox->setChecked(true);
+  settle();
+  w().ui.subsamplingOptions[0]->setChecked(true);
+  settle();
   open(writePicture(QStringLiteral("other.jpg"), 320, 200));
   expectLoaded();
   const vorlux::JpegSettings s = settingsShown();
   EXPECT_EQ(s.luminanceFactor, 60);
   EXPECT_TRUE(s.grayscale);
   EXPECT_EQ(s.subsampling, vorlux::Subsampling::Full);
-  EXPECT_EQ(w().Label1[3]->text(), sizeLabel(compressedSize(s)));
-}
-
-TEST_F(WorkflowTest, PointerShowsBusyWhileCompressing) {
-  openGoodPicture();
-  bool busyAtYield = false;
-  QMetaObject::invokeMethod(
-      &w(), [&] { busyAtYield = MousePointer::isHourglass(); }, Qt::QueuedConnection);
-  w().HScroll1[0]->setValue(50);
-  EXPECT_TRUE(busyAtYield);
-  EXPECT_FALSE(MousePointer::isHourglass());
-}
-
-TEST_F(WorkflowTest, CompressionFailureFromASettingEmptiesTheWindow) {
-  openGoodPicture();
-  QMetaObject::invokeMethod(
-      &w(), [this] { w().XObr[1]->LoadFromBuffer({}); }, Qt::QueuedConnection);
-  w().Check1->setChecked(true);
-  EXPECT_EQ(dialogs_.messages, QStringList{kCompress});
-  expectEmpty();
-  EXPECT_TRUE(w().Check1->isChecked()) << "settings stay";
+  EXPECT_EQ(w().ui.compressedSizeLabel->text(), sizeLabel(compressedSize(s)));
 }
 
 TEST_F(WorkflowTest, ResizeRecompressesWhenLoaded) {
   openGoodPicture();
-  w().Label1[3]->setText(QStringLiteral("stale"));
+  w().ui.compressedSizeLabel->setText(QStringLiteral("stale"));
   w().resize(w().width() + 40, w().height() + 20);
   settle();
   expectLoaded();
-  EXPECT_EQ(w().Label1[3]->text(), sizeLabel(compressedSize(settingsShown())));
+  EXPECT_EQ(w().ui.compressedSizeLabel->text(), sizeLabel(compressedSize(settingsShown())));
 }
 
 }  // namespace

@@ -6,9 +6,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "imaging/view/imaging_view.h"
 #include "jpeg_probe.h"
-#include "startup/app_state.h"
+#include "view/picture_view.h"
 #include "workflow_fixture.h"
 
 namespace {
@@ -19,19 +18,14 @@ class SaveTest : public WorkflowTest {
  protected:
   void saveAs(const QString& path) {
     dialogs_.saveAnswers.push_back(path);
-    w().ZZB_Click(1);
+    w().ui.saveAsAction->trigger();
   }
-  // What the preview compresses into for the settings shown now: the view's
-  // own buffer save, as the refresh makes it.
+  // What the preview compresses into for the settings shown now.
   QByteArray previewBytes() {
-    ImagingView& source = *w().XObr[0];
-    source.SetSaveToBuffer(true);
-    source.SaveImage();
-    const std::vector<uint8_t>& buffer = source.saveBuffer();
-    QByteArray bytes(reinterpret_cast<const char*>(buffer.data()),
-                     static_cast<qsizetype>(buffer.size()));
-    source.ReleaseSaveBuffer();
-    return bytes;
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(vorlux::encodeJpeg(*session().source(), settingsShown(), bytes), vorlux::Status::Ok);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
   }
 };
 
@@ -59,18 +53,20 @@ class SavedFileTest : public SaveTest, public ::testing::WithParamInterface<Save
 TEST_P(SavedFileTest, FileHoldsWhatThePreviewShows) {
   openGoodPicture();
   if (GetParam().option >= 0) {
-    w().Option1[GetParam().option == 0 ? 1 : 0]->setChecked(true);
-    w().Option1[GetParam().option]->setChecked(true);
+    w().ui.subsamplingOptions[GetParam().option == 0 ? 1 : 0]->setChecked(true);
+    w().ui.subsamplingOptions[GetParam().option]->setChecked(true);
   }
-  w().Check1->setChecked(GetParam().gray);
-  w().HScroll1[0]->setValue(70);
+  w().ui.grayscaleBox->setChecked(GetParam().gray);
+  settle();
+  w().ui.chrominanceBar->setValue(70);
+  settle();
   const QString target = dir_.filePath(QStringLiteral("výsledek %1.JPG").arg(GetParam().option));
   saveAs(target);
 
   EXPECT_TRUE(dialogs_.messages.isEmpty());
   const QByteArray file = readFile(target);
   ASSERT_FALSE(file.isEmpty());
-  EXPECT_EQ(QStringLiteral("%1 b.").arg(file.size()), w().Label1[3]->text());
+  EXPECT_EQ(QStringLiteral("%1 b.").arg(file.size()), w().ui.compressedSizeLabel->text());
   EXPECT_EQ(file, previewBytes());
   const JpegFrame frame = probeJpeg(file);
   ASSERT_TRUE(frame.valid);
@@ -79,8 +75,8 @@ TEST_P(SavedFileTest, FileHoldsWhatThePreviewShows) {
   ASSERT_EQ(static_cast<int>(frame.components.size()), GetParam().components);
   EXPECT_EQ(frame.components[0].h, GetParam().lumaH);
   EXPECT_EQ(frame.components[0].v, GetParam().lumaV);
-  EXPECT_EQ(w().SavePath, target);
-  EXPECT_EQ(w().SaveDialogPath, target);
+  EXPECT_EQ(w().controller().session().paths.save, target);
+  EXPECT_EQ(w().controller().session().paths.saveDialog, target);
   expectLoaded();
 }
 
@@ -92,7 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Settings, SavedFileTest,
 
 TEST_F(SaveTest, ResampledPictureIsSavedAtItsNewSize) {
   openGoodPicture();
-  w().XObr[0]->ResizeImage(200, 150);
+  dialogs_.inputAnswers.push_back(QStringLiteral("200"));
+  dialogs_.inputAnswers.push_back(QStringLiteral("150"));
+  w().ui.resizeBothAction->trigger();
+  settle();
   const QString target = dir_.filePath(QStringLiteral("small.JPG"));
   saveAs(target);
   const JpegFrame frame = probeJpeg(readFile(target));
@@ -102,15 +101,18 @@ TEST_F(SaveTest, ResampledPictureIsSavedAtItsNewSize) {
 
 TEST_F(SaveTest, FailedSaveKeepsTheWindowLoaded) {
   openGoodPicture();
-  const QString labels = w().Label1[2]->text() + w().Label1[3]->text() + w().Label1[4]->text();
+  const QString labels = w().ui.sourceSizeLabel->text() + w().ui.compressedSizeLabel->text() +
+                         w().ui.fileSizeLabel->text();
   const QString target = dir_.filePath(QStringLiteral("chybí složka/out.JPG"));
   saveAs(target);
   EXPECT_EQ(dialogs_.messages, QStringList{kSave});
   expectLoaded();
-  EXPECT_EQ(w().Label1[2]->text() + w().Label1[3]->text() + w().Label1[4]->text(), labels);
+  EXPECT_EQ(w().ui.sourceSizeLabel->text() + w().ui.compressedSizeLabel->text() +
+                w().ui.fileSizeLabel->text(),
+            labels);
   EXPECT_FALSE(QFileInfo::exists(target));
-  EXPECT_EQ(w().SavePath, target);
-  EXPECT_EQ(w().SaveDialogPath, target);
+  EXPECT_EQ(w().controller().session().paths.save, target);
+  EXPECT_EQ(w().controller().session().paths.saveDialog, target);
   // Another target works at once.
   const QString good = dir_.filePath(QStringLiteral("out.JPG"));
   saveAs(good);
@@ -124,12 +126,13 @@ TEST_F(SaveTest, CancelledSaveWritesNothing) {
   saveAs(target);
   const QByteArray saved = readFile(target);
   ASSERT_FALSE(saved.isEmpty());
-  w().HScroll1[0]->setValue(200);  // the next save would differ
+  w().ui.chrominanceBar->setValue(200);
+  settle();  // the next save would differ
   saveAs(QString());
   EXPECT_EQ(readFile(target), saved);
   EXPECT_TRUE(dialogs_.messages.isEmpty());
-  EXPECT_EQ(w().SavePath, target);
-  EXPECT_EQ(w().SaveDialogPath, target);
+  EXPECT_EQ(w().controller().session().paths.save, target);
+  EXPECT_EQ(w().controller().session().paths.saveDialog, target);
   EXPECT_EQ(dialogs_.saveSetups.back().initialPath, target);
 }
 
@@ -139,17 +142,17 @@ TEST_F(SaveTest, CancelledFirstSaveWritesNothing) {
   saveAs(QString());
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), before);
   EXPECT_TRUE(dialogs_.messages.isEmpty());
-  EXPECT_TRUE(w().SavePath.isEmpty());
+  EXPECT_TRUE(w().controller().session().paths.save.isEmpty());
   expectLoaded();
 }
 
 TEST_F(WorkflowTest, ExitClosesWithoutAQuestion) {
   openGoodPicture();
-  w().ZZB_Click(2);
+  w().ui.exitAction->trigger();
   settle();
   EXPECT_FALSE(w().isVisible());
-  EXPECT_TRUE(w().XObr[0]->bitmap().isNull());
-  EXPECT_TRUE(w().XObr[1]->bitmap().isNull());
+  EXPECT_FALSE(w().ui.sourceView->hasPicture());
+  EXPECT_FALSE(w().ui.previewView->hasPicture());
   EXPECT_TRUE(dialogs_.messages.isEmpty());
   EXPECT_TRUE(dialogs_.saveSetups.empty());
 }

@@ -2,20 +2,20 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStringLiteral>
 #include <QWindow>
 #include <cmath>
 
-#include "imaging/view/imaging_view.h"
-#include "main_window/mouse_pointer.h"
-#include "startup/app_state.h"
+#include "support/wait.h"
+#include "view/picture_view.h"
+#include "windows/mouse_pointer.h"
 
 namespace {
 const QString kTitle = QStringLiteral("  Vorlux Shw.verze - Optimalizace JPG a vUZE      ");
@@ -23,22 +23,25 @@ const QString kTitle = QStringLiteral("  Vorlux Shw.verze - Optimalizace JPG a v
 
 void WorkflowTest::SetUp() {
   ASSERT_TRUE(dir_.isValid());
-  Startup::AppFolder = dir_.path() + QLatin1Char('/');
-  Startup::ImageLoaded = false;
   QGuiApplication::setQuitOnLastWindowClosed(false);
-  window_ = std::make_unique<FFRm>(dialogs_);
+  MainWindowContext context;
+  context.appFolder = dir_.path() + QLatin1Char('/');
+  context.work = pictureWork();
+  window_ = std::make_unique<MainWindow>(dialogs_, context);
   window_->show();
   settle();
 }
 
 void WorkflowTest::TearDown() {
   window_.reset();
-  settle();
+  QCoreApplication::processEvents();
   MousePointer::setDefault();
 }
 
 void WorkflowTest::settle() {
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(waitUntil([this] { return !w().controller().preview().isRunning(); }));
+  QCoreApplication::processEvents();
 }
 
 QString WorkflowTest::writePicture(const QString& name, int width, int height, const char* format) {
@@ -69,7 +72,8 @@ QString WorkflowTest::writeJunk(const QString& name, int bytes) {
 
 void WorkflowTest::open(const QString& path) {
   dialogs_.openAnswers.push_back(path);
-  w().ZZB_Click(0);
+  w().ui.openAction->trigger();
+  settle();
 }
 
 QString WorkflowTest::openGoodPicture() {
@@ -80,53 +84,57 @@ QString WorkflowTest::openGoodPicture() {
 }
 
 void WorkflowTest::expectEmpty(bool sizeLabelsBlank) {
-  EXPECT_FALSE(Startup::ImageLoaded);
-  EXPECT_FALSE(w().XObr[0]->isVisible());
-  EXPECT_FALSE(w().XObr[1]->isVisible());
-  EXPECT_TRUE(w().XObr[0]->bitmap().isNull());
-  EXPECT_TRUE(w().XObr[1]->bitmap().isNull());
-  EXPECT_TRUE(w().XObr[0]->saveBuffer().empty());
+  EXPECT_FALSE(session().isLoaded());
+  EXPECT_FALSE(w().ui.sourceView->isVisible());
+  EXPECT_FALSE(w().ui.previewView->isVisible());
+  EXPECT_FALSE(w().ui.sourceView->hasPicture());
+  EXPECT_FALSE(w().ui.previewView->hasPicture());
+  EXPECT_FALSE(session().source());
   EXPECT_EQ(w().windowTitle(), kTitle);
   if (sizeLabelsBlank) {
-    for (int i : {2, 3, 4}) EXPECT_EQ(w().Label1[i]->text(), QString()) << "Label1 " << i;
+    EXPECT_EQ(w().ui.sourceSizeLabel->text(), QString());
+    EXPECT_EQ(w().ui.compressedSizeLabel->text(), QString());
+    EXPECT_EQ(w().ui.fileSizeLabel->text(), QString());
   }
-  EXPECT_FALSE(w().ZZB[1]->isEnabled());
-  EXPECT_FALSE(w().ZZA[1]->isEnabled());
-  EXPECT_FALSE(w().ZZA[2]->isEnabled());
-  EXPECT_FALSE(w().Frame1[0]->isEnabled());
-  EXPECT_TRUE(w().ZZB[0]->isEnabled());
-  EXPECT_TRUE(w().ZZB[2]->isEnabled());
-  EXPECT_TRUE(w().ZZA[3]->isEnabled());
+  EXPECT_FALSE(w().ui.saveAsAction->isEnabled());
+  EXPECT_FALSE(w().ui.editMenu->isEnabled());
+  EXPECT_FALSE(w().ui.magnificationMenu->isEnabled());
+  EXPECT_FALSE(w().ui.settingsFrame->isEnabled());
+  EXPECT_TRUE(w().ui.openAction->isEnabled());
+  EXPECT_TRUE(w().ui.exitAction->isEnabled());
+  EXPECT_TRUE(w().ui.colourMenu->isEnabled());
   EXPECT_FALSE(MousePointer::isHourglass());
 }
 
 void WorkflowTest::expectLoaded() {
-  EXPECT_TRUE(Startup::ImageLoaded);
-  EXPECT_TRUE(w().XObr[0]->isVisible());
-  EXPECT_TRUE(w().XObr[1]->isVisible());
-  EXPECT_FALSE(w().XObr[0]->bitmap().isNull());
-  EXPECT_FALSE(w().XObr[1]->bitmap().isNull());
-  EXPECT_TRUE(w().XObr[0]->saveBuffer().empty());
-  EXPECT_EQ(w().windowHandle()->title(), kTitle + w().SourcePath);
-  EXPECT_TRUE(w().ZZB[1]->isEnabled());
-  EXPECT_TRUE(w().ZZA[1]->isEnabled());
-  EXPECT_TRUE(w().ZZA[2]->isEnabled());
-  EXPECT_TRUE(w().Frame1[0]->isEnabled());
+  EXPECT_TRUE(session().isLoaded());
+  EXPECT_TRUE(w().ui.sourceView->isVisible());
+  EXPECT_TRUE(w().ui.previewView->isVisible());
+  EXPECT_TRUE(w().ui.sourceView->hasPicture());
+  EXPECT_TRUE(w().ui.previewView->hasPicture());
+  EXPECT_EQ(w().ui.sourceView->picture(), session().source());
+  EXPECT_EQ(w().windowHandle()->title(), kTitle + session().paths.source);
+  EXPECT_TRUE(w().ui.saveAsAction->isEnabled());
+  EXPECT_TRUE(w().ui.editMenu->isEnabled());
+  EXPECT_TRUE(w().ui.magnificationMenu->isEnabled());
+  EXPECT_TRUE(w().ui.settingsFrame->isEnabled());
   EXPECT_FALSE(MousePointer::isHourglass());
 }
 
 int64_t WorkflowTest::compressedSize(const vorlux::JpegSettings& settings) {
   std::vector<uint8_t> out;
-  EXPECT_EQ(vorlux::encodeJpeg(w().XObr[0]->bitmap(), settings, out), vorlux::Status::Ok);
+  EXPECT_EQ(vorlux::encodeJpeg(*session().source(), settings, out), vorlux::Status::Ok);
   return static_cast<int64_t>(out.size());
 }
 
 vorlux::JpegSettings WorkflowTest::settingsShown() {
   vorlux::JpegSettings s;
-  s.chrominanceFactor = w().HScroll1[0]->value();
-  s.luminanceFactor = w().HScroll1[1]->value();
-  s.grayscale = w().Check1->isChecked();
-  s.subsampling = w().XObr[0]->jpegSettings().subsampling;
+  s.chrominanceFactor = w().ui.chrominanceBar->value();
+  s.luminanceFactor = w().ui.luminanceBar->value();
+  s.grayscale = w().ui.grayscaleBox->isChecked();
+  for (int i = 0; i < 4; ++i) {
+    if (w().ui.subsamplingOptions[i]->isChecked()) s.subsampling = vorlux::Subsampling(i);
+  }
   return s;
 }
 

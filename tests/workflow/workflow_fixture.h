@@ -5,40 +5,44 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/main_controller.h"
 #include "imaging/jpeg_encoder.h"
-#include "main_window/ffrm.h"
 #include "support/scripted_dialogs.h"
+#include "windows/main_window.h"
 
 // A real main window, shown offscreen, whose dialogs answer from a script.
 class WorkflowTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The picture work the window uses; null: the imaging core.
+  virtual std::shared_ptr<PictureWork> pictureWork() { return nullptr; }
 
-  FFRm& w() { return *window_; }
+  MainWindow& w() { return *window_; }
+  Session& session() { return window_->controller().session(); }
   // Writes a width x height picture (a colourful pattern) in the test folder.
   QString writePicture(const QString& name, int width, int height, const char* format = "JPG");
   // A file of `bytes` junk bytes under `name`.
   QString writeJunk(const QString& name, int bytes = 2000);
-  // File menu, Open, with the dialog answering `path` ("" = cancel).
+  // File menu, Open, with the dialog answering `path` ("" = cancel); waits for the preview.
   void open(const QString& path);
   // Opens a fresh 640 x 480 JPEG and expects the window Loaded.
   QString openGoodPicture();
-  // Lets posted events and timers run.
-  static void settle();
+  // Lets posted events run and waits until no preview job is running.
+  void settle();
 
   // Empty state; `sizeLabelsBlank` false when the size labels still hold
   // their design captions (nothing was ever loaded).
   void expectEmpty(bool sizeLabelsBlank = true);
   void expectLoaded();
-  // Size in bytes of view 0's picture compressed with `settings`.
+  // Size in bytes of the source picture compressed with `settings`.
   int64_t compressedSize(const vorlux::JpegSettings& settings);
-  // The settings the window's controls stand for now (subsampling as view 0 holds it).
+  // The settings the window's controls stand for now.
   vorlux::JpegSettings settingsShown();
 
   QTemporaryDir dir_;
   ScriptedDialogs dialogs_;
-  std::unique_ptr<FFRm> window_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 // The file's bytes, or an empty array.

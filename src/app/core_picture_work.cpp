@@ -1,0 +1,100 @@
+#include <new>
+#include <span>
+#include <vector>
+
+#include "app/picture_work.h"
+#include "imaging/picture_decoder.h"
+#include "imaging/picture_file.h"
+#include "imaging/resampler.h"
+
+namespace {
+
+using vorlux::Bitmap;
+using vorlux::Status;
+
+template <typename Result, typename Op>
+Result guardedAgainstExhaustion(Op op) {
+  try {
+    return op();
+  } catch (const std::bad_alloc&) {
+    Result failed;
+    failed.status = Status::OutOfMemory;
+    return failed;
+  }
+}
+
+std::span<const uint8_t> bytesOf(const vorlux::ColourProfile& profile) {
+  return profile ? std::span<const uint8_t>(*profile) : std::span<const uint8_t>();
+}
+
+class CorePictureWork : public PictureWork {
+ public:
+  LoadedPicture load(const QString& path) override {
+    return guardedAgainstExhaustion<LoadedPicture>([&] {
+      vorlux::LoadedPicture file;
+      LoadedPicture result;
+      result.status = vorlux::loadPictureFile(path, file);
+      if (result.status != Status::Ok) return result;
+      result.bitmap = std::make_shared<const Bitmap>(std::move(file.bitmap));
+      result.fileBytes = file.fileBytes;
+      result.colourProfile = std::move(file.colourProfile);
+      return result;
+    });
+  }
+
+  ResampledPicture resample(const Bitmap& source, int width, int height) override {
+    return guardedAgainstExhaustion<ResampledPicture>([&] {
+      Bitmap target;
+      const Status status = vorlux::resample(source, width, height, target);
+      if (status != Status::Ok) return ResampledPicture{status, nullptr};
+      return ResampledPicture{Status::Ok, std::make_shared<const Bitmap>(std::move(target))};
+    });
+  }
+
+  CompressedPreview compress(const Bitmap& source, const vorlux::JpegSettings& settings,
+                             const vorlux::ColourProfile& profile, std::stop_token stop) override {
+    return guardedAgainstExhaustion<CompressedPreview>([&] {
+      CompressedPreview result;
+      std::vector<uint8_t> jpeg;
+      Bitmap decoded;
+      // The encoder hands over a baseline JPEG of the final coefficients while
+      // it still tries scan scripts: it decodes to the same pixels as the
+      // final file, faster than a progressive one would.
+      const auto decodeBaseline = [&](std::span<const uint8_t> baseline) noexcept {
+        if (stop.stop_requested()) return Status::Cancelled;
+        try {
+          return vorlux::decodeJpegInto(baseline, decoded);
+        } catch (const std::bad_alloc&) {
+          return Status::OutOfMemory;
+        }
+      };
+      result.status = vorlux::encodeJpeg(source, settings, jpeg, bytesOf(profile), decodeBaseline);
+      if (result.status == Status::Cancelled || stop.stop_requested()) {
+        result.cancelled = true;
+        return result;
+      }
+      if (result.status != Status::Ok) return result;
+      if (decoded.isNull()) {
+        // An encoder that skipped the hand-over: decode the file itself.
+        result.status = vorlux::decodeJpegInto(jpeg, decoded);
+        if (result.status != Status::Ok) return result;
+      }
+      result.jpegBytes = static_cast<int64_t>(jpeg.size());
+      result.decoded = std::make_shared<const Bitmap>(std::move(decoded));
+      return result;
+    });
+  }
+
+  Status save(const Bitmap& source, const vorlux::JpegSettings& settings,
+              const vorlux::ColourProfile& profile, const QString& path) override {
+    try {
+      return vorlux::saveJpegFile(source, settings, path, bytesOf(profile));
+    } catch (const std::bad_alloc&) {
+      return Status::OutOfMemory;
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<PictureWork> makeCorePictureWork() { return std::make_unique<CorePictureWork>(); }

@@ -1,0 +1,58 @@
+#include "app/main_controller.h"
+
+#include <utility>
+
+#include "app/main_view.h"
+#include "app/picture_work.h"
+#include "app/size_texts.h"
+
+MainController::MainController(MainView& view, UserDialogs& dialogs, QString appFolder,
+                               std::shared_ptr<PictureWork> work)
+    : view_(view),
+      work_(work ? std::move(work) : std::shared_ptr<PictureWork>(makeCorePictureWork())),
+      session_(std::move(appFolder)),
+      check_(dialogs, [this] { resetToEmpty(workspace_); }),
+      preview_(session_, view_, *work_, check_),
+      workspace_{session_, view_, dialogs, *work_, check_, preview_},
+      files_(workspace_),
+      resizing_(workspace_),
+      magnification_(workspace_) {}
+
+MainController::~MainController() { preview_.cancelAndWait(); }
+
+void MainController::setChrominanceFactor(int factor) {
+  session_.settings.chrominanceFactor = factor;
+  factorsChanged();
+}
+
+void MainController::setLuminanceFactor(int factor) {
+  session_.settings.luminanceFactor = factor;
+  factorsChanged();
+}
+
+void MainController::factorsChanged() {
+  // Both value texts are rewritten whichever bar moved.
+  view_.setFactorTexts(SizeText::number(session_.settings.chrominanceFactor),
+                       SizeText::number(session_.settings.luminanceFactor));
+  preview_.refresh();
+}
+
+void MainController::setGrayscale(bool gray) {
+  session_.settings.grayscale = gray;
+  preview_.refresh();
+}
+
+void MainController::setSubsampling(int mode) {
+  if (mode < 0 || mode > 3) return;
+  session_.settings.subsampling = static_cast<vorlux::Subsampling>(mode);
+  preview_.refresh();
+}
+
+void MainController::windowResized() { preview_.refresh(); }
+
+void MainController::unload() {
+  preview_.cancelAndWait();
+  session_.setSource(nullptr);
+  view_.showSourcePicture(nullptr);
+  view_.showPreview(nullptr, QString());
+}

@@ -1,0 +1,59 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "app/file_commands.h"
+#include "app/magnification_command.h"
+#include "app/preview_pipeline.h"
+#include "app/resize_command.h"
+#include "app/session.h"
+#include "app/status_check.h"
+#include "app/workspace.h"
+
+class MainView;
+class PictureWork;
+class UserDialogs;
+
+// The application logic behind the main window: the session and the commands.
+// The window forwards its menus and controls here and shows what it is told
+// through MainView.
+class MainController {
+ public:
+  // `work` may be null: the imaging core does the work then.
+  MainController(MainView& view, UserDialogs& dialogs, QString appFolder,
+                 std::shared_ptr<PictureWork> work = nullptr);
+  ~MainController();
+
+  Session& session() { return session_; }
+  const Session& session() const { return session_; }
+  PreviewPipeline& preview() { return preview_; }
+  StatusCheck& statusCheck() { return check_; }
+  FileCommands& files() { return files_; }
+  ResizeCommand& resizing() { return resizing_; }
+  MagnificationCommand& magnification() { return magnification_; }
+
+  // The settings frame.
+  void setChrominanceFactor(int factor);
+  void setLuminanceFactor(int factor);
+  void setGrayscale(bool gray);
+  void setSubsampling(int mode);  // 0..3, as the options are ordered
+
+  // The window's size changed: the preview is recompressed.
+  void windowResized();
+  // The window closes: no job outlives it and the views let their pictures go.
+  void unload();
+
+ private:
+  void factorsChanged();
+
+  MainView& view_;
+  std::shared_ptr<PictureWork> work_;
+  Session session_;
+  StatusCheck check_;
+  PreviewPipeline preview_;
+  Workspace workspace_;
+  FileCommands files_;
+  ResizeCommand resizing_;
+  MagnificationCommand magnification_;
+};

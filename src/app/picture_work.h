@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+
+#include "app/picture.h"
+#include "imaging/colour_profile.h"
+#include "imaging/jpeg_encoder.h"
+#include "imaging/status.h"
+
+struct LoadedPicture {
+  vorlux::Status status = vorlux::Status::Ok;
+  Picture bitmap;                       // 24 bits per pixel
+  int64_t fileBytes = 0;                // length of the file read
+  vorlux::ColourProfile colourProfile;  // the file's ICC profile; null if none
+};
+
+struct ResampledPicture {
+  vorlux::Status status = vorlux::Status::Ok;
+  Picture bitmap;
+};
+
+struct CompressedPreview {
+  vorlux::Status status = vorlux::Status::Ok;
+  bool cancelled = false;
+  int64_t jpegBytes = 0;  // size of the compressed JPEG
+  Picture decoded;        // the JPEG decoded again, as the preview shows it
+};
+
+// The picture work behind the commands, behind an interface so tests can
+// slow it down or make it fail.
+class PictureWork {
+ public:
+  virtual ~PictureWork() = default;
+  virtual LoadedPicture load(const QString& path) = 0;
+  virtual ResampledPicture resample(const vorlux::Bitmap& source, int width, int height) = 0;
+  // Runs off the GUI thread, possibly several at once; stops early (cancelled)
+  // once `stop` is requested. The JPEG carries `profile` where it suits the
+  // output, so the byte count is that of the saved file.
+  virtual CompressedPreview compress(const vorlux::Bitmap& source,
+                                     const vorlux::JpegSettings& settings,
+                                     const vorlux::ColourProfile& profile,
+                                     std::stop_token stop) = 0;
+  virtual vorlux::Status save(const vorlux::Bitmap& source, const vorlux::JpegSettings& settings,
+                              const vorlux::ColourProfile& profile, const QString& path) = 0;
+};
+
+// The imaging core's implementation.
+std::unique_ptr<PictureWork> makeCorePictureWork();

@@ -1,0 +1,52 @@
+#pragma once
+#include <QFuture>
+#include <QObject>
+#include <cstdint>
+#include <stop_token>
+#include <vector>
+
+#include "app/picture_work.h"
+
+class MainView;
+class Session;
+class StatusCheck;
+
+// Recompresses the source picture into the preview off the GUI thread. Each
+// refresh starts a job on a snapshot of the picture and the settings and
+// supersedes the one before it: an older job is told to stop and its result
+// is dropped. The preview, its byte count and the pointer change together
+// when the newest job ends; a failure gives the compression message and the
+// reset.
+class PreviewPipeline : public QObject {
+  Q_OBJECT
+ public:
+  PreviewPipeline(Session& session, MainView& view, PictureWork& work, StatusCheck& check);
+  // Waits for the jobs still running: they read pictures this program owns.
+  ~PreviewPipeline() override;
+
+  // Nothing happens without a picture.
+  void refresh();
+  // Drops the running job's result (the job is told to stop).
+  void cancel();
+  // cancel(), then waits until no job runs any more.
+  void cancelAndWait();
+  // A job whose result is still wanted is running.
+  bool isRunning() const { return running_; }
+
+ signals:
+  // The newest job has ended and its result is shown (or reported).
+  void settled();
+
+ private:
+  void apply(const CompressedPreview& result);
+  void forgetFinishedJobs();
+
+  Session& session_;
+  MainView& view_;
+  PictureWork& work_;
+  StatusCheck& check_;
+  uint64_t generation_ = 0;
+  bool running_ = false;
+  std::stop_source stop_;
+  std::vector<QFuture<CompressedPreview>> jobs_;
+};

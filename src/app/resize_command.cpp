@@ -1,0 +1,88 @@
+#include "app/resize_command.h"
+
+#include <optional>
+
+#include "app/answer_reading.h"
+#include "app/main_view.h"
+#include "app/picture_work.h"
+#include "app/preview_pipeline.h"
+#include "app/session.h"
+#include "app/status_check.h"
+#include "app/texts.h"
+#include "app/user_dialogs.h"
+#include "app/workspace.h"
+#include "imaging/resize_rules.h"
+
+namespace {
+
+bool withinBounds(const std::optional<int32_t>& side) {
+  return side && vorlux::isResizeSide(*side);
+}
+
+}  // namespace
+
+void ResizeCommand::resize(ResizeMode mode) {
+  if (!ws_.session.hasPicture()) return;
+  const Picture source = ws_.session.source();
+  const int32_t width = source->width();
+  const int32_t height = source->height();
+  UserDialogs& dialogs = ws_.dialogs;
+  std::optional<int32_t> newWidth;
+  std::optional<int32_t> newHeight;
+  switch (mode) {
+    case ResizeMode::ByWidth:
+      newWidth = vorlux::readAnswer(dialogs.inputText(AppText::promptByWidth()));
+      ws_.view.setBusyPointer(true);
+      if (newWidth) newHeight = vorlux::partnerSide(*newWidth, width, height);
+      break;
+    case ResizeMode::ByHeight:
+      newHeight = vorlux::readAnswer(dialogs.inputText(AppText::promptByHeight()));
+      ws_.view.setBusyPointer(true);
+      if (newHeight) newWidth = vorlux::partnerSide(*newHeight, height, width);
+      break;
+    case ResizeMode::ByWidthAndHeight:
+      newWidth = vorlux::readAnswer(dialogs.inputText(AppText::promptWidth()));
+      ws_.view.setBusyPointer(true);
+      if (!withinBounds(newWidth)) {
+        ws_.view.setBusyPointer(false);
+        return;
+      }
+      // The hourglass stays while the second question is open.
+      newHeight = vorlux::readAnswer(dialogs.inputText(AppText::promptHeight()));
+      break;
+  }
+  if (!withinBounds(newWidth) || !withinBounds(newHeight)) {
+    ws_.view.setBusyPointer(false);
+    return;
+  }
+
+  ws_.preview.cancel();
+  ResampledPicture resampled = ws_.work.resample(*source, *newWidth, *newHeight);
+  if (!ws_.check.passed(CheckKind::Resample, resampled.status != vorlux::Status::Ok)) return;
+  ws_.session.setSource(resampled.bitmap, ws_.session.colourProfile());
+  ws_.view.showSourcePicture(resampled.bitmap);
+  ws_.view.setSourceSizeText(sourceSizeText(ws_));
+  finish();
+}
+
+void ResizeCommand::restore() {
+  if (!ws_.session.hasPicture()) return;
+  ws_.preview.cancel();
+  // Reload rather than undo in memory: the user asked for the picture as it
+  // is in the file.
+  ws_.session.setSource(nullptr);
+  ws_.view.showSourcePicture(nullptr);
+  LoadedPicture loaded = ws_.work.load(ws_.session.paths.source);
+  if (!ws_.check.passed(CheckKind::Load, loaded.status != vorlux::Status::Ok)) return;
+  ws_.session.setSource(loaded.bitmap, loaded.colourProfile);
+  ws_.view.showSourcePicture(loaded.bitmap);
+  ws_.view.setSourceSizeText(sourceSizeText(ws_));
+  finish();
+}
+
+void ResizeCommand::finish() {
+  ws_.view.setMagnification(1);
+  ws_.view.layoutViews();
+  // The preview shows the hourglass until the new compression is in.
+  ws_.preview.refresh();
+}

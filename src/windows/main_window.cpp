@@ -1,0 +1,139 @@
+#include "paths/data_files.h"
+#include "windows/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
+
+#include "app/background_colours.h"
+#include "app/main_controller.h"
+#include "view/picture_view.h"
+#include "windows/help_window.h"
+#include "windows/menu_state.h"
+#include "windows/mouse_pointer.h"
+
+namespace {
+
+QColor fromBbggrr(uint32_t c) {
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
+}
+
+}  // namespace
+
+int MainWindow::clientWidth() const { return client_->width(); }
+int MainWindow::clientHeight() const { return client_->height(); }
+
+void MainWindow::chooseBackground(int choice) {
+  if (choice < 0 || choice >= static_cast<int>(kBackgroundColours.size())) return;
+  backColour_ = kBackgroundColours[static_cast<size_t>(choice)];
+  applyBackColour();
+  for (size_t i = 0; i < ui.colourActions.size(); ++i) {
+    const bool chosen = static_cast<int>(i) == choice;
+    if (ui.colourActions[i]->isChecked() != chosen) ui.colourActions[i]->setChecked(chosen);
+  }
+}
+
+void MainWindow::applyBackColour() {
+  client_->setAutoFillBackground(true);
+  QPalette palette = client_->palette();
+  palette.setColor(QPalette::Window, fromBbggrr(backColour_));
+  client_->setPalette(palette);
+}
+
+void MainWindow::showSourcePicture(Picture picture) {
+  ui.sourceView->setPicture(std::move(picture));
+}
+
+void MainWindow::showPreview(Picture picture, const QString& compressedSizeText) {
+  ui.previewView->setPicture(std::move(picture));
+  ui.compressedSizeLabel->setText(compressedSizeText);
+}
+
+void MainWindow::setSourceSizeText(const QString& text) { ui.sourceSizeLabel->setText(text); }
+void MainWindow::setFileSizeText(const QString& text) { ui.fileSizeLabel->setText(text); }
+
+void MainWindow::setFactorTexts(const QString& chrominance, const QString& luminance) {
+  ui.chrominanceValue->setText(chrominance);
+  ui.luminanceValue->setText(luminance);
+}
+
+void MainWindow::setCaption(const QString& caption) { setWindowTitle(caption); }
+
+void MainWindow::setPicturesVisible(bool visible) {
+  ui.sourceView->setVisible(visible);
+  ui.previewView->setVisible(visible);
+}
+
+void MainWindow::setPictureCommandsEnabled(bool enabled) {
+  ui.saveAsAction->setEnabled(enabled);
+  setMenuEnabled(ui.editMenu, enabled);
+  setMenuEnabled(ui.magnificationMenu, enabled);
+  ui.settingsFrame->setEnabled(enabled);
+}
+
+void MainWindow::setMagnification(int factor) {
+  ui.sourceView->zoomTo(factor);
+  ui.previewView->zoomTo(factor);
+}
+
+void MainWindow::setBusyPointer(bool busy) {
+  if (busy) {
+    MousePointer::setHourglass();
+  } else {
+    MousePointer::setDefault();
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (unloaded_) return;
+  keepMinimumWidth(event->oldSize());
+  layoutFrameStrip();
+  controller_->windowResized();
+  layoutViews();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!unloaded_) {
+    unloaded_ = true;
+    controller_->unload();
+    // The start-up window is long gone by now; only the help window may be open.
+    if (helpWindow_) helpWindow_->close();
+  }
+  event->accept();
+}
+
+QString MainWindow::helpDocumentPath(const QString& name) const {
+  // Beside the program in a build tree, under share/vorlux once installed.
+  const QString found = vorlux::dataFilePath(name, context_.appFolder);
+  return found.isEmpty() ? context_.appFolder + name : found;
+}
+
+void MainWindow::showHelp(HelpEntry entry) {
+  if (!helpWindow_) {
+    // A top-level window of its own, with no owner; it goes when this window does.
+    helpWindow_ = new HelpWindow(nullptr);
+  }
+  switch (entry) {
+    case HelpEntry::Usage:
+      helpWindow_->showDocument(helpDocumentPath(QStringLiteral("Vorlux.rtf")));
+      break;
+    case HelpEntry::About:
+      helpWindow_->showAbout();
+      break;
+    case HelpEntry::FamilyText:
+      helpWindow_->showDocument(helpDocumentPath(QStringLiteral("TessalySw.rtf")));
+      break;
+    case HelpEntry::Sample:
+      helpWindow_->showSample();
+      break;
+  }
+  centreInWorkArea(*helpWindow_, context_.workArea);
+  helpWindow_->show();
+  helpWindow_->raise();
+}
