@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
     environment.availablePixels = screen->availableGeometry();
   }
   environment.showModal = [](StartupWindow& window) { window.exec(); };
+  // "vorlux FILE": the file opens after the start-up window, as File, Open would open it.
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() > 1) environment.fileToOpen = QFileInfo(arguments.at(1)).absoluteFilePath();
 
   QtUserDialogs dialogs;
   std::unique_ptr<MainWindow> mainWindow = runStartup(dialogs, environment);

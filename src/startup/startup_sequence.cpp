@@ -21,5 +21,6 @@ std::unique_ptr<MainWindow> runStartup(UserDialogs& dialogs,
   if (environment.showModal) environment.showModal(*startupWindow);
   mainWindow->show();
   startupWindow.reset();
+  if (!environment.fileToOpen.isEmpty()) mainWindow->openFile(environment.fileToOpen);
   return mainWindow;
 }

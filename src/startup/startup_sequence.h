@@ -16,10 +16,12 @@ struct StartupEnvironment {
   QRect availablePixels;                          // the primary screen's work area
   std::function<void(StartupWindow&)> showModal;  // returns once the window is hidden
   std::shared_ptr<PictureWork> work;              // null: the imaging core
+  QString fileToOpen;                             // opened once the main window shows; "" for none
 };
 
 // The start-up: builds the main window hidden (laid out, quality bars at their
 // start values), centres both windows in the work area, shows the start-up
 // window modally, then the main window. Returns the main window, shown; the
-// start-up window is gone.
+// start-up window is gone. A file named on the command line is then opened as
+// File, Open would open it.
 std::unique_ptr<MainWindow> runStartup(UserDialogs& dialogs, const StartupEnvironment& environment);

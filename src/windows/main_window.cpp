@@ -2,9 +2,12 @@
 #include "windows/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -112,6 +115,38 @@ QString MainWindow::helpDocumentPath(const QString& name) const {
   // Beside the program in a build tree, under share/vorlux once installed.
   const QString found = vorlux::dataFilePath(name, context_.appFolder);
   return found.isEmpty() ? context_.appFolder + name : found;
+}
+
+namespace {
+
+// The one local file a drag carries, or "" when it carries anything else.
+QString droppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return QString();
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return QString();
+  return urls.front().toLocalFile();
+}
+
+}  // namespace
+
+bool MainWindow::openFile(const QString& path) {
+  // A dialog of ours is waiting for an answer inside a command: opening now
+  // would run a second command inside the first.
+  if (QApplication::activeModalWidget() || unloaded_ || path.isEmpty()) return false;
+  controller_->files().openChosen(path);
+  return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!droppedFile(event->mimeData()).isEmpty() && !QApplication::activeModalWidget()) {
+    event->acceptProposedAction();
+  }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString path = droppedFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->setAccepted(openFile(path));
 }
 
 void MainWindow::showHelp(HelpEntry entry) {

@@ -110,6 +110,10 @@ class MainWindow : public QMainWindow, public MainView {
   // A background colour from the menu, by its place there; its item alone is checked.
   void chooseBackground(int choice);
 
+  // Opens a file as File, Open would with that answer; false (nothing done)
+  // while a dialog of the program is open.
+  bool openFile(const QString& path);
+
   enum class HelpEntry { Usage, About, FamilyText, Sample };
   void showHelp(HelpEntry entry);
   // The help document `name`, where this installation keeps it.
@@ -132,6 +136,8 @@ class MainWindow : public QMainWindow, public MainView {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // main_window_design.cpp

@@ -90,6 +90,8 @@ MainWindow::MainWindow(UserDialogs& dialogs, MainWindowContext context, QWidget*
   client_->setObjectName(QStringLiteral("client"));
   client_->setFont(designFont());
   setCentralWidget(client_);
+  // A picture file dropped anywhere on the window opens like File, Open.
+  setAcceptDrops(true);
   buildControls();
   buildMenus();
   applyBackColour();

@@ -26,6 +26,30 @@ void applyInitialPath(QFileDialog& dialog, const QString& initialPath) {
   dialog.selectFile(info.fileName());
 }
 
+// The file's own mode bits, as "read-only" means them (the user's own access
+// is no guide for root).
+bool hasWriteBit(const QFileInfo& info) {
+  return (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)) != 0;
+}
+
+// Why a save target cannot be written, or "" when it can: the folder must
+// exist and take new files, an existing file must not be read-only.
+QString saveRefusal(const QString& path) {
+  const QFileInfo target(path);
+  const QFileInfo folder(target.absolutePath());
+  if (!folder.isDir()) return QStringLiteral("Složka %1 neexistuje.").arg(folder.filePath());
+  if (target.exists()) {
+    if (!target.isFile() || !target.isWritable() || !hasWriteBit(target)) {
+      return QStringLiteral("Soubor %1 je jen pro čtení.").arg(target.fileName());
+    }
+    return QString();
+  }
+  if (!folder.isWritable() || !hasWriteBit(folder)) {
+    return QStringLiteral("Do složky %1 nelze zapisovat.").arg(folder.filePath());
+  }
+  return QString();
+}
+
 }  // namespace
 
 QString QtUserDialogs::runFileDialog(const FileDialogSetup& setup, bool save) {
@@ -47,7 +71,16 @@ QString QtUserDialogs::runFileDialog(const FileDialogSetup& setup, bool save) {
   if (!setup.defaultExtension.isEmpty()) dialog.setDefaultSuffix(setup.defaultExtension);
   applyInitialPath(dialog, setup.initialPath);
 
-  if (dialog.exec() != QDialog::Accepted) return QString();
+  QString path;
+  while (true) {
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    path = dialog.selectedFiles().value(0);
+    const QString refusal = save ? saveRefusal(path) : QString();
+    if (refusal.isEmpty()) break;
+    // Nothing is written: the user chooses again, or cancels.
+    QMessageBox box(QMessageBox::Warning, defaultCaption(), refusal, QMessageBox::Ok, &dialog);
+    box.exec();
+  }
   // With the details hidden the dialog reports the description alone.
   const QString chosen = dialog.selectedNameFilter();
   for (int i = 0; i < filters.size(); ++i) {
@@ -55,7 +88,7 @@ QString QtUserDialogs::runFileDialog(const FileDialogSetup& setup, bool save) {
     if (f == chosen || f.left(f.lastIndexOf(QLatin1Char('('))).trimmed() == chosen)
       filterIndex_ = i;
   }
-  return dialog.selectedFiles().value(0);
+  return path;
 }
 
 QString QtUserDialogs::openFile(const FileDialogSetup& setup) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -160,5 +161,64 @@ TEST_F(FileDialogTest, ChosenFilterEntryIsOfferedAgain) {
   EXPECT_TRUE(png.contains(QStringLiteral("*.PNG")));
   EXPECT_TRUE(offered.contains(QStringLiteral("*.PNG")));
 }
+
+// Targets the save dialog refuses before anything is written; the user is
+// told why and chooses again.
+struct RefusedTarget {
+  const char* name;
+  const char* path;  // inside the test folder
+  const char* why;   // start of the warning
+};
+
+class SaveDialogRefusal : public FileDialogTest,
+                          public ::testing::WithParamInterface<RefusedTarget> {};
+
+TEST_P(SaveDialogRefusal, AsksAgainAndWritesNothing) {
+  const QString readOnlyFolder = folder.filePath(QStringLiteral("jen čtení"));
+  ASSERT_TRUE(QDir().mkpath(readOnlyFolder));
+  const QString readOnlyFile = folder.filePath(QStringLiteral("hotový.JPG"));
+  {
+    QFile file(readOnlyFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+  }
+  ASSERT_TRUE(QFile::setPermissions(readOnlyFile, QFile::ReadOwner | QFile::ReadGroup));
+  ASSERT_TRUE(QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::ExeOwner));
+
+  FileDialogSetup setup;
+  setup.initialPath = folder.path();
+  setup.filter = QStringLiteral("Soubor  *.JPG|*.JPG");
+  setup.defaultExtension = QStringLiteral("JPG");
+  setup.confirmOverwrite = false;
+  const QString target = folder.filePath(QString::fromUtf8(GetParam().path));
+  QString warning;
+  bool askedAgain = false;
+  whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->selectFile(target);
+    static_cast<QDialog*>(dialog)->accept();
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+      warning = box->text();
+      box->button(QMessageBox::Ok)->click();
+      whenShown<QFileDialog>([&](QFileDialog* again) {
+        askedAgain = true;
+        again->reject();
+      });
+    });
+  });
+  EXPECT_EQ(dialogs.saveFile(setup), QString());
+  EXPECT_TRUE(warning.startsWith(QString::fromUtf8(GetParam().why))) << warning.toStdString();
+  EXPECT_TRUE(askedAgain);
+  QFile old(readOnlyFile);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("old"));
+  QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SaveDialogRefusal,
+    ::testing::Values(RefusedTarget{"MissingFolder", "chybí/výstup.JPG", "Složka "},
+                      RefusedTarget{"ReadOnlyFile", "hotový.JPG", "Soubor hotový.JPG je jen"},
+                      RefusedTarget{"ReadOnlyFolder", "jen čtení/nový.JPG", "Do složky "}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

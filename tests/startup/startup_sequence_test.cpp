@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 #include "app/main_controller.h"
 #include "support/qstring_printer.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait.h"
 #include "windows/main_window.h"
 #include "windows/startup_window.h"
 
@@ -81,5 +86,64 @@ TEST(StartupSequence, LoadsTheMainWindowBeforeTheStartupWindowAndShowsItAfter) {
   EXPECT_EQ(countStartupWindows(), 0);
   mainWindow->close();
 }
+
+// "vorlux FILE": the file opens after the start-up window as File, Open would
+// open it, with the same texts and the same message on failure.
+struct ArgumentCase {
+  const char* name;
+  bool damaged;
+};
+
+class FileArgument : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(FileArgument, OpensAfterTheStartupWindowLikeTheOpenCommand) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath(QStringLiteral("z příkazové řádky.png"));
+  if (GetParam().damaged) {
+    QFile junk(path);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(3000, '\x5a'));
+  } else {
+    QImage picture(120, 80, QImage::Format_RGB888);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(path));
+  }
+  ScriptedDialogs dialogs;
+  bool mainWindowShownDuringStartup = true;
+  StartupEnvironment environment;
+  environment.executableFolder = folder.path();
+  environment.availablePixels = QRect(0, 0, 1280, 1024);
+  environment.fileToOpen = path;
+  environment.showModal = [&](StartupWindow& startupWindow) {
+    mainWindowShownDuringStartup = findMainWindow()->isVisible();
+    startupWindow.okButton()->click();
+  };
+
+  std::unique_ptr<MainWindow> window = runStartup(dialogs, environment);
+  EXPECT_FALSE(mainWindowShownDuringStartup);
+  EXPECT_TRUE(waitUntil([&] { return !window->controller().preview().isRunning(); }));
+  const Session& session = window->controller().session();
+  EXPECT_EQ(session.paths.source, path);
+  EXPECT_TRUE(dialogs.openSetups.empty());
+  const QString title = QStringLiteral("  Vorlux Shw.verze - Optimalizace JPG a vUZE      ");
+  if (GetParam().damaged) {
+    EXPECT_EQ(dialogs.messages,
+              QStringList{QStringLiteral(" Došlo k chybě při nahrávání souboru !")});
+    EXPECT_FALSE(session.isLoaded());
+    EXPECT_EQ(window->windowTitle(), title);
+  } else {
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(session.isLoaded());
+    EXPECT_EQ(window->windowTitle(), title + path);
+    EXPECT_EQ(window->ui.sourceSizeLabel->text(), QStringLiteral("28854 b., 120 x 80"));
+  }
+  window->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileArgument,
+                         ::testing::Values(ArgumentCase{"Picture", false},
+                                           ArgumentCase{"Damaged", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
