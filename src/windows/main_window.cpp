@@ -1,4 +1,3 @@
-#include "paths/data_files.h"
 #include "windows/main_window.h"
 
 #include <QAction>
@@ -14,6 +13,7 @@
 
 #include "app/background_colours.h"
 #include "app/main_controller.h"
+#include "paths/data_files.h"
 #include "view/picture_view.h"
 #include "windows/help_window.h"
 #include "windows/menu_state.h"

@@ -37,10 +37,10 @@ class HelpWindowTest : public ::testing::Test {
     writeFile(path("TessalySw.rtf"), rtfSaying(R"(Programy Tessaly)"));
     makeWindow({0, 0, 1920 * 15, 1080 * 15});
   }
-  void makeWindow(const WorkArea& area) {
+  void makeWindow(const WorkArea& area, const QString& appFolder = QString()) {
     window_.reset();
     MainWindowContext context;
-    context.appFolder = dir_.path() + "/";
+    context.appFolder = appFolder.isEmpty() ? dir_.path() + "/" : appFolder;
     context.workArea = area;
     window_ = std::make_unique<MainWindow>(dialogs_, context);
   }
@@ -183,8 +183,8 @@ TEST_F(HelpWindowTest, AnInstalledProgramReadsItsDocumentsFromShare) {
   ASSERT_TRUE(QDir().mkpath(prefix + "/bin"));
   ASSERT_TRUE(QDir().mkpath(prefix + "/share/vorlux"));
   ASSERT_TRUE(QFile::rename(path("Vorlux.rtf"), prefix + "/share/vorlux/Vorlux.rtf"));
-  Startup::AppFolder = prefix + "/bin/";
-  window_->ZZE_Click(0);
+  makeWindow({0, 0, 1920 * 15, 1080 * 15}, prefix + "/bin/");
+  window_->ui.usageAction->trigger();
   EXPECT_EQ(shownText(), QString::fromUtf8("Návod k programu\n"));
 }
 
