@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "imaging/allocator_tuning.h"
-#include "imaging/imaging_core.h"
+#include "imaging/jpeg_encoder.h"
+#include "imaging/picture_decoder.h"
+#include "imaging/picture_file.h"
 #include "reference_roundtrip.h"
 
 namespace {
@@ -67,26 +69,22 @@ void report(benchmark::State& state, const Samples& ours, const Samples& ref) {
 }
 
 void PreviewRoundTrip(benchmark::State& state, const char* name) {
-  vorlux::ImagingCore source, preview;
-  source.SetSourceFile(photo(name));
-  source.ConvertColorDepth(24, 0, 0);
-  if (source.LastError() != 0) return state.SkipWithError("cannot open the photo");
-  source.SetSaveFileName("c:\\x.JPG");
-  source.SetSaveGrayscale(false);
-  source.SetSaveFileType(0);
-  source.SetChrominanceFactor(35);
-  source.SetLuminanceFactor(25);
-  source.SetSubsampling(2);
-  source.SetSaveToBuffer(true);
-  const vorlux::Bitmap& bitmap = source.bitmap();
+  vorlux::LoadedPicture source;
+  if (vorlux::loadPictureFile(photo(name), source) != vorlux::Status::Ok)
+    return state.SkipWithError("cannot open the photo");
+  const vorlux::Bitmap& bitmap = source.bitmap;
+  vorlux::JpegSettings settings;  // factors 25 and 35, chroma halved both ways
+  std::vector<uint8_t> jpeg;
+  vorlux::Bitmap preview;
   vorlux_bench::ReferenceRoundTrip reference;
 
+  // As the window does it: the preview decoded from the encoder's baseline hand-over.
   auto ourRound = [&] {
-    source.SaveImage();
-    preview.LoadFromBuffer(source.saveBuffer());
-    const bool ok = source.LastError() == 0 && preview.LastError() == 0;
-    source.ReleaseSaveBuffer();
-    return ok;
+    const auto decode = [&](std::span<const uint8_t> baseline) noexcept {
+      return vorlux::decodeJpegInto(baseline, preview);
+    };
+    return vorlux::encodeJpeg(bitmap, settings, jpeg, {}, decode) == vorlux::Status::Ok &&
+           !preview.isNull();
   };
   auto referenceRound = [&] {
     return reference.run(bitmap.pixels(), bitmap.width(), bitmap.height(), bitmap.stride(), 25, 35,
@@ -114,12 +112,10 @@ void Open(benchmark::State& state, const char* name) {
   vorlux_bench::ReferenceOpen reference;
   auto referenceOpen = [&] { return reference.run(encoded.constData()); };
 
-  vorlux::ImagingCore core;
+  vorlux::LoadedPicture picture;
   auto ourOpen = [&] {
-    core.SetSourceFile(path);
-    if (core.LastError() != 0) return false;
-    if (core.BitsPerPixel() != 24) core.ConvertColorDepth(24, 0, 0);
-    return core.LastError() == 0;
+    picture = {};  // as a new Open: the old picture goes first
+    return vorlux::loadPictureFile(path, picture) == vorlux::Status::Ok;
   };
   if (!ourOpen() || !referenceOpen()) return state.SkipWithError("cannot open the photo");
 

@@ -21,7 +21,8 @@
 
 #include "app/main_controller.h"
 #include "app/user_dialogs.h"
-#include "imaging/imaging_core.h"
+#include "imaging/picture_file.h"
+#include "imaging/resampler.h"
 #include "reference_roundtrip.h"
 #include "view/picture_view.h"
 #include "windows/main_window.h"
@@ -188,16 +189,14 @@ void BM_Reference(benchmark::State& state, Case& (*which)()) {
   Case& c = which();
   // The round trip of the resized picture, with the settings a new window
   // starts with: factors 25 and 35, chroma halved both ways.
-  vorlux::ImagingCore core;
-  core.SetSourceFile(c.picture);
-  if (core.BitsPerPixel() != 24) core.ConvertColorDepth(24, 0, 0);
+  vorlux::LoadedPicture source;
+  vorlux::Bitmap b;
   const auto height = std::lround(double(c.targetWidth) / c.width * c.height);
-  core.ResizeImage(int16_t(c.targetWidth), int16_t(height));
-  if (core.LastError() != 0) {
+  if (vorlux::loadPictureFile(c.picture, source) != vorlux::Status::Ok ||
+      vorlux::resample(source.bitmap, c.targetWidth, int(height), b) != vorlux::Status::Ok) {
     state.SkipWithError("could not make the resized picture");
     return;
   }
-  const vorlux::Bitmap& b = core.bitmap();
   vorlux_bench::ReferenceRoundTrip reference;
   for (auto _ : state)
     benchmark::DoNotOptimize(

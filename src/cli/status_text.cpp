@@ -22,8 +22,6 @@ QString describe(Status status) {
       return QStringLiteral("an argument is out of range");
     case Status::WriteFailed:
       return QStringLiteral("the output file cannot be written");
-    case Status::BadHandle:
-      return QStringLiteral("unknown memory block");
     case Status::Unsupported:
       return QStringLiteral("this kind of picture is not supported");
     case Status::NotAFile:

@@ -17,7 +17,6 @@ struct JpegErrorManager {
   bool truncated = false;     // the data ended before the picture did
   bool tooManyScans = false;  // a progressive file beyond the scan budget
   bool outOfMemory = false;
-  bool writeFailed = false;  // our destination could not grow
 };
 
 // Fills `err` and returns what goes into cinfo.err. Warnings are counted and

@@ -3,7 +3,7 @@
 
 namespace vorlux {
 
-// Outcome of an imaging operation, reported to callers through LastError.
+// Outcome of an imaging operation, returned by the imaging functions.
 // 0 means success; every other value is a refusal with its reason.
 enum class Status : int16_t {
   Ok = 0,
@@ -15,7 +15,6 @@ enum class Status : int16_t {
   OutOfMemory = 6,
   BadArgument = 7,      // an argument outside its range
   WriteFailed = 8,      // the output file could not be written
-  BadHandle = 9,        // a memory-block handle that is unknown or released
   Unsupported = 10,     // a valid file using a variant we do not read
   NotAFile = 11,        // a folder, pipe, device or socket where a file belongs
   ReadOnly = 12,        // the target file or its folder may not be written

@@ -4,4 +4,19 @@
 set -euo pipefail
 vorlux=$1 cli=$2 artefacts=$3
 mkdir -p "$artefacts"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$(dirname "$0")/e2e_session.sh" "$vorlux" "$cli" "$artefacts"
+scratch=$(mktemp -d)
+# Xvfb picks a free display itself and writes its number once it accepts
+# clients: no lock-file scan, no race with other servers, no xauth.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+  2>"$artefacts/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+for _ in $(seq 1 200); do
+  [ -s "$scratch/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || { echo "e2e: Xvfb did not start:" >&2; cat "$artefacts/xvfb.log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$scratch/display" ] || { echo "e2e: Xvfb gave no display within 20 s" >&2; exit 1; }
+export DISPLAY=":$(tr -d '[:space:]' < "$scratch/display")"
+unset XAUTHORITY
+bash "$(dirname "$0")/e2e_session.sh" "$vorlux" "$cli" "$artefacts"

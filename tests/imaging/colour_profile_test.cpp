@@ -8,8 +8,10 @@
 #include <string>
 
 #include "colour_profile_fixtures.h"
-#include "imaging/imaging_core.h"
+#include "imaging/jpeg_encoder.h"
 #include "imaging/picture_decoder.h"
+#include "imaging/picture_file.h"
+#include "imaging/resampler.h"
 #include "jpeg_fixtures.h"
 #include "library_fixtures.h"
 
@@ -70,45 +72,36 @@ TEST_P(ProfileSource, DecoderKeepsTheProfileAndNoneWithoutOne) {
   EXPECT_FALSE(without.colourProfile);
 }
 
-// Save, preview buffer and a resampled save all carry the source's profile;
-// the preview is byte for byte the file a save writes.
+// Saved file, preview bytes and a resampled save all carry the source's
+// profile; the preview is byte for byte the file a save writes.
 TEST_P(ProfileSource, SavedJpegAndPreviewCarryItByteForByte) {
   const std::vector<uint8_t> profile = wideGamutProfile();
-  ImagingCore core;
-  core.SetSourceFile(file(GetParam().make(profile)));
-  ASSERT_EQ(core.LastError(), 0);
+  LoadedPicture source;
+  ASSERT_EQ(loadPictureFile(file(GetParam().make(profile)), source), Status::Ok);
+  ASSERT_TRUE(source.colourProfile);
+  const std::span<const uint8_t> carried(*source.colourProfile);
 
   const QString saved = dir.filePath(QString::fromUtf8("uložený.jpg"));
-  core.SetSaveFileName(saved);
-  core.SetSaveToBuffer(false);
-  core.SaveImage();
-  ASSERT_EQ(core.LastError(), 0);
+  ASSERT_EQ(saveJpegFile(source.bitmap, JpegSettings{}, saved, carried), Status::Ok);
   const std::vector<uint8_t> savedBytes = jpeg_fixtures::readFile(saved);
   EXPECT_EQ(colourProfileOf(savedBytes), profile);
 
-  core.SetSaveToBuffer(true);
-  core.SaveImage();
-  ASSERT_EQ(core.LastError(), 0);
-  EXPECT_EQ(core.saveBuffer(), savedBytes);
-  core.ReleaseSaveBuffer();
+  std::vector<uint8_t> preview;
+  ASSERT_EQ(encodeJpeg(source.bitmap, JpegSettings{}, preview, carried), Status::Ok);
+  EXPECT_EQ(preview, savedBytes);
 
-  core.ResizeImage(20, 13);
-  ASSERT_EQ(core.LastError(), 0);
-  core.SetSaveToBuffer(false);
-  core.SaveImage();
-  ASSERT_EQ(core.LastError(), 0);
+  Bitmap resampled;
+  ASSERT_EQ(resample(source.bitmap, 20, 13, resampled), Status::Ok);
+  ASSERT_EQ(saveJpegFile(resampled, JpegSettings{}, saved, carried), Status::Ok);
   EXPECT_EQ(colourProfileOf(jpeg_fixtures::readFile(saved)), profile);
 }
 
 TEST_P(ProfileSource, SourceWithoutProfileGivesAJpegWithout) {
-  ImagingCore core;
-  core.SetSourceFile(file(GetParam().make({})));
-  ASSERT_EQ(core.LastError(), 0);
+  LoadedPicture source;
+  ASSERT_EQ(loadPictureFile(file(GetParam().make({})), source), Status::Ok);
+  EXPECT_FALSE(source.colourProfile);
   const QString saved = dir.filePath("bez profilu.jpg");
-  core.SetSaveFileName(saved);
-  core.SetSaveToBuffer(false);
-  core.SaveImage();
-  ASSERT_EQ(core.LastError(), 0);
+  ASSERT_EQ(saveJpegFile(source.bitmap, JpegSettings{}, saved), Status::Ok);
   EXPECT_TRUE(colourProfileOf(jpeg_fixtures::readFile(saved)).empty());
 }
 

@@ -9,8 +9,8 @@
 
 #include "format_fixtures.h"
 #include "imaging/decoders/format_decoders.h"
-#include "imaging/imaging_core.h"
 #include "imaging/picture_decoder.h"
+#include "imaging/picture_file.h"
 #include "library_fixtures.h"
 
 using namespace vorlux;
@@ -301,11 +301,10 @@ TEST(DetectFormat, FileLoadsWhateverItsExtension) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(reinterpret_cast<const char*>(f.bytes.data()), qint64(f.bytes.size()));
     out.close();
-    ImagingCore core;
-    core.SetSourceFile(path);
-    EXPECT_EQ(core.LastError(), 0) << f.name;
-    EXPECT_EQ(core.BitsPerPixel(), f.bits) << f.name;
-    EXPECT_GT(core.ImageWidth(), 0) << f.name;
+    LoadedPicture picture;
+    EXPECT_EQ(loadPictureFile(path, picture), Status::Ok) << f.name;
+    EXPECT_EQ(picture.fileBitsPerPixel, f.bits) << f.name;
+    EXPECT_GT(picture.bitmap.width(), 0) << f.name;
   }
 }
 

@@ -18,8 +18,8 @@
 #include <future>
 #include <string>
 
-#include "imaging/imaging_core.h"
 #include "imaging/jpeg_encoder.h"
+#include "imaging/picture_file.h"
 #include "imaging/safe_file_write.h"
 #include "jpeg_fixtures.h"
 
@@ -217,29 +217,17 @@ TEST_F(SaveTarget, ReplacedFileKeepsItsOwner) {
   EXPECT_EQ(jpeg_fixtures::readFile(at("cizí.jpg")), kNew);
 }
 
-// The window's save goes through the same rules and reports them.
-TEST_F(SaveTarget, ImagingCoreSaveReportsWhyItRefused) {
-  const std::vector<uint8_t> jpeg = [] {
-    std::vector<uint8_t> bytes;
-    EXPECT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(32, 24), JpegSettings{}, bytes), Status::Ok);
-    return bytes;
-  }();
-  put("zdroj.jpg", jpeg, 0644);
+// The window's save, saveJpegFile, goes through the same rules and reports them.
+TEST_F(SaveTarget, JpegSaveReportsWhyItRefused) {
+  const Bitmap picture = jpeg_fixtures::smoothBitmap(32, 24);
   put("chráněný.jpg", kOld, 0444);
-  ImagingCore core;
-  core.SetSourceFile(at("zdroj.jpg"));
-  ASSERT_EQ(core.LastError(), 0);
-  core.SetSaveToBuffer(false);
   const std::pair<QString, Status> targets[] = {
       {at("chráněný.jpg"), Status::ReadOnly},
       {at("žádná složka/x.jpg"), Status::FolderNotFound},
       {at("výstup.jpg"), Status::Ok},
   };
-  for (const auto& [path, status] : targets) {
-    core.SetSaveFileName(path);
-    core.SaveImage();
-    EXPECT_EQ(Status(core.LastError()), status) << path.toStdString();
-  }
+  for (const auto& [path, status] : targets)
+    EXPECT_EQ(saveJpegFile(picture, JpegSettings{}, path), status) << path.toStdString();
   EXPECT_EQ(jpeg_fixtures::readFile(at("chráněný.jpg")), kOld);
   EXPECT_EQ(jpeg_fixtures::readFacts(jpeg_fixtures::readFile(at("výstup.jpg"))).width, 32);
 }
@@ -250,10 +238,10 @@ TEST_F(SaveTarget, ImagingCoreSaveReportsWhyItRefused) {
 // instead of hanging it, and `unblock` then frees the stuck reader.
 Status loadWithin(const QString& path, const std::function<void()>& unblock = {}) {
   auto load = std::async(std::launch::async, [path] {
-    ImagingCore core;
-    core.SetSourceFile(path);
-    EXPECT_EQ(core.ImageWidth(), 0);
-    return Status(core.LastError());
+    LoadedPicture picture;
+    const Status status = loadPictureFile(path, picture);
+    EXPECT_TRUE(picture.bitmap.isNull());
+    return status;
   });
   if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
     ADD_FAILURE() << "loading " << path.toStdString() << " blocked";
@@ -300,10 +288,9 @@ TEST(NonRegularSource, LinkToAPictureStillLoads) {
   ASSERT_TRUE(jpeg_fixtures::writeFile(dir.filePath("foto.jpg"), jpeg));
   const QString link = dir.filePath(QString::fromUtf8("odkaz na foto.jpg"));
   ASSERT_EQ(::symlink("foto.jpg", native(link).c_str()), 0);
-  ImagingCore core;
-  core.SetSourceFile(link);
-  EXPECT_EQ(core.LastError(), 0);
-  EXPECT_EQ(core.ImageWidth(), 20);
+  LoadedPicture picture;
+  EXPECT_EQ(loadPictureFile(link, picture), Status::Ok);
+  EXPECT_EQ(picture.bitmap.width(), 20);
 }
 
 // ---- the command-line tool ----
