@@ -1,3 +1,4 @@
+#include <cmath>
 #include <new>
 #include <span>
 #include <vector>
@@ -5,6 +6,7 @@
 #include "app/picture_work.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_file.h"
+#include "imaging/quality_metrics.h"
 #include "imaging/resampler.h"
 
 namespace {
@@ -80,6 +82,17 @@ class CorePictureWork : public PictureWork {
         if (result.status != Status::Ok) return result;
       }
       result.jpegBytes = static_cast<int64_t>(jpeg.size());
+      if (stop.stop_requested()) {
+        result.cancelled = true;
+        return result;
+      }
+      const vorlux::QualityMetrics quality = vorlux::measureQuality(source, decoded);
+      // NaN: a slice of the measurement ran out of memory; the preview stands without it.
+      if (!std::isnan(quality.ssim)) result.quality = quality;
+      if (stop.stop_requested()) {
+        result.cancelled = true;
+        return result;
+      }
       result.decoded = std::make_shared<const Bitmap>(std::move(decoded));
       return result;
     });

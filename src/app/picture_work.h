@@ -2,11 +2,13 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 #include "app/picture.h"
 #include "imaging/colour_profile.h"
 #include "imaging/jpeg_encoder.h"
+#include "imaging/quality_metrics.h"
 #include "imaging/status.h"
 
 struct LoadedPicture {
@@ -26,6 +28,8 @@ struct CompressedPreview {
   bool cancelled = false;
   int64_t jpegBytes = 0;  // size of the compressed JPEG
   Picture decoded;        // the JPEG decoded again, as the preview shows it
+  // The decoded JPEG against the source; none when it could not be measured.
+  std::optional<vorlux::QualityMetrics> quality;
 };
 
 // The picture work behind the commands, behind an interface so tests can
@@ -36,8 +40,8 @@ class PictureWork {
   virtual LoadedPicture load(const QString& path) = 0;
   virtual ResampledPicture resample(const vorlux::Bitmap& source, int width, int height) = 0;
   // Runs off the GUI thread, possibly several at once; stops early (cancelled)
-  // once `stop` is requested. The JPEG carries `profile` where it suits the
-  // output, so the byte count is that of the saved file.
+  // once `stop` is requested. Also measures the decoded JPEG's quality. The JPEG carries `profile`
+  // where it suits the output, so the byte count is that of the saved file.
   virtual CompressedPreview compress(const vorlux::Bitmap& source,
                                      const vorlux::JpegSettings& settings,
                                      const vorlux::ColourProfile& profile,

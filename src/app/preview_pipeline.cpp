@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/main_view.h"
+#include "app/quality_text.h"
 #include "app/session.h"
 #include "app/size_texts.h"
 #include "app/status_check.h"
@@ -50,7 +51,8 @@ void PreviewPipeline::refresh() {
 void PreviewPipeline::apply(const CompressedPreview& result) {
   const bool failed = result.cancelled || result.status != vorlux::Status::Ok || !result.decoded;
   if (check_.passed(CheckKind::Compression, failed)) {
-    view_.showPreview(result.decoded, SizeText::compressed(result.jpegBytes));
+    view_.showPreview(result.decoded, SizeText::compressed(result.jpegBytes),
+                      QualityText::tooltip(result.quality));
     view_.setBusyPointer(false);
   }
   emit settled();

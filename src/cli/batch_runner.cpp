@@ -15,6 +15,8 @@
 #include "cli/outcome_text.h"
 #include "cli/status_text.h"
 #include "imaging/mapped_file.h"
+#include "imaging/picture_decoder.h"
+#include "imaging/quality_metrics.h"
 #include "imaging/safe_file_write.h"
 #include "imaging/thread_budget.h"
 
@@ -41,6 +43,15 @@ FileReport convert(const BatchItem& item, const ConversionSettings& settings) {
     report.problem = converted.problem;
     return report;
   }
+  QString metricsText;
+  if (settings.metrics) {
+    Bitmap preview;
+    if (Status s = decodeJpegInto(converted.bytes, preview); s != Status::Ok) {
+      report.problem = QStringLiteral("cannot decode the new JPEG: %1").arg(describe(s));
+      return report;
+    }
+    metricsText = metricsNote(measureQuality(picture.bitmap, preview));
+  }
   if (!QDir().mkpath(QFileInfo(item.output).path())) {
     report.problem = QStringLiteral("cannot make the folder of \"%1\"").arg(item.output);
     return report;
@@ -51,7 +62,7 @@ FileReport convert(const BatchItem& item, const ConversionSettings& settings) {
   }
   report.ok = true;
   report.bytesAfter = int64_t(converted.bytes.size());
-  report.note = conversionNote(converted);
+  report.note = joinedNotes(conversionNote(converted), metricsText);
   return report;
 }
 

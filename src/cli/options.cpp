@@ -21,6 +21,14 @@ QList<QCommandLineOption> optionTable() {
       {"info", "Print: width height source-bits-per-pixel bitmap-bytes."},
       {{"o", "output"}, "Write the JPEG of one picture to <file>.", "file"},
       {"bmp", "Write the 24-bit bitmap of one picture to <file>.", "file"},
+      {"preview-bmp",
+       "Write the JPEG of one picture decoded again, as the window's preview shows it, as a "
+       "24-bit bitmap to <file>.",
+       "file"},
+      {"metrics",
+       "Print the JPEG's bytes, SSIM (luma) and PSNR (dB) against the picture it was made from: "
+       "\"BYTES SSIM PSNR\" for one picture (PSNR inf when equal), appended to each picture's "
+       "line with --out-dir."},
       {"out-dir",
        "Write one JPEG per input picture into <dir>, named after it; an input folder gives "
        "the pictures in it.",
@@ -83,6 +91,7 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   o.inputs = parser.positionalArguments();
   o.output = parser.value("output");
   o.bmpOutput = parser.value("bmp");
+  o.previewBmpOutput = parser.value("preview-bmp");
   o.outDir = parser.value("out-dir");
   o.recursive = parser.isSet("recursive");
   o.overwrite = parser.isSet("overwrite");
@@ -92,6 +101,7 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   c.jpeg.grayscale = parser.isSet("gray");
   c.keepMetadata = parser.isSet("keep-metadata");
   c.neverLarger = parser.isSet("never-larger");
+  c.metrics = parser.isSet("metrics");
   int subsampling = static_cast<int>(c.jpeg.subsampling);
   QString error;
   if (!readInt(parser, "chroma", 1, 255, c.jpeg.chrominanceFactor, error) ||
@@ -120,15 +130,22 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   if (o.inputs.isEmpty()) return QStringLiteral("name an input picture or folder (see --help)");
   if (!o.outDir.isEmpty()) {
     o.mode = Mode::Batch;
-    if (!o.output.isEmpty() || !o.bmpOutput.isEmpty())
-      return QStringLiteral("-o and --bmp name one output; with --out-dir the names are made");
+    if (!o.output.isEmpty() || !o.bmpOutput.isEmpty() || !o.previewBmpOutput.isEmpty())
+      return QStringLiteral(
+          "-o, --bmp and --preview-bmp name one output; with --out-dir the names are made");
+    if (c.metrics && o.quiet)
+      return QStringLiteral("--metrics prints a line per picture; -q prints none");
     return {};
   }
   o.mode = Mode::Single;
-  if (o.output.isEmpty() && o.bmpOutput.isEmpty())
-    return QStringLiteral("nothing to do: give --out-dir DIR, -o OUT.jpg, --bmp OUT.bmp or --info");
+  if (o.output.isEmpty() && o.bmpOutput.isEmpty() && o.previewBmpOutput.isEmpty() && !c.metrics)
+    return QStringLiteral(
+        "nothing to do: give --out-dir DIR, -o OUT.jpg, --bmp OUT.bmp, --preview-bmp OUT.bmp, "
+        "--metrics or --info");
   if (o.inputs.size() != 1)
-    return QStringLiteral("-o and --bmp take exactly one input picture; use --out-dir for many");
+    return QStringLiteral(
+        "-o, --bmp, --preview-bmp and --metrics take exactly one input picture; use --out-dir "
+        "for many");
   if (batchOnly) return QStringLiteral("-r and --jobs belong to --out-dir");
   return {};
 }

@@ -23,11 +23,12 @@ struct ConversionSettings {
   std::optional<TargetSize> targetSize;
   bool keepMetadata = false;
   bool neverLarger = false;
+  bool metrics = false;  // report the output's bytes, SSIM and PSNR against the picture
 };
 
 enum class Mode {
   Info,    // --info FILE
-  Single,  // FILE -o OUT.jpg and/or --bmp OUT.bmp
+  Single,  // FILE with -o OUT.jpg, --bmp OUT.bmp, --preview-bmp OUT.bmp and/or --metrics
   Batch,   // FILE|FOLDER... --out-dir DIR
 };
 
@@ -38,6 +39,7 @@ struct Options {
   // Single file.
   QString output;
   QString bmpOutput;
+  QString previewBmpOutput;
   // Batch.
   QString outDir;
   bool recursive = false;

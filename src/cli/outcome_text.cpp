@@ -1,5 +1,7 @@
 #include "cli/outcome_text.h"
 
+#include <cmath>
+
 namespace vorlux::cli {
 
 QString conversionNote(const ConvertedPicture& converted) {
@@ -10,6 +12,33 @@ QString conversionNote(const ConvertedPicture& converted) {
         .arg(converted.used.chrominanceFactor)
         .arg(converted.used.luminanceFactor);
   return {};
+}
+
+namespace {
+
+QString psnrText(double psnr, int decimals) {
+  return std::isinf(psnr) ? QStringLiteral("inf") : QString::number(psnr, 'f', decimals);
+}
+
+}  // namespace
+
+QString metricsLine(int64_t bytes, const QualityMetrics& quality) {
+  return QStringLiteral("%1 %2 %3")
+      .arg(bytes)
+      .arg(quality.ssim, 0, 'f', 6)
+      .arg(psnrText(quality.psnr, 3));
+}
+
+QString metricsNote(const QualityMetrics& quality) {
+  return QStringLiteral("SSIM %1, PSNR %2 dB")
+      .arg(quality.ssim, 0, 'f', 4)
+      .arg(psnrText(quality.psnr, 2));
+}
+
+QString joinedNotes(const QString& first, const QString& second) {
+  if (first.isEmpty()) return second;
+  if (second.isEmpty()) return first;
+  return first + QStringLiteral("; ") + second;
 }
 
 QString byteText(int64_t bytes) {

@@ -3,12 +3,21 @@
 #include <cstdint>
 
 #include "cli/conversion.h"
+#include "imaging/quality_metrics.h"
 
 namespace vorlux::cli {
 
 // What a reader should know about a conversion beyond its sizes: the
 // factors a size search chose, a source kept by --never-larger. "" if none.
 QString conversionNote(const ConvertedPicture& converted);
+
+// --metrics for one picture: "48213 0.973104 38.520", bytes, SSIM and PSNR
+// in dB ("inf" when the pictures are equal).
+QString metricsLine(int64_t bytes, const QualityMetrics& quality);
+// --metrics in a batch's note: "SSIM 0.9731, PSNR 38.52 dB".
+QString metricsNote(const QualityMetrics& quality);
+// The notes that apply, joined.
+QString joinedNotes(const QString& first, const QString& second);
 
 // 1234567 -> "1.2 MB"; below 10 kB the exact count.
 QString byteText(int64_t bytes);

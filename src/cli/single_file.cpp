@@ -8,7 +8,9 @@
 #include "cli/status_text.h"
 #include "imaging/bmp_file.h"
 #include "imaging/mapped_file.h"
+#include "imaging/picture_decoder.h"
 #include "imaging/picture_file.h"
+#include "imaging/quality_metrics.h"
 #include "imaging/safe_file_write.h"
 
 namespace vorlux::cli {
@@ -45,7 +47,7 @@ int runInfo(const Options& options) {
 
 int runSingleFile(const Options& options) {
   const QString& input = options.inputs.first();
-  for (const QString& output : {options.output, options.bmpOutput}) {
+  for (const QString& output : {options.output, options.bmpOutput, options.previewBmpOutput}) {
     if (!output.isEmpty() && isInput(output, input)) {
       printError(QStringLiteral("\"%1\" is the input; it is never overwritten").arg(output));
       return kExitFailed;
@@ -65,18 +67,41 @@ int runSingleFile(const Options& options) {
       return kExitFailed;
     }
   }
-  if (options.output.isEmpty()) return kExitOk;
+  const bool metrics = options.conversion.metrics;
+  const bool wantsPreview = metrics || !options.previewBmpOutput.isEmpty();
+  if (options.output.isEmpty() && !wantsPreview) return kExitOk;
 
   const ConvertedPicture converted = convertPicture(source.bytes(), picture, options.conversion);
   if (converted.status != Status::Ok) {
     printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, converted.problem));
     return kExitFailed;
   }
-  if (Status s = writeFileAtomically(converted.bytes, options.output); s != Status::Ok) {
-    printError(QStringLiteral("cannot save \"%1\": %2").arg(options.output, describe(s)));
-    return kExitFailed;
+  // The new file decoded again: what the window's preview shows of it.
+  Bitmap preview;
+  if (wantsPreview) {
+    if (Status s = decodeJpegInto(converted.bytes, preview); s != Status::Ok) {
+      printError(
+          QStringLiteral("cannot decode the new JPEG of \"%1\": %2").arg(input, describe(s)));
+      return kExitFailed;
+    }
+  }
+  if (!options.output.isEmpty()) {
+    if (Status s = writeFileAtomically(converted.bytes, options.output); s != Status::Ok) {
+      printError(QStringLiteral("cannot save \"%1\": %2").arg(options.output, describe(s)));
+      return kExitFailed;
+    }
+  }
+  if (!options.previewBmpOutput.isEmpty()) {
+    if (Status s = writeBmpFile(preview, options.previewBmpOutput); s != Status::Ok) {
+      printError(
+          QStringLiteral("cannot write \"%1\": %2").arg(options.previewBmpOutput, describe(s)));
+      return kExitFailed;
+    }
   }
   if (const QString note = conversionNote(converted); !note.isEmpty()) printLine(note);
+  if (metrics)
+    printLine(
+        metricsLine(int64_t(converted.bytes.size()), measureQuality(picture.bitmap, preview)));
   return kExitOk;
 }
 

@@ -6,7 +6,8 @@ namespace vorlux::cli {
 // --info FILE: prints "width height bits-per-pixel bitmap-bytes".
 int runInfo(const Options& options);
 
-// FILE -o OUT.jpg and/or --bmp OUT.bmp. Returns the exit code.
+// FILE with -o OUT.jpg, --bmp OUT.bmp, --preview-bmp OUT.bmp and/or
+// --metrics. Returns the exit code.
 int runSingleFile(const Options& options);
 
 }  // namespace vorlux::cli

@@ -142,4 +142,11 @@ QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width,
   return m;
 }
 
+QualityMetrics measureQuality(const Bitmap& source, const Bitmap& compressed, int threads) {
+  if (source.width() != compressed.width() || source.height() != compressed.height()) return {};
+  return measureQuality(PixelRows{source.pixels(), source.stride()},
+                        PixelRows{compressed.pixels(), compressed.stride()}, source.width(),
+                        source.height(), threads);
+}
+
 }  // namespace vorlux

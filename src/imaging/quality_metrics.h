@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "bitmap.h"
+
 namespace vorlux {
 
 // B,G,R rows `stride` bytes apart.
@@ -20,5 +22,7 @@ struct QualityMetrics {
 // the window are compared as one window. `threads` 0: one per core.
 QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width, int height,
                               int threads = 0);
+// The same for two bitmaps of one size; zeros when the sizes differ.
+QualityMetrics measureQuality(const Bitmap& source, const Bitmap& compressed, int threads = 0);
 
 }  // namespace vorlux

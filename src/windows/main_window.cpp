@@ -52,9 +52,11 @@ void MainWindow::showSourcePicture(Picture picture) {
   ui.sourceView->setPicture(std::move(picture));
 }
 
-void MainWindow::showPreview(Picture picture, const QString& compressedSizeText) {
+void MainWindow::showPreview(Picture picture, const QString& compressedSizeText,
+                             const QString& qualityText) {
   ui.previewView->setPicture(std::move(picture));
   ui.compressedSizeLabel->setText(compressedSizeText);
+  ui.compressedSizeLabel->setToolTip(qualityText);
 }
 
 void MainWindow::setSourceSizeText(const QString& text) { ui.sourceSizeLabel->setText(text); }

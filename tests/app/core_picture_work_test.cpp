@@ -1,6 +1,7 @@
 // The picture work behind the window's commands, on the real imaging core:
-// the preview is exactly what the saved file decodes to, and the source's
-// colour profile travels into the preview's byte count and the saved file.
+// the preview is exactly what the saved file decodes to, its quality figures
+// are that decode's, and the source's colour profile travels into the
+// preview's byte count and the saved file.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include "imaging/colour_profile_fixtures.h"
 #include "imaging/jpeg_fixtures.h"
 #include "imaging/picture_decoder.h"
+#include "imaging/quality_metrics.h"
 
 using vorlux::Bitmap;
 using vorlux::JpegSettings;
@@ -56,7 +58,7 @@ const Setting kSettings[] = {
 
 class PreviewExactness : public testing::TestWithParam<Setting> {};
 
-TEST_P(PreviewExactness, PreviewIsTheSavedFileDecodedByteForByte) {
+TEST_P(PreviewExactness, PreviewAndItsFiguresAreThoseOfTheSavedFileDecoded) {
   const auto work = makeCorePictureWork();
   const Bitmap source = grainyPicture(328, 200);
   const JpegSettings& settings = GetParam().settings;
@@ -75,6 +77,13 @@ TEST_P(PreviewExactness, PreviewIsTheSavedFileDecodedByteForByte) {
   ASSERT_EQ(vorlux::decodeJpegInto(saved, decoded), Status::Ok);
   EXPECT_TRUE(samePixels(*preview.decoded, decoded))
       << (jpeg_fixtures::readFacts(saved).progressive ? "progressive" : "baseline");
+
+  ASSERT_TRUE(preview.quality);
+  const vorlux::QualityMetrics expected = vorlux::measureQuality(source, decoded);
+  EXPECT_EQ(preview.quality->ssim, expected.ssim);
+  EXPECT_EQ(preview.quality->psnr, expected.psnr);
+  EXPECT_GT(expected.ssim, 0.3);
+  EXPECT_LT(expected.ssim, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, PreviewExactness, testing::ValuesIn(kSettings),

@@ -1,8 +1,10 @@
 // vorlux-cli over many pictures: naming, folders, damaged files, parallel
 // jobs, what it shows and how it ends.
 #include <QFile>
+#include <QRegularExpression>
 
 #include "batch_fixture.h"
+#include "imaging/quality_metrics.h"
 
 using namespace vorlux;
 using jpeg_fixtures::readFile;
@@ -106,6 +108,28 @@ TEST_F(BatchTest, ABarOnATerminalLinesOtherwiseNothingWhenQuiet) {
   EXPECT_TRUE(bar.out.contains("3 files: 2 converted, 1 failed"));
 }
 
+// Each picture's line ends with its JPEG's figures against the picture.
+TEST_F(BatchTest, MetricsCloseEachPicturesLine) {
+  writePicture(inPath("léto.jpg"), 320, 200);
+  writePicture(inPath("zima.png"), 64, 48, "PNG");
+  const CliRun run = runCli({in, "--out-dir", out, "--metrics", "-j", "2", "--luma", "60"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  for (const QString name : {"léto", "zima"}) {
+    const QString input = inPath(name + (name == "léto" ? ".jpg" : ".png"));
+    const QRegularExpression line(
+        "^" + QRegularExpression::escape(input + " -> " + outPath(name + ".jpg")) +
+            ": .*; SSIM (\\d\\.\\d{4}), PSNR (\\d+\\.\\d{2}) dB$",
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(run.out);
+    ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
+    Bitmap written;
+    ASSERT_EQ(decodeJpegInto(readFile(outPath(name + ".jpg")), written), Status::Ok);
+    const QualityMetrics quality = measureQuality(decodePicture(readFile(input)).bitmap, written);
+    EXPECT_NEAR(match.captured(1).toDouble(), quality.ssim, 5e-5) << name.toStdString();
+    EXPECT_NEAR(match.captured(2).toDouble(), quality.psnr, 5e-3) << name.toStdString();
+  }
+}
+
 TEST_F(BatchTest, UsageErrorsDoNothingAndExitWithTwo) {
   writePicture(inPath("a.jpg"), 40, 30);
   const QStringList cases[] = {
@@ -113,6 +137,8 @@ TEST_F(BatchTest, UsageErrorsDoNothingAndExitWithTwo) {
       {in, "--out-dir", out, "-j", "0"},
       {in, "--out-dir", out, "-o", dir.filePath("x.jpg")},
       {in, "--out-dir", out, "--bmp", dir.filePath("x.bmp")},
+      {in, "--out-dir", out, "--preview-bmp", dir.filePath("x.bmp")},
+      {in, "--out-dir", out, "--metrics", "-q"},
       {in, "--out-dir", out, "--target-size", "abc%"},
       {in, "--out-dir", out, "--chroma", "300"},
       {in, "--out-dir"},

@@ -1,12 +1,19 @@
-// vorlux-cli with one picture: --info, -o and --bmp.
+// vorlux-cli with one picture: --info, -o, --bmp, --preview-bmp and --metrics.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 
+#include "cli/conversion.h"
+#include "cli/options.h"
 #include "cli_run.h"
+#include "imaging/bmp_file.h"
 #include "imaging/jpeg_encoder.h"
 #include "imaging/picture_decoder.h"
+#include "imaging/quality_metrics.h"
 #include "jpeg_fixtures.h"
 
 using namespace vorlux;
@@ -95,6 +102,100 @@ TEST_F(CliTest, BmpOptionWritesTheBitmap) {
   EXPECT_EQ(bmp[28], 24);
 }
 
+// Whether `bmp` is the bitmap file of `bitmap`: its header, then its rows
+// (the padding at their ends aside).
+bool isBmpFileOf(const std::vector<uint8_t>& bmp, const Bitmap& bitmap) {
+  const auto header = bmpFileHeader(bitmap);
+  if (int64_t(bmp.size()) != bitmap.byteSize() ||
+      !std::equal(header.begin(), header.end(), bmp.begin()))
+    return false;
+  for (int y = 0; y < bitmap.height(); ++y) {
+    const uint8_t* row = bmp.data() + Bitmap::kFileHeaderBytes + y * bitmap.stride();
+    if (std::memcmp(row, bitmap.row(y), size_t(3 * bitmap.width())) != 0) return false;
+  }
+  return true;
+}
+
+// --metrics and --preview-bmp describe the JPEG that -o writes: its length,
+// its decode as the window's preview shows it, and that decode measured
+// against the picture the JPEG was made from (resampled when asked).
+TEST_F(CliTest, MetricsAndPreviewBitmapDescribeTheWrittenJpeg) {
+  const QStringList cases[] = {
+      {},
+      {"--chroma", "200", "--luma", "150", "--subsampling", "0"},
+      {"--gray", "--subsampling", "3"},
+      {"--width", "201", "--luma", "2"},
+  };
+  const std::vector<uint8_t> source = readFile(input);
+  std::vector<double> ssims;
+  for (const QStringList& options : cases) {
+    const std::string name = options.join(' ').toStdString();
+    const QString out = path("výstup.jpg"), preview = path("náhled výstupu.bmp");
+    const CliRun run =
+        runCli(QStringList{input, "-o", out, "--preview-bmp", preview, "--metrics"} + options);
+    ASSERT_EQ(run.exitCode, 0) << name << run.err.toStdString();
+
+    const std::vector<uint8_t> jpeg = readFile(out);
+    Bitmap decoded;
+    ASSERT_EQ(decodeJpegInto(jpeg, decoded), Status::Ok) << name;
+    EXPECT_TRUE(isBmpFileOf(readFile(preview), decoded)) << name;
+
+    const cli::ParsedCommandLine parsed =
+        cli::parseCommandLine(QStringList{"vorlux-cli", input, "--metrics"} + options);
+    ASSERT_TRUE(parsed.error.isEmpty()) << name;
+    const cli::PreparedPicture picture = cli::preparePicture(source, parsed.options.conversion);
+    ASSERT_EQ(picture.status, Status::Ok) << name;
+    const QualityMetrics quality = measureQuality(picture.bitmap, decoded);
+    const QStringList figures = run.out.trimmed().split(' ');
+    ASSERT_EQ(figures.size(), 3) << run.out.toStdString();
+    EXPECT_EQ(figures[0].toLongLong(), int64_t(jpeg.size())) << name;
+    EXPECT_NEAR(figures[1].toDouble(), quality.ssim, 5e-7) << name;
+    EXPECT_NEAR(figures[2].toDouble(), quality.psnr, 5e-4) << name;
+    EXPECT_GT(quality.ssim, 0.5) << name;
+    EXPECT_LT(quality.ssim, 1.0) << name;
+    ssims.push_back(quality.ssim);
+  }
+  EXPECT_LT(ssims[1], ssims[0]) << "coarser factors, lower similarity";
+}
+
+TEST_F(CliTest, MetricsAloneWriteNothingAndEqualPicturesGiveAnInfinitePsnr) {
+  // A flat grey at the finest factors survives the JPEG unchanged.
+  ASSERT_EQ(writeBmpFile(solidBitmap(48, 32, 90, 90, 90), path("plocha.bmp")), Status::Ok);
+  const CliRun flat = runCli(
+      {path("plocha.bmp"), "--metrics", "--luma", "1", "--chroma", "1", "--subsampling", "0"});
+  ASSERT_EQ(flat.exitCode, 0) << flat.err.toStdString();
+  EXPECT_TRUE(flat.out.endsWith(" 1.000000 inf\n")) << flat.out.toStdString();
+
+  const CliRun run = runCli({input, "--metrics"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  std::vector<uint8_t> expected;
+  ASSERT_EQ(encodeJpeg(decodePicture(readFile(input)).bitmap, JpegSettings{}, expected),
+            Status::Ok);
+  EXPECT_TRUE(run.out.startsWith(QString::number(expected.size()) + ' ')) << run.out.toStdString();
+  const QStringList untouched{"plocha.bmp", "vstupní obrázek.jpg"};
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), untouched);
+}
+
+// A target that cannot be written leaves what was there, and the other
+// outputs of the run stay consistent with the failure reported.
+TEST_F(CliTest, PreviewBitmapIntoAReadOnlyTargetIsRefused) {
+  const QString folder = path("jen ke čtení");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString existing = path("starý náhled.bmp");
+  ASSERT_TRUE(writeFile(existing, {'o', 'l', 'd'}));
+  ASSERT_TRUE(QFile::setPermissions(existing, QFile::ReadOwner | QFile::ReadGroup));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  for (const QString& target : {existing, folder + "/náhled.bmp"}) {
+    const CliRun run = runCli({input, "--preview-bmp", target, "--metrics"});
+    EXPECT_EQ(run.exitCode, 1) << target.toStdString();
+    EXPECT_TRUE(run.err.contains("read-only")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << "no figures for a failed run: " << run.out.toStdString();
+  }
+  EXPECT_EQ(readFile(existing), std::vector<uint8_t>({'o', 'l', 'd'}));
+  EXPECT_TRUE(QDir(folder).isEmpty());
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 TEST_F(CliTest, BadInputIsRefusedWithAMessageAndNoOutput) {
   writeFile(path("rozbitý.jpg"), {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J'});
   const QString out = path("out.jpg");
@@ -124,6 +225,12 @@ TEST_F(CliTest, BadInputIsRefusedWithAMessageAndNoOutput) {
       {{input, "-o", out, "--out-dir", dir.path()}, kUsage},
       {{input, "-o", path("složka není/out.jpg")}, kFailed},
       {{input, "-o", out, "--bogus"}, kUsage},
+      {{path("rozbitý.jpg"), "--preview-bmp", out, "--metrics"}, kFailed},
+      {{path("rozbitý.jpg"), "--metrics"}, kFailed},
+      {{input, input, "--metrics"}, kUsage},
+      {{input, "--preview-bmp", out, "--out-dir", dir.path()}, kUsage},
+      {{input, "--preview-bmp"}, kUsage},
+      {{input, "--metrics", "--width", "2"}, kUsage},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli(c.arguments);
@@ -137,7 +244,7 @@ TEST_F(CliTest, TheInputIsNeverTheOutput) {
   const std::vector<uint8_t> before = readFile(input);
   ASSERT_TRUE(QFile::link(input, path("odkaz.jpg")));
   for (const QString& out : {input, path("./vstupní obrázek.jpg"), path("odkaz.jpg")}) {
-    for (const char* flag : {"-o", "--bmp"}) {
+    for (const char* flag : {"-o", "--bmp", "--preview-bmp"}) {
       const CliRun run = runCli({input, flag, out, "--luma", "200"});
       EXPECT_EQ(run.exitCode, 1) << out.toStdString();
       EXPECT_TRUE(run.err.contains("never overwritten")) << run.err.toStdString();
@@ -149,8 +256,9 @@ TEST_F(CliTest, TheInputIsNeverTheOutput) {
 TEST_F(CliTest, HelpListsTheOptionsAndSucceeds) {
   const CliRun run = runCli({"--help"});
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* option : {"--out-dir", "--target-size", "--never-larger", "--keep-metadata",
-                             "--jobs", "--quiet", "--overwrite", "--recursive", "--info"})
+  for (const char* option :
+       {"--out-dir", "--target-size", "--never-larger", "--keep-metadata", "--jobs", "--quiet",
+        "--overwrite", "--recursive", "--info", "--metrics", "--preview-bmp"})
     EXPECT_TRUE(run.out.contains(option)) << option;
 }
 

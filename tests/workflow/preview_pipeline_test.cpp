@@ -75,6 +75,8 @@ TEST_F(PreviewPipelineTest, SupersededJobsResultNeverShows) {
   openGoodPicture();
   const Picture shownBefore = w().ui.previewView->picture();
   const QString before = sizeLabel();
+  const QString tooltipBefore = w().ui.compressedSizeLabel->toolTip();
+  ASSERT_FALSE(tooltipBefore.isEmpty());
   const int finishedBefore = work_->finished();
   work_->closeGate();
   w().ui.chrominanceBar->setValue(60);
@@ -87,11 +89,13 @@ TEST_F(PreviewPipelineTest, SupersededJobsResultNeverShows) {
   ASSERT_TRUE(waitUntil([&] { return work_->finished() == finishedBefore + 1; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(sizeLabel(), before);
+  EXPECT_EQ(w().ui.compressedSizeLabel->toolTip(), tooltipBefore);
   EXPECT_EQ(w().ui.previewView->picture(), shownBefore);
   EXPECT_TRUE(MousePointer::isHourglass());
 
   work_->release(200);
   settle();
+  EXPECT_NE(w().ui.compressedSizeLabel->toolTip(), tooltipBefore) << "changes with the size";
   vorlux::JpegSettings newest = settingsShown();
   ASSERT_EQ(newest.chrominanceFactor, 200);
   EXPECT_EQ(sizeLabel(), QStringLiteral("%1 b.").arg(compressedSize(newest)));

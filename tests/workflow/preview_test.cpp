@@ -1,8 +1,13 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <limits>
+#include <optional>
 
+#include "app/quality_text.h"
+#include "imaging/quality_metrics.h"
 #include "view/picture_view.h"
 #include "windows/mouse_pointer.h"
 #include "workflow_fixture.h"
@@ -101,6 +106,62 @@ INSTANTIATE_TEST_SUITE_P(Options, SubsamplingOptionTest,
                                            OptionCase{1, vorlux::Subsampling::Horizontal},
                                            OptionCase{2, vorlux::Subsampling::Both},
                                            OptionCase{3, vorlux::Subsampling::Vertical}));
+
+// The figures in the compressed size's tooltip, read back; nullopt when the
+// tooltip does not hold them.
+std::optional<vorlux::QualityMetrics> figuresIn(const QString& tooltip) {
+  static const QRegularExpression kFigures(
+      QStringLiteral("^Kvalita: SSIM (0,\\d{4}) · PSNR (\\d+,\\d{2}) dB$"));
+  const QRegularExpressionMatch m = kFigures.match(tooltip);
+  if (!m.hasMatch()) return std::nullopt;
+  vorlux::QualityMetrics q;
+  q.ssim = m.captured(1).replace(',', '.').toDouble();
+  q.psnr = m.captured(2).replace(',', '.').toDouble();
+  return q;
+}
+
+TEST_F(WorkflowTest, CompressedSizeTooltipGivesThePreviewsQualityAndTheLabelStays) {
+  openGoodPicture();
+  const auto expectFiguresOfThePreview = [this] {
+    const auto shown = figuresIn(w().ui.compressedSizeLabel->toolTip());
+    if (!shown) {
+      ADD_FAILURE() << "tooltip: " << w().ui.compressedSizeLabel->toolTip().toStdString();
+      return vorlux::QualityMetrics{};
+    }
+    const vorlux::QualityMetrics actual =
+        vorlux::measureQuality(*session().source(), *w().ui.previewView->picture());
+    EXPECT_NEAR(shown->ssim, actual.ssim, 5e-5);
+    EXPECT_NEAR(shown->psnr, actual.psnr, 5e-3);
+    EXPECT_EQ(w().ui.compressedSizeLabel->text(), sizeLabel(compressedSize(settingsShown())));
+    return *shown;
+  };
+  const vorlux::QualityMetrics fine = expectFiguresOfThePreview();
+  const QRect designed = w().ui.compressedSizeLabel->geometry();
+
+  w().ui.luminanceBar->setValue(220);
+  settle();
+  const vorlux::QualityMetrics coarse = expectFiguresOfThePreview();
+  EXPECT_LT(coarse.ssim, fine.ssim);
+  EXPECT_LT(coarse.psnr, fine.psnr);
+  EXPECT_EQ(w().ui.compressedSizeLabel->geometry(), designed);
+
+  open(writeJunk(QStringLiteral("rozbitý.jpg")));
+  expectEmpty();  // the tooltip goes with the preview
+}
+
+TEST(QualityText, CzechDecimalCommasAndTheEdgeFigures) {
+  struct Case {
+    std::optional<vorlux::QualityMetrics> quality;
+    const char* text;
+  } cases[] = {
+      {vorlux::QualityMetrics{0.97314, 38.5249, 0}, "Kvalita: SSIM 0,9731 · PSNR 38,52 dB"},
+      {vorlux::QualityMetrics{0.99996, 123.456, 0}, "Kvalita: SSIM 1,0000 · PSNR 123,46 dB"},
+      {vorlux::QualityMetrics{1.0, std::numeric_limits<double>::infinity(), 0},
+       "Kvalita: SSIM 1,0000 · PSNR ∞ dB"},
+      {std::nullopt, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QualityText::tooltip(c.quality), QString::fromUtf8(c.text));
+}
 
 TEST_F(WorkflowTest, SettingsSurviveAnotherOpen) {
   openGoodPicture();

@@ -96,6 +96,7 @@ void WorkflowTest::expectEmpty(bool sizeLabelsBlank) {
     EXPECT_EQ(w().ui.compressedSizeLabel->text(), QString());
     EXPECT_EQ(w().ui.fileSizeLabel->text(), QString());
   }
+  EXPECT_EQ(w().ui.compressedSizeLabel->toolTip(), QString()) << "no figures of a dropped preview";
   EXPECT_FALSE(w().ui.saveAsAction->isEnabled());
   EXPECT_FALSE(w().ui.editMenu->isEnabled());
   EXPECT_FALSE(w().ui.magnificationMenu->isEnabled());
