@@ -1,5 +1,7 @@
 #include "cli/conversion.h"
 
+#include <malloc.h>
+
 #include "cli/jpeg_metadata.h"
 #include "cli/status_text.h"
 #include "cli/target_size.h"
@@ -8,6 +10,18 @@
 #include "imaging/resize_rules.h"
 
 namespace vorlux::cli {
+namespace {
+
+// The tuned allocator keeps freed blocks on the heap for reuse; the decoder's
+// working memory (a progressive JPEG's coefficients, a reader's own image)
+// would then stay resident beside both pictures of a resample.
+void returnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 PreparedPicture preparePicture(std::span<const uint8_t> source,
                                const ConversionSettings& settings) {
@@ -38,6 +52,7 @@ PreparedPicture preparePicture(std::span<const uint8_t> source,
                           .arg(kMaxResizeSide);
     return picture;
   }
+  returnFreedMemory();
   Bitmap resized;
   if (Status s = resample(picture.bitmap, w, h, resized); s != Status::Ok) {
     picture.status = s;
