@@ -113,6 +113,47 @@ void SettingChange(benchmark::State& state) {
 }
 BENCHMARK(SettingChange)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
+// Where a setting change spends its time: the encode without optimised
+// levels, without the scan trials, in full, and the preview decode alone.
+void Phases(benchmark::State& state) {
+  const Photo& p = dragonfly();
+  if (p.pixels.empty()) {
+    state.SkipWithError("photo not found; pass --photos DIR");
+    return;
+  }
+  vorlux::jpeg::OptimisingEncoder encoder;
+  vorlux::jpeg::EncodedJpeg out;
+  PreviewDecode preview;
+  vorlux::jpeg::EncodeRequest request;
+  request.pixels = {p.pixels.data(), p.stride, p.width, p.height};
+  request.lumaSteps = vorlux::jpeg::scaledLuminanceTable(100);
+  request.chromaSteps = vorlux::jpeg::scaledChrominanceTable(140);
+  std::vector<double> plain, levels, full, decode;
+  for (auto _ : state) {
+    vorlux::jpeg::EncoderOptions options;
+    options.optimiseQuantisation = false;
+    options.tryProgressive = false;
+    auto start = Clock::now();
+    encoder.encode(request, options, out);
+    plain.push_back(msSince(start));
+    options.optimiseQuantisation = true;
+    start = Clock::now();
+    encoder.encode(request, options, out);
+    levels.push_back(msSince(start));
+    start = Clock::now();
+    preview.run(out.baseline());
+    decode.push_back(msSince(start));
+    start = Clock::now();
+    encoder.encode(request, {}, out);
+    full.push_back(msSince(start));
+  }
+  state.counters["plain_baseline_ms"] = median(plain);
+  state.counters["optimal_baseline_ms"] = median(levels);
+  state.counters["optimal_all_scripts_ms"] = median(full);
+  state.counters["preview_decode_ms"] = median(decode);
+}
+BENCHMARK(Phases)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {

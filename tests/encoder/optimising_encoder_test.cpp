@@ -77,6 +77,10 @@ TEST_P(EveryModeAndSize, FileIsValidAndItsBaselineTwinDecodesIdentically) {
   const test::DecodedJpeg twin = referenceDecode(out.baseline());
   EXPECT_FALSE(twin.progressive);
   EXPECT_EQ(twin.pixels, file.pixels);
+  // Its Huffman codes, counted by the encoder (partial MCUs included), are
+  // the ones libjpeg would optimise for the same coefficients.
+  EXPECT_EQ(test::referenceRecode(out.baseline()),
+            std::vector<uint8_t>(out.baseline().begin(), out.baseline().end()));
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<Mode, SizeCase>>& info) {

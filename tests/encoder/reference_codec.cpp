@@ -1,6 +1,7 @@
 #include "reference_codec.h"
 
 #include <csetjmp>
+#include <cstdlib>
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
@@ -40,7 +41,42 @@ bool decodeInto(jpeg_decompress_struct* d, Failure* err, std::span<const uint8_t
   return true;
 }
 
+// No C++ object with a destructor lives in this frame either.
+bool recodeInto(jpeg_decompress_struct* d, jpeg_compress_struct* c, Failure* err,
+                std::span<const uint8_t> jpeg, unsigned char** buffer, unsigned long* size) {
+  if (setjmp(err->jump)) return false;
+  jpeg_mem_src(d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(d, TRUE);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(d);
+  jpeg_copy_critical_parameters(d, c);
+  c->optimize_coding = TRUE;
+  jpeg_mem_dest(c, buffer, size);
+  jpeg_write_coefficients(c, coefficients);
+  jpeg_finish_compress(c);
+  jpeg_finish_decompress(d);
+  return true;
+}
+
 }  // namespace
+
+std::vector<uint8_t> referenceRecode(std::span<const uint8_t> jpeg) {
+  jpeg_decompress_struct d{};
+  jpeg_compress_struct c{};
+  Failure err;
+  d.err = c.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = fail;
+  jpeg_create_decompress(&d);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  const bool ok = recodeInto(&d, &c, &err, jpeg, &buffer, &size);
+  jpeg_destroy_compress(&c);
+  jpeg_destroy_decompress(&d);
+  std::vector<uint8_t> out;
+  if (ok) out.assign(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
 
 DecodedJpeg referenceDecode(std::span<const uint8_t> jpeg) {
   DecodedJpeg out;

@@ -18,4 +18,8 @@ struct DecodedJpeg {
 };
 DecodedJpeg referenceDecode(std::span<const uint8_t> jpeg);
 
+// libjpeg-turbo's lossless rewrite of a one-scan JPEG (same coefficients,
+// tables and markers) with Huffman codes it optimises itself; empty on error.
+std::vector<uint8_t> referenceRecode(std::span<const uint8_t> jpeg);
+
 }  // namespace vorlux::test

@@ -66,6 +66,21 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate,
   }
   out[0] = int16_t(std::clamp(roundToInt(c[0]), -kMaxDc - 1, kMaxDc));
 
+  // Levels only ever move toward zero, so a block that rounds to no AC level
+  // has nothing to choose (most blocks of a coarse or flat picture). The test
+  // is branch-free so it vectorises.
+  int outside = 0;
+  for (int k = 1; k < 64; ++k) {
+    const float half = c[k] + 0.5f;  // as roundToInt sums it
+    outside |= int(half < 0.0f) | int(half >= 1.0f);
+  }
+  if (!outside) {
+    for (int n = 1; n < 64; ++n) out[n] = 0;
+    return;
+  }
+  int rounded[64];
+  for (int k = 1; k < 64; ++k) rounded[k] = std::clamp(roundToInt(c[k]), -kMaxAc, kMaxAc);
+
   // Texture of the block, for the masking term of lambda.
   float lambda = lambda_;
   if (masking_ > 0) {
@@ -89,13 +104,12 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate,
   cost[0] = 0;
   nonzero[nonzeroCount++] = 0;
   for (int k = 1; k < 64; ++k) {
-    const int rounded = std::clamp(roundToInt(c[k]), -kMaxAc, kMaxAc);
     level[k] = 0;
-    if (rounded == 0) continue;
+    if (rounded[k] == 0) continue;
     // Candidates: the rounded level and one step nearer zero (zero itself is
     // a longer run, covered by the predecessors below).
-    const int magnitude = rounded < 0 ? -rounded : rounded;
-    const int sign = rounded < 0 ? -1 : 1;
+    const int magnitude = rounded[k] < 0 ? -rounded[k] : rounded[k];
+    const int sign = rounded[k] < 0 ? -1 : 1;
     float best = std::numeric_limits<float>::infinity();
     int bestLevel = 0, bestFrom = 0;
     for (int m = magnitude; m >= std::max(1, magnitude - 1); --m) {

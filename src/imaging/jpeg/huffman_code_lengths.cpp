@@ -4,7 +4,7 @@
 
 namespace vorlux::jpeg {
 
-std::array<uint8_t, 256> huffmanCodeLengths(const SymbolCounts& counts) {
+HuffmanTable optimalHuffmanTable(const SymbolCounts& counts) {
   constexpr int kSymbols = 257;  // 256 is a reserved symbol: no code is all ones
   uint64_t freq[kSymbols];
   int codeSize[kSymbols] = {};
@@ -50,16 +50,22 @@ std::array<uint8_t, 256> huffmanCodeLengths(const SymbolCounts& counts) {
 
   // Symbols in order of their unlimited code size, then of value, take the
   // limited lengths in increasing order.
-  std::array<uint8_t, 256> lengths{};
-  int length = 1;
+  HuffmanTable table;
+  for (int length = 1; length <= 16; ++length) table.bits[size_t(length)] = uint8_t(bits[length]);
+  size_t filled = 0;
   for (int size = 1; size < 2 * kSymbols; ++size)
-    for (int s = 0; s < 256; ++s) {
-      if (codeSize[s] != size) continue;
-      while (length <= 16 && bits[length] == 0) ++length;
-      if (length > 16) return lengths;
-      lengths[size_t(s)] = uint8_t(length);
-      --bits[length];
-    }
+    for (int s = 0; s < 256; ++s)
+      if (codeSize[s] == size && filled < table.values.size()) table.values[filled++] = uint8_t(s);
+  return table;
+}
+
+std::array<uint8_t, 256> huffmanCodeLengths(const SymbolCounts& counts) {
+  const HuffmanTable table = optimalHuffmanTable(counts);
+  std::array<uint8_t, 256> lengths{};
+  size_t next = 0;
+  for (int length = 1; length <= 16; ++length)
+    for (int i = 0; i < table.bits[size_t(length)]; ++i)
+      lengths[table.values[next++]] = uint8_t(length);
   return lengths;
 }
 

@@ -12,4 +12,13 @@ using SymbolCounts = std::array<uint64_t, 256>;
 // (Annex K.2) builds it, so they equal the lengths libjpeg writes for them.
 std::array<uint8_t, 256> huffmanCodeLengths(const SymbolCounts& counts);
 
+// The same code as a DHT table: how many codes of each length 1..16
+// (`bits[0]` unused) and the symbols in the order they take codes, exactly
+// as libjpeg would choose them for these counts.
+struct HuffmanTable {
+  std::array<uint8_t, 17> bits{};
+  std::array<uint8_t, 256> values{};
+};
+HuffmanTable optimalHuffmanTable(const SymbolCounts& counts);
+
 }  // namespace vorlux::jpeg

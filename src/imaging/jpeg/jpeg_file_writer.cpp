@@ -63,6 +63,13 @@ JBLOCKARRAY accessStoredRows(j_common_ptr, jvirt_barray_ptr array, JDIMENSION st
   return reinterpret_cast<StoredComponent*>(array)->rows + startRow;
 }
 
+// Replaces a table jpeg_set_defaults allocated.
+void setCodes(JHUFF_TBL* table, const HuffmanTable& codes) {
+  std::copy(codes.bits.begin(), codes.bits.end(), table->bits);
+  std::copy(codes.values.begin(), codes.values.end(), table->huffval);
+  table->sent_table = FALSE;
+}
+
 struct Writer {
   jpeg_compress_struct cinfo{};
   JpegErrorManager err;
@@ -105,10 +112,15 @@ bool write(Writer* w, const FrameDescription* frame, const ScanScript* script) {
     ci.comp_info[c].h_samp_factor = g.component[c].hSamp;
     ci.comp_info[c].v_samp_factor = g.component[c].vSamp;
   }
-  ci.optimize_coding = TRUE;
   if (script->count > 0) {
     ci.scan_info = script->scans;
     ci.num_scans = script->count;
+  }
+  const BaselineCodes* codes = script->count == 0 ? frame->baselineCodes : nullptr;
+  ci.optimize_coding = codes ? FALSE : TRUE;
+  for (int t = 0; codes && t < 2; ++t) {
+    setCodes(ci.dc_huff_tbl_ptrs[t], codes->dc[t]);
+    setCodes(ci.ac_huff_tbl_ptrs[t], codes->ac[t]);
   }
   jpeg_write_coefficients(&ci, w->arrays);
   writeColourProfile(&ci, frame->iccProfile);

@@ -9,10 +9,17 @@
 // clang-format on
 
 #include "coefficient_store.h"
+#include "huffman_code_lengths.h"
 #include "imaging/status.h"
 #include "picture_geometry.h"
 
 namespace vorlux::jpeg {
+
+// Huffman codes of a one-scan file, luma (0) and chroma (1).
+struct BaselineCodes {
+  HuffmanTable dc[2];
+  HuffmanTable ac[2];
+};
 
 // What the frame header says besides the coefficients.
 struct FrameDescription {
@@ -20,6 +27,9 @@ struct FrameDescription {
   std::array<uint16_t, 64> lumaSteps{};    // natural order
   std::array<uint16_t, 64> chromaSteps{};  // natural order
   std::span<const uint8_t> iccProfile;     // empty: none written
+  // Optimal codes for the baseline scan, already counted: spares libjpeg its
+  // counting pass. Null: libjpeg counts (always so for progressive scripts).
+  const BaselineCodes* baselineCodes = nullptr;
 };
 
 // A progressive scan script; no scans means one baseline scan.

@@ -26,10 +26,15 @@ void McuRowSampler::sample(int mcuRow) {
     float* yRow = full_[0].data() + size_t(r) * size_t(fullWidth_);
     float* cbRow = gray ? nullptr : full_[1].data() + size_t(r) * size_t(fullWidth_);
     float* crRow = gray ? nullptr : full_[2].data() + size_t(r) * size_t(fullWidth_);
-    for (int x = 0; x < source_.width; ++x) {
-      const float b = px[3 * x], g = px[3 * x + 1], rr = px[3 * x + 2];
-      yRow[x] = 0.299f * rr + 0.587f * g + 0.114f * b - 128.0f;
-      if (!gray) {
+    if (gray) {
+      for (int x = 0; x < source_.width; ++x) {
+        const float b = px[3 * x], g = px[3 * x + 1], rr = px[3 * x + 2];
+        yRow[x] = 0.299f * rr + 0.587f * g + 0.114f * b - 128.0f;
+      }
+    } else {
+      for (int x = 0; x < source_.width; ++x) {
+        const float b = px[3 * x], g = px[3 * x + 1], rr = px[3 * x + 2];
+        yRow[x] = 0.299f * rr + 0.587f * g + 0.114f * b - 128.0f;
         cbRow[x] = -0.168735892f * rr - 0.331264108f * g + 0.5f * b;
         crRow[x] = 0.5f * rr - 0.418687589f * g - 0.081312411f * b;
       }

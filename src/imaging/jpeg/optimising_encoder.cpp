@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "baseline_codes.h"
 #include "forward_dct.h"
 #include "jpeg_file_writer.h"
 #include "parallel_rows.h"
@@ -95,21 +96,6 @@ bool validSampling(int s) { return s == 1 || s == 2; }
 
 }  // namespace
 
-Status OptimisingEncoder::tryProgressiveScripts(const FrameDescription& frame, bool grayscale,
-                                                EncodedJpeg& out) {
-  for (int i = 0; i < progressiveScriptCount(); ++i) {
-    if (Status s = writeJpeg(store_, frame, progressiveScript(i, grayscale), candidate_);
-        s != Status::Ok)
-      return s;
-    const size_t best = out.progressive ? out.file.size() : out.baselineCopy.size();
-    if (candidate_.size() < best) {
-      out.file.swap(candidate_);
-      out.progressive = true;
-    }
-  }
-  return Status::Ok;
-}
-
 Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOptions& options,
                                  EncodedJpeg& out, const BaselineUse& onBaseline) {
   const PixelSource& px = request.pixels;
@@ -152,23 +138,39 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
     AcCounts counts;
     if (!runPass(pass, threads, counts)) return Status::OutOfMemory;
 
-    FrameDescription frame{&geometry, request.lumaSteps, request.chromaSteps, request.iccProfile};
+    const BaselineCodes codes = countBaselineCodes(store_, geometry, counts.table);
+    FrameDescription frame{&geometry, request.lumaSteps, request.chromaSteps, request.iccProfile,
+                           &codes};
     if (Status s = writeJpeg(store_, frame, ScanScript{}, out.baselineCopy); s != Status::Ok)
       return s;
     out.progressive = false;
-    // The caller's use of the baseline file (the preview decode) overlaps
-    // the progressive trials.
-    Status baselineUse = Status::Ok, trials = Status::Ok;
-    const int parts = options.tryProgressive ? 2 : 1;
-    forEachSlice(parts, std::min(parts, threads), [&](int begin, int end, int) {
-      for (int part = begin; part < end; ++part) {
-        if (part == 0 && onBaseline) baselineUse = onBaseline(out.baselineCopy);
-        if (part == 1) trials = tryProgressiveScripts(frame, request.grayscale, out);
+    // Two lanes, one per core: the caller's use of the baseline file (the
+    // preview decode) and then the second script on one, the first script on
+    // the other. The choice below does not depend on which lane ran what.
+    const int scripts = options.tryProgressive ? progressiveScriptCount() : 0;
+    if (candidates_.size() < size_t(scripts)) candidates_.resize(size_t(scripts));
+    std::vector<Status> written(size_t(scripts), Status::Ok);
+    Status baselineUse = Status::Ok;
+    const int lanes = scripts > 0 ? 2 : 1;
+    forEachSlice(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
+      for (int lane = begin; lane < end; ++lane) {
+        if (lane == 0 && onBaseline) baselineUse = onBaseline(out.baselineCopy);
+        for (int i = 0; i < scripts; ++i)
+          if ((i + 1) % lanes == lane)
+            written[size_t(i)] = writeJpeg(store_, frame, progressiveScript(i, request.grayscale),
+                                           candidates_[size_t(i)]);
       }
     });
     if (baselineUse != Status::Ok) return baselineUse;
-    if (trials != Status::Ok) return trials;
-    if (!out.progressive) out.file.swap(out.baselineCopy);
+    int best = -1;  // the baseline
+    size_t bestSize = out.baselineCopy.size();
+    for (int i = 0; i < scripts; ++i) {
+      if (written[size_t(i)] != Status::Ok) return written[size_t(i)];
+      if (candidates_[size_t(i)].size() < bestSize)
+        best = i, bestSize = candidates_[size_t(i)].size();
+    }
+    out.progressive = best >= 0;
+    out.file.swap(out.progressive ? candidates_[size_t(best)] : out.baselineCopy);
     return Status::Ok;
   } catch (const std::bad_alloc&) {
     return Status::OutOfMemory;

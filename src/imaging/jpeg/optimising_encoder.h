@@ -57,10 +57,8 @@ class OptimisingEncoder {
                 const BaselineUse& onBaseline = {});
 
  private:
-  Status tryProgressiveScripts(const FrameDescription& frame, bool grayscale, EncodedJpeg& out);
-
   CoefficientStore store_;
-  std::vector<uint8_t> candidate_;  // a progressive file being measured
+  std::vector<std::vector<uint8_t>> candidates_;  // one file per progressive script
 };
 
 }  // namespace vorlux::jpeg
