@@ -27,15 +27,15 @@ export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DVORLUX_SANITIZE=ON -DVORLUX_FUZZ=ON "${launcher[@]}" >/dev/null
+  -DVORLUX_SANITIZE=ON -DVORLUX_FUZZ=ON -DVORLUX_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE benchmark-only
 
 echo "== thread sanitizer build"
-# Only the tests whose code runs on several threads: the preview pipeline,
-# the resampler and the encoder.
+# Only the tests whose code runs on several threads: the resampler, the
+# encoder, the preview's compression jobs and the command line's batch.
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DVORLUX_TSAN=ON "${launcher[@]}" >/dev/null
+  -DVORLUX_TSAN=ON -DVORLUX_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build/tsan -j "$jobs" --target tsan_tests
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads
