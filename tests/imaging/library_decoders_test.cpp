@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <atomic>
+#include <thread>
+
 #include "format_fixtures.h"
 #include "imaging/decoders/format_decoders.h"
 #include "library_fixtures.h"
@@ -80,6 +85,38 @@ INSTANTIATE_TEST_SUITE_P(
         BmpCase{"os2_palette_8bit", bmp(8, 0, 12), 16, false, 0},
         BmpCase{"os2_rgb24", bmp(24, 0, 12), 0, false, 0}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Qt keeps one allocation limit for the whole process. A small picture must
+// not leave it too low for a larger one: on another thread (a batch decodes
+// side by side), or for Qt reading the program's own pictures afterwards.
+TEST(BmpThroughQt, ASmallPictureLeavesRoomForLargerOnes) {
+  const Palette palette = testPalette(16);
+  const auto smallFile = makeBmp(pictureOf(palette, 7, 5), bmp(24));
+  const auto largeFile = makeBmp(pictureOf(palette, 1500, 1000), bmp(24));
+
+  std::atomic<bool> largeDone{false};
+  std::atomic<int> smallFailures{0};
+  std::jthread smallOnes([&] {
+    while (!largeDone)
+      if (decodeBmp(smallFile).status != Status::Ok) ++smallFailures;
+  });
+  int largeFailures = 0;
+  for (int i = 0; i < 20; ++i)
+    if (decodeBmp(largeFile).status != Status::Ok) ++largeFailures;
+  largeDone = true;
+  smallOnes.join();
+  EXPECT_EQ(largeFailures, 0);
+  EXPECT_EQ(smallFailures, 0);
+
+  ASSERT_EQ(decodeBmp(smallFile).status, Status::Ok);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+  QImage picture(1500, 1000, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  EXPECT_EQ(QImage::fromData(png).size(), QSize(1500, 1000));
+}
 
 // Hand-written run-length streams for a 4 x 2 picture of four palette colours;
 // rows are stored bottom-up, `expected` lists indices top row first.

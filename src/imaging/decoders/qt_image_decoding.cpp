@@ -4,11 +4,25 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <mutex>
 
 #include "decoder_support.h"
 #include "imaging/limits.h"
 
 namespace vorlux {
+namespace {
+
+// Qt's allocation limit is one setting for the whole process, read by every
+// QImageReader on every thread: set once, to what the largest picture the
+// limits let through needs at 8 bytes a pixel (16-bit channels). The header
+// has been checked against those limits before Qt reads anything.
+void allowLargestPicture() {
+  static std::once_flag once;
+  std::call_once(once,
+                 [] { QImageReader::setAllocationLimit(int(kMaxPixels * 8 / (1024 * 1024) + 1)); });
+}
+
+}  // namespace
 
 DecodedPicture decodeWithQt(std::span<const uint8_t> data, const char* format, int64_t width,
                             int64_t height, int sourceBitsPerPixel) {
@@ -20,10 +34,9 @@ DecodedPicture decodeWithQt(std::span<const uint8_t> data, const char* format, i
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
+  allowLargestPicture();
   QImageReader reader(&buffer, format);
   reader.setDecideFormatFromContent(false);
-  // Room for the picture at 8 bytes a pixel (16-bit channels) and no more.
-  reader.setAllocationLimit(int(width * height * 8 / (1024 * 1024) + 1));
   QImage image;
   if (!reader.read(&image) || image.isNull()) return refusedPicture(Status::Damaged);
   // The header's size is the one checked; a reader disagreeing means damage.
