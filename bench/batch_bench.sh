@@ -4,17 +4,18 @@
 # jobs with the same tables, subsampling and optimised Huffman codes; prints
 # the wall-time ratio. Then checks that vorlux-cli's peak memory follows the
 # number of jobs, not the number of pictures.
-#   bench/batch_bench.sh [build folder] [pictures]
+#   bench/batch_bench.sh [build folder] [pictures] [photographs folder]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build/bench}" && pwd)
 count=${2:-300}
 cli=$build/src/cli/vorlux-cli
-photos=$here/../../shared/photos
-for tool in vips cjpeg /usr/bin/time; do
+photos=${3:-$here/../../shared/photos}
+for tool in vips convert cjpeg /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "batch_bench: $tool is missing" >&2; exit 1; }
 done
 [ -x "$cli" ] || { echo "batch_bench: build $cli first" >&2; exit 1; }
+compgen -G "$photos/*.jpg" >/dev/null || { echo "batch_bench: no photographs in $photos" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,8 +42,9 @@ make_picture() {
   else
     vips copy "$work/crop$i.v" "$work/crop$i.tif"
   fi
-  # Both tools read the same 24-bit BMP files.
-  "$cli" "$work/crop$i.tif" --bmp "$work/in/$(printf 'obrázek %03d' "$i").bmp"
+  # Both tools read the same 24-bit BMP files, rows bottom-up: cjpeg refuses
+  # top-down ones.
+  convert "$work/crop$i.tif" -type TrueColor "BMP3:$work/in/$(printf 'obrázek %03d' "$i").bmp"
   rm -f "$work/crop$i.v" "$work/crop$i.tif"
 }
 for ((i = 0; i < count; i++)); do make_picture "$i"; done
@@ -57,10 +59,11 @@ run_cjpeg() {
   (cd "$work/in" && ls | xargs -d '\n' -P 2 -I{} \
     cjpeg -quality 50,36 -sample 2x2 -optimize -outfile "$work/out_c/{}.jpg" {})
 }
+# A failed picture would make either tool look faster than it is.
 seconds() {
   local start end
   start=$(date +%s.%N)
-  "$@"
+  "$@" || { echo "batch_bench: $1 failed" >&2; return 1; }
   end=$(date +%s.%N)
   calc "$end - $start"
 }
@@ -71,8 +74,10 @@ median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
 echo "== wall time, three rounds each, alternating"
 vorlux_times=() cjpeg_times=()
 for round in 1 2 3; do
-  vorlux_times+=("$(seconds run_vorlux)")
-  cjpeg_times+=("$(seconds run_cjpeg)")
+  t=$(seconds run_vorlux)
+  vorlux_times+=("$t")
+  t=$(seconds run_cjpeg)
+  cjpeg_times+=("$t")
 done
 tv=$(median "${vorlux_times[@]}")
 tc=$(median "${cjpeg_times[@]}")
@@ -87,7 +92,8 @@ printf '   output bytes: vorlux-cli %d, cjpeg %d (ratio %.3f)\n' "$bytes_v" "$by
 echo "== peak memory (maximum resident set)"
 peak() {  # kB
   rm -rf "$work/out_m"
-  /usr/bin/time -f %M -o "$work/rss" "$cli" -q "$@" --out-dir "$work/out_m" >/dev/null
+  /usr/bin/time -f %M -o "$work/rss" "$cli" -q "$@" --out-dir "$work/out_m" >/dev/null ||
+    { echo "batch_bench: vorlux-cli $* failed" >&2; return 1; }
   cat "$work/rss"
 }
 mkdir -p "$work/third"
