@@ -30,8 +30,10 @@ struct EncoderOptions {
   bool tryProgressive = true;        // keep a progressive script when it is smaller
   // Tuned for the Bjøntegaard rate on luma SSIM and PSNR over factors 4..50;
   // chroma errors show less, so chroma trades more of them for bytes.
-  RateDistortionTuning lumaTuning;
-  RateDistortionTuning chromaTuning{0.02f, 0, 0.3f, 200};
+  // Strong masking on a small base lambda: flat blocks keep their detail,
+  // busy ones, where errors hide, give up the bytes.
+  RateDistortionTuning lumaTuning{0.008f, 0, 0.8f, 200};
+  RateDistortionTuning chromaTuning{0.02f, 0, 0.8f, 200};
   const std::atomic<bool>* cancelled = nullptr;  // polled between rows of blocks
 };
 
