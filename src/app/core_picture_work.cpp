@@ -82,20 +82,22 @@ class CorePictureWork : public PictureWork {
         if (result.status != Status::Ok) return result;
       }
       result.jpegBytes = static_cast<int64_t>(jpeg.size());
-      if (stop.stop_requested()) {
-        result.cancelled = true;
-        return result;
-      }
-      const vorlux::QualityMetrics quality = vorlux::measureQuality(source, decoded);
-      // NaN: a slice of the measurement ran out of memory; the preview stands without it.
-      if (!std::isnan(quality.ssim)) result.quality = quality;
-      if (stop.stop_requested()) {
-        result.cancelled = true;
-        return result;
-      }
       result.decoded = std::make_shared<const Bitmap>(std::move(decoded));
       return result;
     });
+  }
+
+  std::optional<vorlux::QualityMetrics> measure(const Bitmap& source, const Bitmap& preview,
+                                                std::stop_token stop) override {
+    if (stop.stop_requested()) return std::nullopt;
+    try {
+      const vorlux::QualityMetrics quality = vorlux::measureQuality(source, preview);
+      // NaN: a slice of the measurement ran out of memory; the preview stands without it.
+      if (std::isnan(quality.ssim) || stop.stop_requested()) return std::nullopt;
+      return quality;
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
   }
 
   Status save(const Bitmap& source, const vorlux::JpegSettings& settings,

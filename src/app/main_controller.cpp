@@ -54,5 +54,5 @@ void MainController::unload() {
   preview_.cancelAndWait();
   session_.setSource(nullptr);
   view_.showSourcePicture(nullptr);
-  view_.showPreview(nullptr, QString(), QString());
+  view_.showPreview(nullptr, QString());
 }

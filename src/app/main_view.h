@@ -10,10 +10,10 @@ class MainView {
   virtual ~MainView() = default;
 
   virtual void showSourcePicture(Picture picture) = 0;
-  // The preview, its byte count and the count's tooltip (its quality figures)
-  // change together.
-  virtual void showPreview(Picture picture, const QString& compressedSizeText,
-                           const QString& qualityText) = 0;
+  // The preview and its byte count change together; the count's tooltip
+  // (the quality figures) is cleared until setQualityText brings the new one.
+  virtual void showPreview(Picture picture, const QString& compressedSizeText) = 0;
+  virtual void setQualityText(const QString& text) = 0;
   virtual void setSourceSizeText(const QString& text) = 0;
   virtual void setFileSizeText(const QString& text) = 0;
   virtual void setFactorTexts(const QString& chrominance, const QString& luminance) = 0;

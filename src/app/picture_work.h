@@ -28,8 +28,6 @@ struct CompressedPreview {
   bool cancelled = false;
   int64_t jpegBytes = 0;  // size of the compressed JPEG
   Picture decoded;        // the JPEG decoded again, as the preview shows it
-  // The decoded JPEG against the source; none when it could not be measured.
-  std::optional<vorlux::QualityMetrics> quality;
 };
 
 // The picture work behind the commands, behind an interface so tests can
@@ -40,12 +38,18 @@ class PictureWork {
   virtual LoadedPicture load(const QString& path) = 0;
   virtual ResampledPicture resample(const vorlux::Bitmap& source, int width, int height) = 0;
   // Runs off the GUI thread, possibly several at once; stops early (cancelled)
-  // once `stop` is requested. Also measures the decoded JPEG's quality. The JPEG carries `profile`
-  // where it suits the output, so the byte count is that of the saved file.
+  // once `stop` is requested. The JPEG carries `profile` where it suits the
+  // output, so the byte count is that of the saved file.
   virtual CompressedPreview compress(const vorlux::Bitmap& source,
                                      const vorlux::JpegSettings& settings,
                                      const vorlux::ColourProfile& profile,
                                      std::stop_token stop) = 0;
+  // The preview against its source (SSIM and PSNR); none when stopped or when
+  // it could not be measured. Off the GUI thread, after the preview is shown:
+  // on a big photo it takes about as long as the compression.
+  virtual std::optional<vorlux::QualityMetrics> measure(const vorlux::Bitmap& source,
+                                                        const vorlux::Bitmap& preview,
+                                                        std::stop_token stop) = 0;
   virtual vorlux::Status save(const vorlux::Bitmap& source, const vorlux::JpegSettings& settings,
                               const vorlux::ColourProfile& profile, const QString& path) = 0;
 };

@@ -15,8 +15,8 @@ class StatusCheck;
 // refresh starts a job on a snapshot of the picture and the settings and
 // supersedes the one before it: an older job is told to stop and its result
 // is dropped. The preview, its byte count and the pointer change together
-// when the newest job ends; a failure gives the compression message and the
-// reset.
+// when the newest job ends, its quality figures follow from a second job; a
+// failure gives the compression message and the reset.
 class PreviewPipeline : public QObject {
   Q_OBJECT
  public:
@@ -32,13 +32,17 @@ class PreviewPipeline : public QObject {
   void cancelAndWait();
   // A job whose result is still wanted is running.
   bool isRunning() const { return running_; }
+  // Neither a compression nor the newest preview's measurement is running.
+  bool isIdle() const { return !running_ && !measuring_; }
 
  signals:
-  // The newest job has ended and its result is shown (or reported).
+  // The newest job has ended: its preview and quality figures are shown, or
+  // its failure reported.
   void settled();
 
  private:
-  void apply(const CompressedPreview& result);
+  void apply(const CompressedPreview& result, uint64_t generation);
+  void measure(const Picture& preview, uint64_t generation);
   void forgetFinishedJobs();
 
   Session& session_;
@@ -47,6 +51,7 @@ class PreviewPipeline : public QObject {
   StatusCheck& check_;
   uint64_t generation_ = 0;
   bool running_ = false;
+  bool measuring_ = false;
   std::stop_source stop_;
-  std::vector<QFuture<CompressedPreview>> jobs_;
+  std::vector<QFuture<void>> jobs_;  // compressions and measurements
 };

@@ -14,7 +14,7 @@ void resetToEmpty(Workspace& ws) {
   ws.view.showSourcePicture(nullptr);
   ws.view.setSourceSizeText(QString());
   ws.view.setFileSizeText(QString());
-  ws.view.showPreview(nullptr, QString(), QString());
+  ws.view.showPreview(nullptr, QString());
   ws.view.setCaption(AppText::windowTitle());
   ws.view.setPicturesVisible(false);
   ws.session.setState(SessionState::Empty);

@@ -52,12 +52,13 @@ void MainWindow::showSourcePicture(Picture picture) {
   ui.sourceView->setPicture(std::move(picture));
 }
 
-void MainWindow::showPreview(Picture picture, const QString& compressedSizeText,
-                             const QString& qualityText) {
+void MainWindow::showPreview(Picture picture, const QString& compressedSizeText) {
   ui.previewView->setPicture(std::move(picture));
   ui.compressedSizeLabel->setText(compressedSizeText);
-  ui.compressedSizeLabel->setToolTip(qualityText);
+  ui.compressedSizeLabel->setToolTip(QString());
 }
+
+void MainWindow::setQualityText(const QString& text) { ui.compressedSizeLabel->setToolTip(text); }
 
 void MainWindow::setSourceSizeText(const QString& text) { ui.sourceSizeLabel->setText(text); }
 void MainWindow::setFileSizeText(const QString& text) { ui.fileSizeLabel->setText(text); }

@@ -122,8 +122,8 @@ class MainWindow : public QMainWindow, public MainView {
 
   // MainView
   void showSourcePicture(Picture picture) override;
-  void showPreview(Picture picture, const QString& compressedSizeText,
-                   const QString& qualityText) override;
+  void showPreview(Picture picture, const QString& compressedSizeText) override;
+  void setQualityText(const QString& text) override;
   void setSourceSizeText(const QString& text) override;
   void setFileSizeText(const QString& text) override;
   void setFactorTexts(const QString& chrominance, const QString& luminance) override;

@@ -78,10 +78,11 @@ TEST_P(PreviewExactness, PreviewAndItsFiguresAreThoseOfTheSavedFileDecoded) {
   EXPECT_TRUE(samePixels(*preview.decoded, decoded))
       << (jpeg_fixtures::readFacts(saved).progressive ? "progressive" : "baseline");
 
-  ASSERT_TRUE(preview.quality);
+  const auto quality = work->measure(source, *preview.decoded, {});
+  ASSERT_TRUE(quality);
   const vorlux::QualityMetrics expected = vorlux::measureQuality(source, decoded);
-  EXPECT_EQ(preview.quality->ssim, expected.ssim);
-  EXPECT_EQ(preview.quality->psnr, expected.psnr);
+  EXPECT_EQ(quality->ssim, expected.ssim);
+  EXPECT_EQ(quality->psnr, expected.psnr);
   EXPECT_GT(expected.ssim, 0.3);
   EXPECT_LT(expected.ssim, 1.0);
 }
@@ -97,6 +98,8 @@ TEST(CorePictureWork, AStopRequestedBeforehandCancelsTheCompression) {
       work->compress(grainyPicture(64, 48), JpegSettings{}, {}, stop.get_token());
   EXPECT_TRUE(preview.cancelled);
   EXPECT_FALSE(preview.decoded);
+  const Bitmap picture = grainyPicture(64, 48);
+  EXPECT_FALSE(work->measure(picture, picture, stop.get_token()));
 }
 
 TEST(CorePictureWork, TheSourceProfileReachesThePreviewCountAndTheSavedFile) {

@@ -61,6 +61,11 @@ class GatedPictureWork : public PictureWork {
     ++finished_;
     return result;
   }
+  std::optional<vorlux::QualityMetrics> measure(const vorlux::Bitmap& source,
+                                                const vorlux::Bitmap& preview,
+                                                std::stop_token stop) override {
+    return core_->measure(source, preview, stop);
+  }
   vorlux::Status save(const vorlux::Bitmap& source, const vorlux::JpegSettings& settings,
                       const vorlux::ColourProfile& profile, const QString& path) override {
     return core_->save(source, settings, profile, path);

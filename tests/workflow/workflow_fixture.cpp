@@ -40,7 +40,7 @@ void WorkflowTest::TearDown() {
 
 void WorkflowTest::settle() {
   QCoreApplication::processEvents();
-  EXPECT_TRUE(waitUntil([this] { return !w().controller().preview().isRunning(); }));
+  EXPECT_TRUE(waitUntil([this] { return w().controller().preview().isIdle(); }));
   QCoreApplication::processEvents();
 }
 
