@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "imaging/jpeg/quantisation_tables.h"
+#include "imaging/jpeg/scan_scripts.h"
 #include "reference_codec.h"
 #include "test_pictures.h"
 
@@ -81,6 +82,10 @@ TEST_P(EveryModeAndSize, FileIsValidAndItsBaselineTwinDecodesIdentically) {
   // the ones libjpeg would optimise for the same coefficients.
   EXPECT_EQ(test::referenceRecode(out.baseline()),
             std::vector<uint8_t>(out.baseline().begin(), out.baseline().end()));
+  // So are the progressive file's, counted by the encoder scan by scan.
+  if (out.progressive) {
+    EXPECT_EQ(test::referenceRecode(out.file, progressiveScript(mode.gray)), out.file);
+  }
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<Mode, SizeCase>>& info) {

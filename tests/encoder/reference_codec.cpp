@@ -43,13 +43,18 @@ bool decodeInto(jpeg_decompress_struct* d, Failure* err, std::span<const uint8_t
 
 // No C++ object with a destructor lives in this frame either.
 bool recodeInto(jpeg_decompress_struct* d, jpeg_compress_struct* c, Failure* err,
-                std::span<const uint8_t> jpeg, unsigned char** buffer, unsigned long* size) {
+                std::span<const uint8_t> jpeg, const jpeg::ScanScript* script,
+                unsigned char** buffer, unsigned long* size) {
   if (setjmp(err->jump)) return false;
   jpeg_mem_src(d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
   jpeg_read_header(d, TRUE);
   jvirt_barray_ptr* coefficients = jpeg_read_coefficients(d);
   jpeg_copy_critical_parameters(d, c);
   c->optimize_coding = TRUE;
+  if (script->count > 0) {
+    c->scan_info = script->scans;
+    c->num_scans = script->count;
+  }
   jpeg_mem_dest(c, buffer, size);
   jpeg_write_coefficients(c, coefficients);
   jpeg_finish_compress(c);
@@ -59,7 +64,8 @@ bool recodeInto(jpeg_decompress_struct* d, jpeg_compress_struct* c, Failure* err
 
 }  // namespace
 
-std::vector<uint8_t> referenceRecode(std::span<const uint8_t> jpeg) {
+std::vector<uint8_t> referenceRecode(std::span<const uint8_t> jpeg,
+                                     const jpeg::ScanScript& script) {
   jpeg_decompress_struct d{};
   jpeg_compress_struct c{};
   Failure err;
@@ -69,7 +75,7 @@ std::vector<uint8_t> referenceRecode(std::span<const uint8_t> jpeg) {
   jpeg_create_compress(&c);
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  const bool ok = recodeInto(&d, &c, &err, jpeg, &buffer, &size);
+  const bool ok = recodeInto(&d, &c, &err, jpeg, &script, &buffer, &size);
   jpeg_destroy_compress(&c);
   jpeg_destroy_decompress(&d);
   std::vector<uint8_t> out;

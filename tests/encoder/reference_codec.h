@@ -3,6 +3,8 @@
 #include <span>
 #include <vector>
 
+#include "imaging/jpeg/jpeg_file_writer.h"
+
 namespace vorlux::test {
 
 // libjpeg-turbo's own decode of a JPEG with its defaults (accurate integer
@@ -18,8 +20,10 @@ struct DecodedJpeg {
 };
 DecodedJpeg referenceDecode(std::span<const uint8_t> jpeg);
 
-// libjpeg-turbo's lossless rewrite of a one-scan JPEG (same coefficients,
-// tables and markers) with Huffman codes it optimises itself; empty on error.
-std::vector<uint8_t> referenceRecode(std::span<const uint8_t> jpeg);
+// libjpeg-turbo's lossless rewrite of a JPEG (same coefficients, tables and
+// markers) in one scan or with `script`, with Huffman codes it optimises
+// itself; empty on error.
+std::vector<uint8_t> referenceRecode(std::span<const uint8_t> jpeg,
+                                     const jpeg::ScanScript& script = {});
 
 }  // namespace vorlux::test

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <new>
+// clang-format off
+#include <jpegint.h>  // the entropy encoder's hooks, after jpeglib.h
+// clang-format on
 
 #include "imaging/jpeg_colour_profile.h"
 #include "imaging/jpeg_error_manager.h"
@@ -77,10 +80,38 @@ struct Writer {
   StoredComponent stored[3]{};
   jvirt_barray_ptr arrays[3]{};
   bool created = false;
+  // Counted codes of a progressive script, handed in one scan at a time.
+  const std::vector<ScanCodes>* scanCodes = nullptr;
+  size_t nextScan = 0;
+  void (*startEntropyPass)(j_compress_ptr, boolean) = nullptr;
   ~Writer() {
     if (created) jpeg_destroy_compress(&cinfo);
   }
 };
+
+// libjpeg always counts a progressive file's symbols, in a pass of its own
+// before each scan. When the codes are counted already, that pass walks the
+// blocks without looking at them and ends by installing the scan's codes
+// where libjpeg would put its own.
+boolean skipBlocks(j_compress_ptr, JBLOCKROW*) { return TRUE; }
+
+void installCountedCodes(j_compress_ptr cinfo) {
+  auto* w = static_cast<Writer*>(cinfo->client_data);
+  if (w->nextScan >= w->scanCodes->size()) failJpeg(reinterpret_cast<j_common_ptr>(cinfo));
+  const ScanCodes& scan = (*w->scanCodes)[w->nextScan++];
+  for (int t = 0; t < 2; ++t)
+    if (scan.uses[t])
+      setCodes(scan.dc ? cinfo->dc_huff_tbl_ptrs[t] : cinfo->ac_huff_tbl_ptrs[t], scan.table[t]);
+}
+
+void startEntropyPass(j_compress_ptr cinfo, boolean counting) {
+  auto* w = static_cast<Writer*>(cinfo->client_data);
+  w->startEntropyPass(cinfo, counting);
+  if (counting) {
+    cinfo->entropy->encode_mcu = skipBlocks;
+    cinfo->entropy->finish_pass = installCountedCodes;
+  }
+}
 
 // Takes a setjmp and drives libjpeg; holds nothing with a destructor, so an
 // error's longjmp skips no C++ frame.
@@ -123,6 +154,14 @@ bool write(Writer* w, const FrameDescription* frame, const ScanScript* script) {
     setCodes(ci.ac_huff_tbl_ptrs[t], codes->ac[t]);
   }
   jpeg_write_coefficients(&ci, w->arrays);
+  if (script->count > 0 && frame->progressiveCodes) {
+    if (frame->progressiveCodes->size() != size_t(script->count))
+      failJpeg(reinterpret_cast<j_common_ptr>(&ci));
+    w->scanCodes = frame->progressiveCodes;
+    ci.client_data = w;
+    w->startEntropyPass = ci.entropy->start_pass;
+    ci.entropy->start_pass = startEntropyPass;
+  }
   writeColourProfile(&ci, frame->iccProfile);
   jpeg_finish_compress(&ci);
   return true;

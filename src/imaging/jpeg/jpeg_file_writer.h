@@ -21,15 +21,25 @@ struct BaselineCodes {
   HuffmanTable ac[2];
 };
 
+// Huffman codes of one scan of a progressive script: the DC or AC tables of
+// slot 0 (luma) and 1 (chroma) that it uses.
+struct ScanCodes {
+  bool dc = false;
+  bool uses[2] = {};
+  HuffmanTable table[2];
+};
+
 // What the frame header says besides the coefficients.
 struct FrameDescription {
   const PictureGeometry* geometry = nullptr;
   std::array<uint16_t, 64> lumaSteps{};    // natural order
   std::array<uint16_t, 64> chromaSteps{};  // natural order
   std::span<const uint8_t> iccProfile;     // empty: none written
-  // Optimal codes for the baseline scan, already counted: spares libjpeg its
-  // counting pass. Null: libjpeg counts (always so for progressive scripts).
+  // Optimal codes already counted, which spare libjpeg its counting pass:
+  // for the one-scan file, and for each scan of a progressive script. Null:
+  // libjpeg counts.
   const BaselineCodes* baselineCodes = nullptr;
+  const std::vector<ScanCodes>* progressiveCodes = nullptr;
 };
 
 // A progressive scan script; no scans means one baseline scan.

@@ -7,6 +7,7 @@
 #include "jpeg_file_writer.h"
 #include "parallel_rows.h"
 #include "picture_geometry.h"
+#include "progressive_codes.h"
 #include "scan_scripts.h"
 
 namespace vorlux::jpeg {
@@ -96,6 +97,18 @@ bool validSampling(int s) { return s == 1 || s == 2; }
 
 }  // namespace
 
+Status OptimisingEncoder::writeProgressive(const FrameDescription& baselineFrame,
+                                           const ScanScript& script, const BaselineCodes& codes) {
+  try {
+    FrameDescription frame = baselineFrame;
+    if (countProgressiveCodes(store_, *frame.geometry, script, codes, scanCodes_))
+      frame.progressiveCodes = &scanCodes_;
+    return writeJpeg(store_, frame, script, progressiveFile_);
+  } catch (const std::bad_alloc&) {
+    return Status::OutOfMemory;
+  }
+}
+
 Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOptions& options,
                                  EncodedJpeg& out, const BaselineUse& onBaseline) {
   const PixelSource& px = request.pixels;
@@ -139,38 +152,29 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
     if (!runPass(pass, threads, counts)) return Status::OutOfMemory;
 
     const BaselineCodes codes = countBaselineCodes(store_, geometry, counts.table);
-    FrameDescription frame{&geometry, request.lumaSteps, request.chromaSteps, request.iccProfile,
-                           &codes};
-    if (Status s = writeJpeg(store_, frame, ScanScript{}, out.baselineCopy); s != Status::Ok)
-      return s;
-    out.progressive = false;
-    // Two lanes, one per core: the caller's use of the baseline file (the
-    // preview decode) and then the second script on one, the first script on
-    // the other. The choice below does not depend on which lane ran what.
-    const int scripts = options.tryProgressive ? progressiveScriptCount() : 0;
-    if (candidates_.size() < size_t(scripts)) candidates_.resize(size_t(scripts));
-    std::vector<Status> written(size_t(scripts), Status::Ok);
-    Status baselineUse = Status::Ok;
-    const int lanes = scripts > 0 ? 2 : 1;
+    const FrameDescription frame{&geometry, request.lumaSteps, request.chromaSteps,
+                                 request.iccProfile, &codes};
+    // Two lanes, one per core: the baseline file and the caller's use of it
+    // (the preview decode) on one, the progressive file on the other.
+    const ScanScript script = progressiveScript(request.grayscale);
+    Status baseline = Status::Ok, baselineUse = Status::Ok, progressive = Status::Ok;
+    const int lanes = options.tryProgressive ? 2 : 1;
     forEachSlice(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
       for (int lane = begin; lane < end; ++lane) {
-        if (lane == 0 && onBaseline) baselineUse = onBaseline(out.baselineCopy);
-        for (int i = 0; i < scripts; ++i)
-          if ((i + 1) % lanes == lane)
-            written[size_t(i)] = writeJpeg(store_, frame, progressiveScript(i, request.grayscale),
-                                           candidates_[size_t(i)]);
+        if (lane == 0) {
+          baseline = writeJpeg(store_, frame, ScanScript{}, out.baselineCopy);
+          if (baseline == Status::Ok && onBaseline) baselineUse = onBaseline(out.baselineCopy);
+        } else {
+          progressive = writeProgressive(frame, script, codes);
+        }
       }
     });
+    if (baseline != Status::Ok) return baseline;
     if (baselineUse != Status::Ok) return baselineUse;
-    int best = -1;  // the baseline
-    size_t bestSize = out.baselineCopy.size();
-    for (int i = 0; i < scripts; ++i) {
-      if (written[size_t(i)] != Status::Ok) return written[size_t(i)];
-      if (candidates_[size_t(i)].size() < bestSize)
-        best = i, bestSize = candidates_[size_t(i)].size();
-    }
-    out.progressive = best >= 0;
-    out.file.swap(out.progressive ? candidates_[size_t(best)] : out.baselineCopy);
+    if (progressive != Status::Ok) return progressive;
+    // The smaller file wins; on a tie, the one that decodes faster.
+    out.progressive = lanes == 2 && progressiveFile_.size() < out.baselineCopy.size();
+    out.file.swap(out.progressive ? progressiveFile_ : out.baselineCopy);
     return Status::Ok;
   } catch (const std::bad_alloc&) {
     return Status::OutOfMemory;

@@ -38,7 +38,7 @@ struct EncoderOptions {
 };
 
 struct EncodedJpeg {
-  std::vector<uint8_t> file;  // the smallest of the scripts tried
+  std::vector<uint8_t> file;  // the smaller of the baseline and the progressive file
   std::vector<uint8_t>
       baselineCopy;  // the same coefficients in one scan, when `file` is progressive
   bool progressive = false;
@@ -52,15 +52,19 @@ struct EncodedJpeg {
 class OptimisingEncoder {
  public:
   // Called with the baseline file as soon as it is written, while the
-  // progressive scripts are tried on another thread; must not throw.
+  // progressive file is written on another thread; must not throw.
   using BaselineUse = std::function<Status(std::span<const uint8_t> baseline)>;
 
   Status encode(const EncodeRequest& request, const EncoderOptions& options, EncodedJpeg& out,
                 const BaselineUse& onBaseline = {});
 
  private:
+  Status writeProgressive(const FrameDescription& baselineFrame, const ScanScript& script,
+                          const BaselineCodes& codes);
+
   CoefficientStore store_;
-  std::vector<std::vector<uint8_t>> candidates_;  // one file per progressive script
+  std::vector<ScanCodes> scanCodes_;
+  std::vector<uint8_t> progressiveFile_;
 };
 
 }  // namespace vorlux::jpeg

@@ -3,9 +3,9 @@
 
 namespace vorlux::jpeg {
 
-// Progressive scan scripts worth trying against baseline, for three
-// components or for one.
-int progressiveScriptCount();
-ScanScript progressiveScript(int index, bool grayscale);
+// The progressive scan script tried against baseline, for three components
+// or for one. Its scans are all first scans without successive
+// approximation, so their codes can be counted ahead (progressive_codes.h).
+ScanScript progressiveScript(bool grayscale);
 
 }  // namespace vorlux::jpeg

@@ -1,0 +1,126 @@
+// The progressive file's codes, counted by the encoder, against libjpeg's own
+// counting pass over the same coefficients.
+#include "imaging/jpeg/progressive_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+
+#include "imaging/jpeg/baseline_codes.h"
+#include "imaging/jpeg/block_quantiser.h"
+#include "imaging/jpeg/optimising_encoder.h"
+#include "imaging/jpeg/quantisation_tables.h"
+#include "imaging/jpeg/scan_scripts.h"
+#include "reference_codec.h"
+#include "test_pictures.h"
+
+namespace vorlux::jpeg {
+namespace {
+
+using test::Content;
+using test::TestPicture;
+
+struct Failure {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+void fail(j_common_ptr c) { std::longjmp(reinterpret_cast<Failure*>(c->err)->jump, 1); }
+
+// Copies the quantised blocks of a JPEG into `store`; no C++ object with a
+// destructor lives in this frame.
+bool readBlocks(jpeg_decompress_struct* d, Failure* err, std::span<const uint8_t> jpeg,
+                const PictureGeometry* g, CoefficientStore* store) {
+  if (setjmp(err->jump)) return false;
+  jpeg_mem_src(d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(d, TRUE);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(d);
+  for (int c = 0; c < g->components; ++c)
+    for (int row = 0; row < g->component[c].blocksDown; ++row) {
+      JBLOCKARRAY blocks = (*d->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(d),
+                                                         arrays[c], JDIMENSION(row), 1, FALSE);
+      for (int column = 0; column < g->component[c].blocksAcross; ++column)
+        std::copy(blocks[0][column], blocks[0][column] + 64, store->block(c, row, column));
+    }
+  jpeg_finish_decompress(d);
+  return true;
+}
+
+struct Case {
+  const char* name;
+  Content content;
+  bool flat;  // one colour: every band of every block ends at once
+  int width, height, hSamp, vSamp;
+  bool gray;
+};
+// Partial MCUs on both edges, each sampling, and a flat picture of exactly
+// 32768 blocks, whose end-of-band runs reach the longest libjpeg sends at once.
+constexpr Case kCases[] = {
+    {"photo_420", Content::Photo, false, 301, 123, 2, 2, false},
+    {"photo_422", Content::Photo, false, 97, 45, 2, 1, false},
+    {"photo_440", Content::Photo, false, 45, 97, 1, 2, false},
+    {"text_444", Content::Text, false, 123, 61, 1, 1, false},
+    {"noise_420", Content::Noise, false, 33, 17, 2, 2, false},
+    {"photo_gray", Content::Photo, false, 301, 123, 1, 1, true},
+    {"flat_gray", Content::Gradient, true, 2048, 1024, 1, 1, true},
+    {"flat_420", Content::Gradient, true, 4096, 1024, 2, 2, false},
+};
+
+TEST(ProgressiveCodes, TheFileEqualsLibjpegsOwnCountingForEveryModeAndEdge) {
+  for (const Case& k : kCases) {
+    TestPicture p = test::makePicture(k.content, k.width, k.height, 5);
+    if (k.flat) std::fill(p.pixels.begin(), p.pixels.end(), uint8_t(140));
+    EncodeRequest request;
+    request.pixels = p.source();
+    request.lumaSteps = scaledLuminanceTable(40);
+    request.chromaSteps = scaledChrominanceTable(60);
+    request.lumaHSamp = k.hSamp;
+    request.lumaVSamp = k.vSamp;
+    request.grayscale = k.gray;
+    EncoderOptions options;
+    options.tryProgressive = false;
+    OptimisingEncoder encoder;
+    EncodedJpeg baseline;
+    ASSERT_EQ(encoder.encode(request, options, baseline), Status::Ok) << k.name;
+
+    const PictureGeometry g = PictureGeometry::make(k.width, k.height, k.gray, k.hSamp, k.vSamp);
+    CoefficientStore store;
+    store.reshape(g);
+    jpeg_decompress_struct d{};
+    Failure err;
+    d.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = fail;
+    jpeg_create_decompress(&d);
+    const bool read = readBlocks(&d, &err, baseline.file, &g, &store);
+    jpeg_destroy_decompress(&d);
+    ASSERT_TRUE(read) << k.name;
+
+    SymbolCounts ac[2]{};
+    for (int c = 0; c < g.components; ++c)
+      for (int row = 0; row < g.component[c].blocksDown; ++row)
+        for (int column = 0; column < g.component[c].blocksAcross; ++column)
+          countAcSymbols(store.block(c, row, column), ac[c == 0 ? 0 : 1]);
+    const BaselineCodes codes = countBaselineCodes(store, g, ac);
+    const ScanScript script = progressiveScript(k.gray);
+    std::vector<ScanCodes> scanCodes;
+    ASSERT_TRUE(countProgressiveCodes(store, g, script, codes, scanCodes)) << k.name;
+    FrameDescription frame{&g, request.lumaSteps, request.chromaSteps, {}, &codes, &scanCodes};
+    std::vector<uint8_t> ours;
+    ASSERT_EQ(writeJpeg(store, frame, script, ours), Status::Ok) << k.name;
+    EXPECT_EQ(ours, test::referenceRecode(baseline.file, script)) << k.name;
+  }
+}
+
+TEST(ProgressiveCodes, LeavesSuccessiveApproximationToLibjpeg) {
+  const PictureGeometry g = PictureGeometry::make(16, 16, true, 1, 1);
+  CoefficientStore store;
+  store.reshape(g);
+  constexpr jpeg_scan_info kRefined[] = {{1, {0, 0, 0, 0}, 0, 0, 0, 0},
+                                         {1, {0, 0, 0, 0}, 1, 63, 0, 1},
+                                         {1, {0, 0, 0, 0}, 1, 63, 1, 0}};
+  std::vector<ScanCodes> scanCodes;
+  EXPECT_FALSE(
+      countProgressiveCodes(store, g, ScanScript{kRefined, 3}, BaselineCodes{}, scanCodes));
+}
+
+}  // namespace
+}  // namespace vorlux::jpeg
