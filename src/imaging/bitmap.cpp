@@ -1,44 +1,13 @@
 #include "bitmap.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <new>
 #include <utility>
 
+#include "huge_pages.h"
 #include "limits.h"
 
 namespace vorlux {
-namespace {
-
-constexpr std::align_val_t kAlignment{64};
-// From this size on, pixels get their own mapping with transparent huge pages:
-// the first touch of a fresh 4 KiB page costs far more than decoding into it.
-constexpr size_t kHugePageBytes = size_t(2) << 20;
-
-size_t mappedLength(size_t bytes) {
-  return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-}
-
-uint8_t* allocatePixels(size_t bytes) {
-  if (bytes >= kHugePageBytes) {
-    void* p = ::mmap(nullptr, mappedLength(bytes), PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    ::madvise(p, mappedLength(bytes), MADV_HUGEPAGE);  // a hint; refused quietly where unsupported
-    return static_cast<uint8_t*>(p);
-  }
-  return static_cast<uint8_t*>(::operator new(bytes, kAlignment, std::nothrow));
-}
-
-void freePixels(uint8_t* pixels, size_t bytes) {
-  if (bytes >= kHugePageBytes)
-    ::munmap(pixels, mappedLength(bytes));
-  else
-    ::operator delete(pixels, kAlignment);
-}
-
-}  // namespace
 
 Bitmap::~Bitmap() { reset(); }
 
@@ -83,7 +52,7 @@ Status Bitmap::reshape(int width, int height) {
   if (pixels_ == nullptr || bytes_ != bytes) {
     // Free first, so the allocator can hand the same (already touched) memory back.
     reset();
-    pixels_ = allocatePixels(bytes);
+    pixels_ = allocateLarge(bytes);
     if (pixels_ == nullptr) return Status::OutOfMemory;
     bytes_ = bytes;
   }
@@ -93,7 +62,7 @@ Status Bitmap::reshape(int width, int height) {
 }
 
 void Bitmap::reset() {
-  if (pixels_ != nullptr) freePixels(pixels_, bytes_);
+  if (pixels_ != nullptr) freeLarge(pixels_, bytes_);
   pixels_ = nullptr;
   bytes_ = 0;
   width_ = height_ = 0;

@@ -3,19 +3,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/huge_pages.h"
 #include "picture_geometry.h"
 
 namespace vorlux::jpeg {
 
 // The quantised 8x8 blocks of every component, natural order, rows of blocks
-// laid out one after another. Memory is kept across pictures of equal or
-// smaller size.
+// laid out one after another. Memory (on huge pages, not initialised: the
+// encoder writes every block before reading it) is kept across pictures of
+// equal or smaller size.
 class CoefficientStore {
  public:
+  // Throws std::bad_alloc.
   void reshape(const PictureGeometry& geometry);
 
   int16_t* block(int component, int blockRow, int blockColumn) {
-    return blocks_[component].data() +
+    return reinterpret_cast<int16_t*>(blocks_[component].data()) +
            (size_t(blockRow) * size_t(across_[component]) + size_t(blockColumn)) * 64;
   }
   const int16_t* block(int component, int blockRow, int blockColumn) const {
@@ -27,7 +30,7 @@ class CoefficientStore {
   int16_t* const* rows(int component) const { return rows_[component].data(); }
 
  private:
-  std::vector<int16_t> blocks_[3];
+  LargeBuffer blocks_[3];
   std::vector<int16_t*> rows_[3];
   int across_[3] = {};
 };
