@@ -70,7 +70,8 @@ class CorePictureWork : public PictureWork {
           return Status::OutOfMemory;
         }
       };
-      result.status = vorlux::encodeJpeg(source, settings, jpeg, bytesOf(profile), decodeBaseline);
+      result.status =
+          vorlux::encodeJpeg(source, settings, jpeg, bytesOf(profile), decodeBaseline, stop);
       if (result.status == Status::Cancelled || stop.stop_requested()) {
         result.cancelled = true;
         return result;
@@ -91,8 +92,8 @@ class CorePictureWork : public PictureWork {
                                                 std::stop_token stop) override {
     if (stop.stop_requested()) return std::nullopt;
     try {
-      const vorlux::QualityMetrics quality = vorlux::measureQuality(source, preview);
-      // NaN: a slice of the measurement ran out of memory; the preview stands without it.
+      const vorlux::QualityMetrics quality = vorlux::measureQuality(source, preview, 0, stop);
+      // NaN: stopped, or a slice ran out of memory; the preview stands without it.
       if (std::isnan(quality.ssim) || stop.stop_requested()) return std::nullopt;
       return quality;
     } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "jpeg/encoder_pool.h"
 #include "jpeg/quantisation_tables.h"
@@ -20,7 +21,8 @@ bool validSettings(const JpegSettings& s) {
 int quantScalePercent(int factor) { return 4 * factor; }
 
 Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline) {
+                  std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
+                  std::stop_token stop) {
   if (bitmap.isNull()) return Status::NoPicture;
   if (!validSettings(settings)) return Status::BadArgument;
   try {
@@ -42,7 +44,9 @@ Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vecto
     jpeg::EncoderLease encoder;
     jpeg::EncodedJpeg encoded;
     encoded.file.swap(out);  // reuse the caller's capacity
-    const Status s = encoder->encode(request, jpeg::EncoderOptions{}, encoded, useBaseline);
+    jpeg::EncoderOptions options;
+    options.stop = std::move(stop);
+    const Status s = encoder->encode(request, options, encoded, useBaseline);
     out.swap(encoded.file);
     if (s != Status::Ok) out.clear();
     return s;

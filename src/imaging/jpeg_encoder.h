@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 #include "bitmap.h"
@@ -41,10 +42,11 @@ int quantScalePercent(int factor);
 // `useBaseline`, when given, gets a baseline JPEG of the same coefficients
 // (decoding to exactly the pixels of `out`, and faster than a progressive
 // file) while the scan scripts are tried; it must not throw, and its status
-// ends the encode when not Ok.
+// ends the encode when not Ok. A `stop` ends it early as Cancelled.
 using BaselineUse = std::function<Status(std::span<const uint8_t> baseline)>;
 Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile = {}, const BaselineUse& useBaseline = {});
+                  std::span<const uint8_t> colourProfile = {}, const BaselineUse& useBaseline = {},
+                  std::stop_token stop = {});
 
 // Encodes to a file: written beside the target and renamed into place, so a
 // failed save leaves an existing file as it was. WriteFailed on any I/O error.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "jpeg/parallel_rows.h"
@@ -27,60 +28,99 @@ struct Weights {
   }
 };
 
-// The five windowed moments of one row, filtered horizontally.
+// The windowed moments of one row, filtered horizontally: means of x and y,
+// and of x*x, y*y and x*y.
+constexpr int kMoments = 5;
 struct MomentRow {
-  std::vector<float> mx, my, xx, yy, xy;
-  void resize(size_t n) { mx.resize(n), my.resize(n), xx.resize(n), yy.resize(n), xy.resize(n); }
+  std::vector<float> m[kMoments];
+  void resize(size_t n) {
+    for (std::vector<float>& v : m) v.resize(n);
+  }
 };
 
+// Per-row working arrays of one thread.
+struct Scratch {
+  std::vector<float> values[kMoments];  // luma of x and y, their products
+  std::vector<float> sum[kMoments];     // vertical sums
+  std::vector<float> ssim;
+  Scratch(int width, int outWidth) {
+    for (std::vector<float>& v : values) v.resize(size_t(width));
+    for (std::vector<float>& v : sum) v.resize(size_t(outWidth));
+    ssim.resize(size_t(outWidth));
+  }
+};
+
+// Loops run tap by tap across the row, so the compiler vectorises them.
 void filterRow(const uint8_t* a, const uint8_t* b, int width, const Weights& g, MomentRow& out,
-               std::vector<float>& la, std::vector<float>& lb) {
+               Scratch& s) {
+  float* u = s.values[0].data();
+  float* v = s.values[1].data();
   // Centred on mid-grey, so the float moments keep their precision.
   for (int x = 0; x < width; ++x)
-    la[size_t(x)] = lumaOf(a + 3 * x) - 128.0f, lb[size_t(x)] = lumaOf(b + 3 * x) - 128.0f;
-  for (int x = 0; x + kWindow <= width; ++x) {
-    float sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    for (int i = 0; i < kWindow; ++i) {
-      const float u = la[size_t(x + i)], v = lb[size_t(x + i)], w = g.w[i];
-      sx += w * u, sy += w * v, sxx += w * u * u, syy += w * v * v, sxy += w * u * v;
+    u[x] = lumaOf(a + 3 * x) - 128.0f, v[x] = lumaOf(b + 3 * x) - 128.0f;
+  float* uu = s.values[2].data();
+  float* vv = s.values[3].data();
+  float* uv = s.values[4].data();
+  for (int x = 0; x < width; ++x) uu[x] = u[x] * u[x], vv[x] = v[x] * v[x], uv[x] = u[x] * v[x];
+  const int outWidth = width - kWindow + 1;
+  for (int k = 0; k < kMoments; ++k) {
+    const float* in = s.values[k].data();
+    float* o = out.m[k].data();
+    for (int x = 0; x < outWidth; ++x) o[x] = g.w[0] * in[x];
+    for (int i = 1; i < kWindow; ++i) {
+      const float w = g.w[i];
+      const float* shifted = in + i;
+      for (int x = 0; x < outWidth; ++x) o[x] += w * shifted[x];
     }
-    const size_t o = size_t(x);
-    out.mx[o] = sx, out.my[o] = sy, out.xx[o] = sxx, out.yy[o] = syy, out.xy[o] = sxy;
   }
 }
 
-double ssimOf(double mx, double my, double vx, double vy, double cxy) {
-  return ((2 * mx * my + kC1) * (2 * cxy + kC2)) / ((mx * mx + my * my + kC1) * (vx + vy + kC2));
-}
-
-// Sum of SSIM over output rows [begin, end).
-double ssimRows(PixelRows a, PixelRows b, int width, int begin, int end) {
+// Sum of SSIM over output rows [begin, end); NaN when stopped.
+double ssimRows(PixelRows a, PixelRows b, int width, int begin, int end, std::stop_token stop) {
   const Weights g;
   const int outWidth = width - kWindow + 1;
   std::vector<MomentRow> ring(kWindow);
   for (MomentRow& r : ring) r.resize(size_t(outWidth));
-  std::vector<float> la(static_cast<size_t>(width)), lb(static_cast<size_t>(width));
-  double sum = 0;
+  Scratch s(width, outWidth);
+  double total = 0;
   for (int y = begin; y < end; ++y) {
+    if (stop.stop_requested()) return std::numeric_limits<double>::quiet_NaN();
     for (int i = 0; i < kWindow; ++i) {
       const int src = y + i;
       if (y > begin && i < kWindow - 1) continue;  // filtered for an earlier row
       filterRow(a.top + src * a.stride, b.top + src * b.stride, width, g,
-                ring[size_t(src % kWindow)], la, lb);
+                ring[size_t(src % kWindow)], s);
     }
-    for (int x = 0; x < outWidth; ++x) {
-      double mx = 0, my = 0, xx = 0, yy = 0, xy = 0;
-      for (int i = 0; i < kWindow; ++i) {
-        const MomentRow& r = ring[size_t((y + i) % kWindow)];
-        const double w = g.w[i];
-        const size_t o = size_t(x);
-        mx += w * r.mx[o], my += w * r.my[o], xx += w * r.xx[o], yy += w * r.yy[o],
-            xy += w * r.xy[o];
+    for (int k = 0; k < kMoments; ++k) {
+      float* sum = s.sum[k].data();
+      const float* first = ring[size_t(y % kWindow)].m[k].data();
+      for (int x = 0; x < outWidth; ++x) sum[x] = g.w[0] * first[x];
+      for (int i = 1; i < kWindow; ++i) {
+        const float w = g.w[i];
+        const float* r = ring[size_t((y + i) % kWindow)].m[k].data();
+        for (int x = 0; x < outWidth; ++x) sum[x] += w * r[x];
       }
-      sum += ssimOf(mx + 128.0, my + 128.0, xx - mx * mx, yy - my * my, xy - mx * my);
     }
+    const float *mx = s.sum[0].data(), *my = s.sum[1].data(), *xx = s.sum[2].data(),
+                *yy = s.sum[3].data(), *xy = s.sum[4].data();
+    float* ssim = s.ssim.data();
+    const float c1 = float(kC1), c2 = float(kC2);
+    for (int x = 0; x < outWidth; ++x) {
+      // The means are of centred values: the covariances need no shift back.
+      const float ux = mx[x] + 128.0f, uy = my[x] + 128.0f;
+      const float vx = xx[x] - mx[x] * mx[x], vy = yy[x] - my[x] * my[x];
+      const float cxy = xy[x] - mx[x] * my[x];
+      ssim[x] = ((2 * ux * uy + c1) * (2 * cxy + c2)) / ((ux * ux + uy * uy + c1) * (vx + vy + c2));
+    }
+    double row = 0;
+    for (int x = 0; x < outWidth; ++x) row += double(ssim[x]);
+    total += row;
   }
-  return sum;
+  return total;
+}
+
+double ssimOf(double mx, double my, double vx, double vy, double cxy) {
+  return ((2 * mx * my + kC1) * (2 * cxy + kC2)) / ((mx * mx + my * my + kC1) * (vx + vy + kC2));
 }
 
 // Small pictures: one window over everything, evenly weighted.
@@ -105,13 +145,17 @@ double psnrOf(double squaredError, double samples) {
 }  // namespace
 
 QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width, int height,
-                              int threads) {
+                              int threads, std::stop_token stop) {
   QualityMetrics m;
   if (width < 1 || height < 1) return m;
   if (threads <= 0) threads = jpeg::defaultThreadCount();
 
   double rgbError = 0, lumaError = 0;
   for (int y = 0; y < height; ++y) {
+    if (stop.stop_requested()) {
+      m.ssim = std::numeric_limits<double>::quiet_NaN();
+      return m;
+    }
     const uint8_t* a = source.top + y * source.stride;
     const uint8_t* b = compressed.top + y * compressed.stride;
     for (int x = 0; x < 3 * width; ++x) rgbError += double((a[x] - b[x]) * (a[x] - b[x]));
@@ -131,7 +175,7 @@ QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width,
   std::vector<double> sums(size_t(threads), 0.0);
   jpeg::forEachSlice(outRows, threads, [&](int begin, int end, int part) {
     try {
-      sums[size_t(part)] = ssimRows(source, compressed, width, begin, end);
+      sums[size_t(part)] = ssimRows(source, compressed, width, begin, end, stop);
     } catch (const std::bad_alloc&) {
       sums[size_t(part)] = std::numeric_limits<double>::quiet_NaN();
     }
@@ -142,11 +186,12 @@ QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width,
   return m;
 }
 
-QualityMetrics measureQuality(const Bitmap& source, const Bitmap& compressed, int threads) {
+QualityMetrics measureQuality(const Bitmap& source, const Bitmap& compressed, int threads,
+                              std::stop_token stop) {
   if (source.width() != compressed.width() || source.height() != compressed.height()) return {};
   return measureQuality(PixelRows{source.pixels(), source.stride()},
                         PixelRows{compressed.pixels(), compressed.stride()}, source.width(),
-                        source.height(), threads);
+                        source.height(), threads, std::move(stop));
 }
 
 }  // namespace vorlux

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <stop_token>
 
 #include "bitmap.h"
 
@@ -19,10 +20,12 @@ struct QualityMetrics {
 };
 
 // Compares two pictures of width x height. Pictures narrower or lower than
-// the window are compared as one window. `threads` 0: one per core.
+// the window are compared as one window. `threads` 0: one per core. SSIM is
+// NaN when `stop` ended the measurement early or a thread ran out of memory.
 QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width, int height,
-                              int threads = 0);
+                              int threads = 0, std::stop_token stop = {});
 // The same for two bitmaps of one size; zeros when the sizes differ.
-QualityMetrics measureQuality(const Bitmap& source, const Bitmap& compressed, int threads = 0);
+QualityMetrics measureQuality(const Bitmap& source, const Bitmap& compressed, int threads = 0,
+                              std::stop_token stop = {});
 
 }  // namespace vorlux

@@ -138,6 +138,17 @@ TEST(OptimisingEncoder, NeverBiggerThanPlainQuantisation) {
       }
 }
 
+TEST(OptimisingEncoder, AStopEndsTheEncodeAsCancelledNotAsOutOfMemory) {
+  const TestPicture p = makePicture(Content::Photo, 64, 64);
+  OptimisingEncoder encoder;
+  EncodedJpeg out;
+  std::stop_source stop;
+  stop.request_stop();
+  EncoderOptions options;
+  options.stop = stop.get_token();
+  EXPECT_EQ(encoder.encode(requestFor(p, kModes[2], 25, 25), options, out), Status::Cancelled);
+}
+
 TEST(OptimisingEncoder, RefusesWhatItCannotEncode) {
   const TestPicture p = makePicture(Content::Gradient, 8, 8);
   OptimisingEncoder encoder;

@@ -59,5 +59,50 @@ TEST(QualityMetrics, StructureLossCountsMoreThanAnEqualShift) {
   EXPECT_LT(n.ssim, s.ssim - 0.05);
 }
 
+// SSIM by its definition, in double precision: the mean over every 11x11
+// window of the Gaussian-weighted statistics of luma.
+double referenceSsim(const TestPicture& a, const TestPicture& b) {
+  const auto luma = [](const TestPicture& p, int x, int y) {
+    const uint8_t* q = p.pixels.data() + y * p.stride + 3 * x;
+    return 0.114 * q[0] + 0.587 * q[1] + 0.299 * q[2];
+  };
+  double g[11], norm = 0;
+  for (int i = 0; i < 11; ++i) norm += g[i] = std::exp(-(i - 5) * (i - 5) / 4.5);
+  const double c1 = 2.55 * 2.55, c2 = 7.65 * 7.65;
+  double total = 0;
+  for (int y = 0; y + 11 <= a.height; ++y)
+    for (int x = 0; x + 11 <= a.width; ++x) {
+      double mx = 0, my = 0, xx = 0, yy = 0, xy = 0;
+      for (int j = 0; j < 11; ++j)
+        for (int i = 0; i < 11; ++i) {
+          const double w = g[i] * g[j] / (norm * norm);
+          const double u = luma(a, x + i, y + j), v = luma(b, x + i, y + j);
+          mx += w * u, my += w * v, xx += w * u * u, yy += w * v * v, xy += w * u * v;
+        }
+      total += ((2 * mx * my + c1) * (2 * (xy - mx * my) + c2)) /
+               ((mx * mx + my * my + c1) * (xx - mx * mx + yy - my * my + c2));
+    }
+  return total / ((a.width - 10) * (a.height - 10));
+}
+
+TEST(QualityMetrics, SsimMatchesItsDefinitionWhateverTheThreads) {
+  const TestPicture p = makePicture(Content::Photo, 61, 43, 9);
+  TestPicture noisy = makePicture(Content::Noise, 61, 43, 2);
+  for (size_t i = 0; i < noisy.pixels.size(); ++i)
+    noisy.pixels[i] = uint8_t(std::clamp(int(p.pixels[i]) + noisy.pixels[i] % 41 - 20, 0, 255));
+  const double expected = referenceSsim(p, noisy);
+  for (int threads : {1, 2, 5}) {
+    const QualityMetrics m = measureQuality(rowsOf(p), rowsOf(noisy), 61, 43, threads);
+    EXPECT_NEAR(m.ssim, expected, 2e-5) << threads << " threads";
+  }
+}
+
+TEST(QualityMetrics, AStopLeavesSsimUnmeasured) {
+  const TestPicture p = makePicture(Content::Photo, 64, 48);
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_TRUE(std::isnan(measureQuality(rowsOf(p), rowsOf(p), 64, 48, 2, stop.get_token()).ssim));
+}
+
 }  // namespace
 }  // namespace vorlux

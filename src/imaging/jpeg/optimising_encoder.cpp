@@ -35,7 +35,7 @@ struct Pass {
   Quantisation quantisation;
   int rowStep;
   CoefficientStore* store;
-  const std::atomic<bool>* cancelled;
+  std::stop_token stop;
 };
 
 // Returns false when out of memory or cancelled.
@@ -46,7 +46,7 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
     alignas(32) float samples[64];
     int16_t scratch[64];
     for (int slot = firstSlot; slot < endSlot; ++slot) {
-      if (pass.cancelled && pass.cancelled->load(std::memory_order_relaxed)) return false;
+      if (pass.stop.stop_requested()) return false;
       const int mcuRow = slot * pass.rowStep;
       sampler.sample(mcuRow);
       for (int c = 0; c < g.components; ++c) {
@@ -95,6 +95,11 @@ bool runPass(const Pass& pass, int threads, AcCounts& total) {
 
 bool validSampling(int s) { return s == 1 || s == 2; }
 
+// A pass ends early both when stopped and when out of memory.
+Status stoppedOr(const EncoderOptions& options, Status otherwise) {
+  return options.stop.stop_requested() ? Status::Cancelled : otherwise;
+}
+
 }  // namespace
 
 Status OptimisingEncoder::writeProgressive(const FrameDescription& baselineFrame,
@@ -130,7 +135,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
     const BlockQuantiser chroma(request.chromaSteps, options.chromaTuning);
 
     Pass pass{&px, &geometry, {&luma, &chroma}, {nullptr, nullptr}, Quantisation::Plain,
-              1,   &store_,   options.cancelled};
+              1,   &store_,   options.stop};
     AcRateModel models[2];
     if (options.optimiseQuantisation) {
       // Code lengths from a sample of the rows: first of plain rounding, then
@@ -139,7 +144,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
       pass.store = nullptr;
       for (int round = 0; round < 2; ++round) {
         AcCounts counts;
-        if (!runPass(pass, threads, counts)) return Status::OutOfMemory;
+        if (!runPass(pass, threads, counts)) return stoppedOr(options, Status::OutOfMemory);
         for (int t = 0; t < 2; ++t) models[t] = AcRateModel::fromCounts(counts.table[t]);
         pass.rate[0] = &models[0];
         pass.rate[1] = &models[1];
@@ -149,7 +154,8 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
       pass.store = &store_;
     }
     AcCounts counts;
-    if (!runPass(pass, threads, counts)) return Status::OutOfMemory;
+    if (!runPass(pass, threads, counts)) return stoppedOr(options, Status::OutOfMemory);
+    if (options.stop.stop_requested()) return Status::Cancelled;
 
     const BaselineCodes codes = countBaselineCodes(store_, geometry, counts.table);
     const FrameDescription frame{&geometry, request.lumaSteps, request.chromaSteps,

@@ -1,9 +1,9 @@
 #pragma once
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 #include "block_quantiser.h"
@@ -34,7 +34,7 @@ struct EncoderOptions {
   // busy ones, where errors hide, give up the bytes.
   RateDistortionTuning lumaTuning{0.008f, 0, 0.8f, 200};
   RateDistortionTuning chromaTuning{0.02f, 0, 0.8f, 200};
-  const std::atomic<bool>* cancelled = nullptr;  // polled between rows of blocks
+  std::stop_token stop;  // polled between rows of blocks; a stop ends the encode as Cancelled
 };
 
 struct EncodedJpeg {
