@@ -33,7 +33,7 @@ FileReport convert(const BatchItem& item, const ConversionSettings& settings) {
     return report;
   }
   report.bytesBefore = int64_t(source.bytes().size());
-  const PreparedPicture picture = preparePicture(source.bytes(), settings);
+  const PreparedPicture picture = preparePicture(source.bytes(), settings, &source);
   if (picture.status != Status::Ok) {
     report.problem = picture.problem;
     return report;
@@ -45,6 +45,7 @@ FileReport convert(const BatchItem& item, const ConversionSettings& settings) {
   }
   QString metricsText;
   if (settings.metrics) {
+    releaseEncoderMemory();  // a progressive decode holds all the coefficients at once
     Bitmap preview;
     if (Status s = decodeJpegInto(converted.bytes, preview); s != Status::Ok) {
       report.problem = QStringLiteral("cannot decode the new JPEG: %1").arg(describe(s));

@@ -23,10 +23,11 @@ void returnFreedMemory() {
 
 }  // namespace
 
-PreparedPicture preparePicture(std::span<const uint8_t> source,
-                               const ConversionSettings& settings) {
+PreparedPicture preparePicture(std::span<const uint8_t> source, const ConversionSettings& settings,
+                               MappedFile* mapped) {
   PreparedPicture picture;
   DecodedPicture decoded = decodePicture(source);
+  if (mapped) mapped->releaseResidentPages();
   if (decoded.status != Status::Ok) {
     picture.status = decoded.status;
     picture.problem = describe(decoded.status);

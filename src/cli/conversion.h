@@ -8,6 +8,7 @@
 #include "imaging/bitmap.h"
 #include "imaging/colour_profile.h"
 #include "imaging/jpeg_encoder.h"
+#include "imaging/mapped_file.h"
 #include "imaging/status.h"
 
 namespace vorlux::cli {
@@ -22,8 +23,10 @@ struct PreparedPicture {
   bool resized = false;
 };
 
-// `source` is the whole input file.
-PreparedPicture preparePicture(std::span<const uint8_t> source, const ConversionSettings& settings);
+// `source` is the whole input file; when it is `mapped`'s, its pages are let
+// go once decoded, before a resample needs the memory.
+PreparedPicture preparePicture(std::span<const uint8_t> source, const ConversionSettings& settings,
+                               MappedFile* mapped = nullptr);
 
 // The bytes of the output file and how they came about.
 struct ConvertedPicture {

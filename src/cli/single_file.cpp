@@ -55,7 +55,7 @@ int runSingleFile(const Options& options) {
   }
   MappedFile source;
   if (!openOrReport(input, source)) return kExitFailed;
-  const PreparedPicture picture = preparePicture(source.bytes(), options.conversion);
+  const PreparedPicture picture = preparePicture(source.bytes(), options.conversion, &source);
   if (picture.status != Status::Ok) {
     printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, picture.problem));
     return kExitFailed;
@@ -76,9 +76,12 @@ int runSingleFile(const Options& options) {
     printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, converted.problem));
     return kExitFailed;
   }
-  // The new file decoded again: what the window's preview shows of it.
+  // The new file decoded again: what the window's preview shows of it. A
+  // progressive file's decode holds all its coefficients at once, so the
+  // encoder's own copy of them goes first.
   Bitmap preview;
   if (wantsPreview) {
+    releaseEncoderMemory();
     if (Status s = decodeJpegInto(converted.bytes, preview); s != Status::Ok) {
       printError(
           QStringLiteral("cannot decode the new JPEG of \"%1\": %2").arg(input, describe(s)));

@@ -56,6 +56,8 @@ Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vecto
   }
 }
 
+void releaseEncoderMemory() { jpeg::releaseIdleEncoder(); }
+
 Status saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,
                     std::span<const uint8_t> colourProfile) {
   try {

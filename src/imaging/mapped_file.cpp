@@ -79,4 +79,10 @@ Status MappedFile::open(const QString& path) {
   return Status::Ok;
 }
 
+void MappedFile::releaseResidentPages() {
+  // A private, never written file mapping: dropped pages are read back from
+  // the file. (A copy read into memory has nothing to give back.)
+  if (mapping_ != nullptr) ::madvise(mapping_, mappedSize_, MADV_DONTNEED);
+}
+
 }  // namespace vorlux

@@ -23,6 +23,10 @@ class MappedFile {
   // Damaged when empty.
   Status open(const QString& path);
   std::span<const uint8_t> bytes() const { return bytes_; }
+  // Takes the pages read so far out of the process's memory; the bytes stay
+  // valid and come back from the page cache when read again. For a caller
+  // that has decoded the file and keeps it for a glance at its header.
+  void releaseResidentPages();
 
  private:
   void close();

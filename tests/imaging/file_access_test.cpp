@@ -19,6 +19,7 @@
 #include <string>
 
 #include "imaging/jpeg_encoder.h"
+#include "imaging/mapped_file.h"
 #include "imaging/picture_file.h"
 #include "imaging/safe_file_write.h"
 #include "jpeg_fixtures.h"
@@ -291,6 +292,22 @@ TEST(NonRegularSource, LinkToAPictureStillLoads) {
   LoadedPicture picture;
   EXPECT_EQ(loadPictureFile(link, picture), Status::Ok);
   EXPECT_EQ(picture.bitmap.width(), 20);
+}
+
+// Released pages come back from the file: the bytes read after the release
+// are the file's, over several pages.
+TEST(MappedSource, BytesStayTheFilesAfterTheirPagesAreReleased) {
+  QTemporaryDir dir;
+  std::vector<uint8_t> content(3 * 4096 + 17);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = uint8_t(i * 7 + i / 4096);
+  const QString path = dir.filePath(QString::fromUtf8("zdroj č.bmp"));
+  ASSERT_TRUE(jpeg_fixtures::writeFile(path, content));
+  MappedFile file;
+  ASSERT_EQ(file.open(path), Status::Ok);
+  ASSERT_TRUE(std::equal(content.begin(), content.end(), file.bytes().begin()));
+  file.releaseResidentPages();
+  ASSERT_EQ(file.bytes().size(), content.size());
+  EXPECT_TRUE(std::equal(content.begin(), content.end(), file.bytes().begin()));
 }
 
 // ---- the command-line tool ----

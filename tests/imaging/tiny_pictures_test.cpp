@@ -152,6 +152,7 @@ void addBmp(std::vector<Variant>& out) {
       {"bmp_rgb555", 16, 0, 40, {}, 0, false, 1},
       {"bmp_rgb565_bit_fields", 16, 3, 40, {0xF800, 0x07E0, 0x001F, 0}, 0, false, 2},
       {"bmp_rgb24", 24, 0, 40, {}, 0, false, 0},
+      {"bmp_top_down_rgb24", 24, 0, 40, {}, 0, true, 0},
       {"bmp_rgb32", 32, 0, 40, {}, 0, false, 0},
       {"bmp_bgra32_bit_fields", 32, 3, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0, false, 0},
       {"bmp_top_down_8bit", 8, 0, 40, {}, 16, true, 0},

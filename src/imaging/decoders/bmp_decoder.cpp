@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "bmp_header.h"
 #include "decoder_support.h"
 #include "format_decoders.h"
@@ -5,6 +7,27 @@
 #include "qt_image_decoding.h"
 
 namespace vorlux {
+namespace {
+
+// 24-bit rows are the bitmap's own layout (B,G,R, padded to 4 bytes), so
+// they are copied straight, without Qt's 32-bit picture in between: a big
+// BMP then needs its file and one bitmap in memory, not three pictures.
+DecodedPicture copyBmpRows(std::span<const uint8_t> data, const BmpHeader& h) {
+  DecodedPicture out;
+  out.sourceBitsPerPixel = 24;
+  if (Status s = allocatePicture(h.width, h.height, out); s != Status::Ok) return refusedPicture(s);
+  const size_t rowBytes = size_t(h.width) * 3;
+  const size_t padding = size_t(out.bitmap.stride()) - rowBytes;
+  for (int64_t row = 0; row < h.height; ++row) {
+    const uint8_t* src = data.data() + h.pixelOffset + row * h.stride();
+    uint8_t* dst = out.bitmap.row(int(h.topDown ? row : h.height - 1 - row));
+    std::memcpy(dst, src, rowBytes);
+    std::memset(dst + rowBytes, 0, padding);
+  }
+  return out;
+}
+
+}  // namespace
 
 DecodedPicture decodeBmp(std::span<const uint8_t> data) {
   const std::optional<BmpHeader> header = parseBmpHeader(data);
@@ -30,6 +53,7 @@ DecodedPicture decodeBmp(std::span<const uint8_t> data) {
   if (h.pixelOffset > data.size() ||
       uint64_t(data.size() - h.pixelOffset) < uint64_t(h.stride()) * uint64_t(h.height))
     return refusedPicture(Status::Damaged);
+  if (h.bits == 24 && h.compression == BmpHeader::Rgb) return copyBmpRows(data, h);
   return decodeWithQt(data, "bmp", h.width, h.height, h.bits);
 }
 

@@ -23,4 +23,10 @@ EncoderLease::~EncoderLease() {
   if (!idle) idle = std::move(encoder_);
 }
 
+void releaseIdleEncoder() {
+  std::unique_ptr<OptimisingEncoder> released;
+  std::lock_guard lock(idleMutex);
+  released.swap(idle);  // freed after the lock is let go
+}
+
 }  // namespace vorlux::jpeg

@@ -22,4 +22,7 @@ class EncoderLease {
   std::unique_ptr<OptimisingEncoder> encoder_;
 };
 
+// Frees the idle encoder and its working memory.
+void releaseIdleEncoder();
+
 }  // namespace vorlux::jpeg
