@@ -7,7 +7,7 @@
 //
 //   encoder_rd_bench [--verbose] [--only NAME] [--sample 2x2|2x1|1x2|1x1]
 //                    [--cache DIR] [--lambda L] [--perceptual P] [--masking M]
-//                    [--floor F] [--chroma-lambda L] [--photos DIR]
+//                    [--floor F] [--chroma-lambda L] [--rounded-dc] [--photos DIR]
 // --cache keeps cjpeg's results between runs (they do not change with tuning).
 #include <unistd.h>
 
@@ -207,6 +207,8 @@ int main(int argc, char** argv) {
       both(&vorlux::jpeg::RateDistortionTuning::maskingFloor);
     else if (a == "--chroma-lambda")
       config.options.chromaTuning.lambda = std::stof(v), ++i;
+    else if (a == "--rounded-dc")
+      config.options.optimiseDc = false;
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;

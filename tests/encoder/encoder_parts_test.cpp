@@ -6,6 +6,7 @@
 #include <random>
 
 #include "imaging/jpeg/block_quantiser.h"
+#include "imaging/jpeg/dc_levels.h"
 #include "imaging/jpeg/forward_dct.h"
 #include "imaging/jpeg/huffman_code_lengths.h"
 
@@ -153,6 +154,42 @@ TEST(BlockQuantiser, OptimalLevelsKeepSignsShrinkMagnitudesAndNeverCostMoreBits)
   }
   EXPECT_GT(changed, 0);
   EXPECT_LT(optimalBits, plainBits);
+}
+
+// A row of luma blocks whose DC values sit either side of a half step: rounding
+// alternates between two levels, while one level for all costs nothing to code.
+struct DcRow {
+  PictureGeometry geometry = PictureGeometry::make(8 * 40, 8, true, 1, 1);
+  CoefficientStore store;
+  std::vector<DcInput> inputs;
+  explicit DcRow(float lambda) {
+    store.reshape(geometry);
+    for (int b = 0; b < 40; ++b) {
+      const float value = 10.5f + (b % 2 ? 0.1f : -0.1f);
+      inputs.push_back({value, lambda});
+      int16_t* block = store.block(0, 0, b);
+      std::fill(block, block + 64, int16_t(0));
+      block[0] = int16_t(std::lround(value));
+    }
+  }
+  int16_t dc(int b) { return store.block(0, 0, b)[0]; }
+};
+
+TEST(LumaDcChooser, KeepsRoundedLevelsWhenBitsCostNothing) {
+  DcRow row(0.0f);
+  LumaDcChooser().choose(row.store, row.geometry, row.inputs, 100.0f);
+  for (int b = 0; b < 40; ++b) EXPECT_EQ(row.dc(b), b % 2 ? 11 : 10) << b;
+}
+
+TEST(LumaDcChooser, TradesASmallErrorForFewerDifferencesWithinOneStep) {
+  DcRow row(1000.0f);
+  LumaDcChooser().choose(row.store, row.geometry, row.inputs, 100.0f);
+  int changes = 0;
+  for (int b = 0; b < 40; ++b) {
+    EXPECT_TRUE(row.dc(b) == 10 || row.dc(b) == 11) << b;  // the step below or above
+    if (b > 1 && row.dc(b) != row.dc(b - 1)) ++changes;
+  }
+  EXPECT_EQ(changes, 0);
 }
 
 }  // namespace

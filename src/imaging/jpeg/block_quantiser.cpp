@@ -52,8 +52,8 @@ void BlockQuantiser::quantisePlain(const float* dct, int16_t* out) const {
   }
 }
 
-void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate,
-                                     int16_t* out) const {
+void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, int16_t* out,
+                                     DcInput* dc) const {
   float c[64];
   for (int k = 0; k < 64; ++k) {
     const int n = kZigzagToNatural[size_t(k)];
@@ -71,6 +71,7 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate,
   }
   if (!outside) {
     for (int n = 1; n < 64; ++n) out[n] = 0;
+    if (dc) *dc = {c[0], lambda_};
     return;
   }
   int rounded[64];
@@ -83,6 +84,7 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate,
     for (int k = 1; k < 64; ++k) variance += c[k] * c[k] * variancePerStep2_[k];
     lambda *= std::pow(1.0f + variance, masking_);
   }
+  if (dc) *dc = {c[0], lambda};
 
   // cost[k]: least distortion + lambda * bits of positions 1..k when k holds
   // the last nonzero level so far; zeroCost is the distortion of zeroing 1..k.

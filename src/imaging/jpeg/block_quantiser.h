@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 
+#include "dc_levels.h"
 #include "huffman_code_lengths.h"
 
 namespace vorlux::jpeg {
@@ -42,7 +43,12 @@ class BlockQuantiser {
   void quantisePlain(const float* dct, int16_t* out) const;
   // Chooses the levels (and where the block ends) minimising distortion +
   // lambda * bits; every level keeps its sign and is at most the rounded one.
-  void quantiseOptimal(const float* dct, const AcRateModel& rate, int16_t* out) const;
+  // The DC level is rounded; `dc`, when given, gets what chooseDcLevels
+  // needs to choose it along the row instead.
+  void quantiseOptimal(const float* dct, const AcRateModel& rate, int16_t* out,
+                       DcInput* dc = nullptr) const;
+  // Distortion of an error of one step in the DC coefficient.
+  float dcWeight() const { return weight_[0]; }
 
  private:
   float toSteps_[64];  // natural order: forwardDct output to steps

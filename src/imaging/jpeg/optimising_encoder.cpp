@@ -3,6 +3,7 @@
 #include <new>
 
 #include "baseline_codes.h"
+#include "dc_levels.h"
 #include "forward_dct.h"
 #include "jpeg_file_writer.h"
 #include "parallel_rows.h"
@@ -33,6 +34,7 @@ struct Pass {
   const BlockQuantiser* quantiser[2];
   const AcRateModel* rate[2];
   Quantisation quantisation;
+  DcInput* lumaDc;  // when given, each luma block's DC input, [row * blocksAcross + column]
   int rowStep;
   CoefficientStore* store;
   std::stop_token stop;
@@ -66,7 +68,11 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
             if (pass.quantisation == Quantisation::Plain)
               pass.quantiser[table]->quantisePlain(samples, out);
             else
-              pass.quantiser[table]->quantiseOptimal(samples, *pass.rate[table], out);
+              pass.quantiser[table]->quantiseOptimal(
+                  samples, *pass.rate[table], out,
+                  c == 0 && pass.lumaDc
+                      ? pass.lumaDc + size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx)
+                      : nullptr);
             countAcSymbols(out, counts.table[table]);
           }
         }
@@ -134,8 +140,8 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
     const BlockQuantiser luma(request.lumaSteps, options.lumaTuning);
     const BlockQuantiser chroma(request.chromaSteps, options.chromaTuning);
 
-    Pass pass{&px, &geometry, {&luma, &chroma}, {nullptr, nullptr}, Quantisation::Plain,
-              1,   &store_,   options.stop};
+    Pass pass{&px,     &geometry, {&luma, &chroma}, {nullptr, nullptr}, Quantisation::Plain,
+              nullptr, 1,         &store_,          options.stop};
     AcRateModel models[2];
     if (options.optimiseQuantisation) {
       // Code lengths from a sample of the rows: first of plain rounding, then
@@ -152,10 +158,17 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
       }
       pass.rowStep = 1;
       pass.store = &store_;
+      if (options.optimiseDc) {
+        const ComponentGeometry& lumaGeometry = geometry.component[0];
+        dcInputs_.resize(size_t(lumaGeometry.blocksAcross) * size_t(lumaGeometry.blocksDown));
+        pass.lumaDc = dcInputs_.data();
+      }
     }
     AcCounts counts;
     if (!runPass(pass, threads, counts)) return stoppedOr(options, Status::OutOfMemory);
     if (options.stop.stop_requested()) return Status::Cancelled;
+    // Chroma DC stays rounded: its savings are small and cost colour in flat areas.
+    if (pass.lumaDc) dcChooser_.choose(store_, geometry, dcInputs_, luma.dcWeight());
 
     const BaselineCodes codes = countBaselineCodes(store_, geometry, counts.table);
     const FrameDescription frame{&geometry, request.lumaSteps, request.chromaSteps,

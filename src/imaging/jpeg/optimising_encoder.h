@@ -8,6 +8,7 @@
 
 #include "block_quantiser.h"
 #include "coefficient_store.h"
+#include "dc_levels.h"
 #include "imaging/status.h"
 #include "jpeg_file_writer.h"
 #include "mcu_row_sampler.h"
@@ -28,6 +29,7 @@ struct EncoderOptions {
   int threads = 0;                   // 0: threadsPerOperation()
   bool optimiseQuantisation = true;  // false: every coefficient rounded to the nearest step
   bool tryProgressive = true;        // keep a progressive script when it is smaller
+  bool optimiseDc = true;            // with optimised levels: luma DC levels chosen along the scan
   // Tuned for the Bjøntegaard rate on luma SSIM and PSNR over factors 4..50;
   // chroma errors show less, so chroma trades more of them for bytes.
   // Strong masking on a small base lambda: flat blocks keep their detail,
@@ -63,6 +65,8 @@ class OptimisingEncoder {
                           const BaselineCodes& codes);
 
   CoefficientStore store_;
+  std::vector<DcInput> dcInputs_;
+  LumaDcChooser dcChooser_;
   std::vector<ScanCodes> scanCodes_;
   std::vector<uint8_t> progressiveFile_;
 };

@@ -1,0 +1,129 @@
+#include "dc_levels.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+
+#include "huffman_code_lengths.h"
+
+namespace vorlux::jpeg {
+namespace {
+
+constexpr int kMinDc = -1024, kMaxDc = 1023;
+constexpr int kCategories = 12;
+using CategoryBits = std::array<float, kCategories>;
+
+int categoryOf(int difference) {
+  return std::bit_width(static_cast<unsigned>(difference < 0 ? -difference : difference));
+}
+
+// The standard (Annex K) luminance DC code, extra bits included.
+CategoryBits standardBits() {
+  constexpr uint8_t kCode[kCategories] = {2, 3, 3, 3, 3, 3, 4, 5, 6, 7, 8, 9};
+  CategoryBits bits{};
+  for (int c = 0; c < kCategories; ++c) bits[size_t(c)] = float(kCode[c] + c);
+  return bits;
+}
+
+SymbolCounts categoryCounts(std::span<const int16_t> levels) {
+  SymbolCounts counts{};
+  int previous = 0;
+  for (int16_t level : levels) {
+    ++counts[size_t(categoryOf(level - previous))];
+    previous = level;
+  }
+  return counts;
+}
+
+// Bits of the differences under the optimal code for them, and that code's
+// lengths (absent categories priced as the longest code).
+uint64_t codedBits(const SymbolCounts& counts, CategoryBits* price = nullptr) {
+  const std::array<uint8_t, 256> lengths = huffmanCodeLengths(counts);
+  uint64_t total = 0;
+  for (int c = 0; c < kCategories; ++c) {
+    total += counts[size_t(c)] * uint64_t(lengths[size_t(c)] + c);
+    if (price) price->at(size_t(c)) = float((lengths[size_t(c)] ? lengths[size_t(c)] : 16) + c);
+  }
+  return total;
+}
+
+int candidate(float value, int j) { return std::clamp(int(std::floor(value)) + j, kMinDc, kMaxDc); }
+
+}  // namespace
+
+void LumaDcChooser::choose(CoefficientStore& store, const PictureGeometry& g,
+                           std::span<const DcInput> inputs, float weight) {
+  const ComponentGeometry& cg = g.component[0];
+  // The order the scans code luma DC in: block by block within each MCU,
+  // MCU by MCU (one block per MCU without chroma). The dummy blocks that
+  // fill partial MCUs repeat their predecessor and are left out.
+  order_.clear();
+  for (int mcuRow = 0; mcuRow < g.mcuRows; ++mcuRow)
+    for (int mcu = 0; mcu < g.mcusAcross; ++mcu)
+      for (int y = 0; y < cg.vSamp; ++y)
+        for (int x = 0; x < cg.hSamp; ++x) {
+          const int row = mcuRow * cg.vSamp + y, column = mcu * cg.hSamp + x;
+          if (row < cg.blocksDown && column < cg.blocksAcross)
+            order_.push_back(uint32_t(row) * uint32_t(cg.blocksAcross) + uint32_t(column));
+        }
+  const size_t n = order_.size();
+  back_.resize(n);
+  levels_.resize(n);
+  const auto blockOf = [&](size_t i) {
+    const uint32_t index = order_[i];
+    return store.block(0, int(index / uint32_t(cg.blocksAcross)),
+                       int(index % uint32_t(cg.blocksAcross)));
+  };
+
+  // Viterbi over two candidates per block; the first block keeps its level.
+  const auto run = [&](const CategoryBits& price) {
+    std::array<float, 2> cost{};
+    const int first = blockOf(0)[0];
+    for (size_t i = 1; i < n; ++i) {
+      const DcInput& in = inputs[order_[i]];
+      const float before = i > 1 ? inputs[order_[i - 1]].value : 0;
+      std::array<float, 2> next{};
+      uint8_t back = 0;
+      for (int j = 0; j < 2; ++j) {
+        const int level = candidate(in.value, j);
+        const float error = in.value - float(level);
+        float best = INFINITY;
+        for (int p = 0; p < 2; ++p) {
+          const int previous = i > 1 ? candidate(before, p) : first;
+          const float total = cost[size_t(p)] + error * error * weight +
+                              in.lambda * price[size_t(categoryOf(level - previous))];
+          if (total < best) best = total, back = uint8_t((back & ~(1 << j)) | (p << j));
+        }
+        next[size_t(j)] = best;
+      }
+      back_[i] = back;
+      cost = next;
+    }
+    int j = cost[1] < cost[0] ? 1 : 0;
+    for (size_t i = n; i-- > 1;) {
+      levels_[i] = int16_t(candidate(inputs[order_[i]].value, j));
+      j = (back_[i] >> j) & 1;
+    }
+    levels_[0] = int16_t(first);
+  };
+
+  if (n < 2) return;
+  run(standardBits());
+  CategoryBits ownCode;
+  codedBits(categoryCounts(levels_), &ownCode);
+  run(ownCode);
+
+  std::vector<int16_t>& chosen = levels_;
+  SymbolCounts rounded{};
+  int previous = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int level = blockOf(i)[0];
+    ++rounded[size_t(categoryOf(level - previous))];
+    previous = level;
+  }
+  if (codedBits(categoryCounts(chosen)) >= codedBits(rounded)) return;
+  for (size_t i = 0; i < n; ++i) blockOf(i)[0] = chosen[i];
+}
+
+}  // namespace vorlux::jpeg

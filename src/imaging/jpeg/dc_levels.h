@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "coefficient_store.h"
+#include "picture_geometry.h"
+
+namespace vorlux::jpeg {
+
+// One block's DC coefficient before rounding, in quantisation steps, and the
+// lambda its block was quantised with.
+struct DcInput {
+  float value = 0;
+  float lambda = 0;
+};
+
+// Chooses the luma DC levels of a frame along the chain the scans code them
+// in (each the step below or above its value), minimising squared error *
+// `weight` + lambda * the bits of the differences between neighbours. The
+// bits are priced first by the standard table, then by the code of the first
+// choice; the levels are kept only when their differences, each set under
+// its own optimal code, take fewer bits than those of the rounded levels in
+// `store`. `inputs` holds every luma block, [row * blocksAcross + column].
+class LumaDcChooser {
+ public:
+  void choose(CoefficientStore& store, const PictureGeometry& geometry,
+              std::span<const DcInput> inputs, float weight);
+
+ private:
+  std::vector<uint32_t> order_;  // block indices in coding order
+  std::vector<uint8_t> back_;    // per block: the predecessor's best candidate, per candidate
+  std::vector<int16_t> levels_;
+};
+
+}  // namespace vorlux::jpeg
