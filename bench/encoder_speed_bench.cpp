@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/allocator_tuning.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "reference_roundtrip.h"
@@ -157,6 +158,9 @@ BENCHMARK(Phases)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the programs do at start-up: freed big buffers stay in the process, so
+  // libjpeg's working memory in the reference is reused, not faulted in anew.
+  vorlux::tuneAllocator();
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc) {

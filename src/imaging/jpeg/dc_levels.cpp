@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
+#include <limits>
 
 #include "huffman_code_lengths.h"
 
@@ -48,7 +48,13 @@ uint64_t codedBits(const SymbolCounts& counts, CategoryBits* price = nullptr) {
   return total;
 }
 
-int candidate(float value, int j) { return std::clamp(int(std::floor(value)) + j, kMinDc, kMaxDc); }
+// The step below `value`, clamped to the DC range (without a call to floor,
+// which is a library call on plain x86-64).
+int16_t stepBelow(float value) {
+  int below = int(value);
+  if (float(below) > value) --below;
+  return int16_t(std::clamp(below, kMinDc, kMaxDc));
+}
 
 }  // namespace
 
@@ -70,6 +76,10 @@ void LumaDcChooser::choose(CoefficientStore& store, const PictureGeometry& g,
   const size_t n = order_.size();
   back_.resize(n);
   levels_.resize(n);
+  below_.resize(n);
+  for (size_t i = 0; i < n; ++i) below_[i] = stepBelow(inputs[order_[i]].value);
+  // Candidate j of block i: the step below its value, or the one above.
+  const auto candidate = [&](size_t i, int j) { return std::min(below_[i] + j, kMaxDc); };
   const auto blockOf = [&](size_t i) {
     const uint32_t index = order_[i];
     return store.block(0, int(index / uint32_t(cg.blocksAcross)),
@@ -82,15 +92,14 @@ void LumaDcChooser::choose(CoefficientStore& store, const PictureGeometry& g,
     const int first = blockOf(0)[0];
     for (size_t i = 1; i < n; ++i) {
       const DcInput& in = inputs[order_[i]];
-      const float before = i > 1 ? inputs[order_[i - 1]].value : 0;
       std::array<float, 2> next{};
       uint8_t back = 0;
       for (int j = 0; j < 2; ++j) {
-        const int level = candidate(in.value, j);
+        const int level = candidate(i, j);
         const float error = in.value - float(level);
-        float best = INFINITY;
+        float best = std::numeric_limits<float>::infinity();
         for (int p = 0; p < 2; ++p) {
-          const int previous = i > 1 ? candidate(before, p) : first;
+          const int previous = i > 1 ? candidate(i - 1, p) : first;
           const float total = cost[size_t(p)] + error * error * weight +
                               in.lambda * price[size_t(categoryOf(level - previous))];
           if (total < best) best = total, back = uint8_t((back & ~(1 << j)) | (p << j));
@@ -102,7 +111,7 @@ void LumaDcChooser::choose(CoefficientStore& store, const PictureGeometry& g,
     }
     int j = cost[1] < cost[0] ? 1 : 0;
     for (size_t i = n; i-- > 1;) {
-      levels_[i] = int16_t(candidate(inputs[order_[i]].value, j));
+      levels_[i] = int16_t(candidate(i, j));
       j = (back_[i] >> j) & 1;
     }
     levels_[0] = int16_t(first);

@@ -31,6 +31,7 @@ class LumaDcChooser {
   std::vector<uint32_t> order_;  // block indices in coding order
   std::vector<uint8_t> back_;    // per block: the predecessor's best candidate, per candidate
   std::vector<int16_t> levels_;
+  std::vector<int16_t> below_;  // per block: the step below its value
 };
 
 }  // namespace vorlux::jpeg
