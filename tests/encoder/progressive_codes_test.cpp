@@ -102,7 +102,8 @@ TEST(ProgressiveCodes, TheFileEqualsLibjpegsOwnCountingForEveryModeAndEdge) {
     const BaselineCodes codes = countBaselineCodes(store, g, ac);
     const ScanScript script = progressiveScript(k.gray);
     std::vector<ScanCodes> scanCodes;
-    ASSERT_TRUE(countProgressiveCodes(store, g, script, codes, scanCodes)) << k.name;
+    ASSERT_TRUE(countProgressiveAcCodes(store, g, script, scanCodes)) << k.name;
+    setDcScanCodes(script, g, codes, scanCodes);
     FrameDescription frame{&g, request.lumaSteps, request.chromaSteps, {}, &codes, &scanCodes};
     std::vector<uint8_t> ours;
     ASSERT_EQ(writeJpeg(store, frame, script, ours), Status::Ok) << k.name;
@@ -118,8 +119,7 @@ TEST(ProgressiveCodes, LeavesSuccessiveApproximationToLibjpeg) {
                                          {1, {0, 0, 0, 0}, 1, 63, 0, 1},
                                          {1, {0, 0, 0, 0}, 1, 63, 1, 0}};
   std::vector<ScanCodes> scanCodes;
-  EXPECT_FALSE(
-      countProgressiveCodes(store, g, ScanScript{kRefined, 3}, BaselineCodes{}, scanCodes));
+  EXPECT_FALSE(countProgressiveAcCodes(store, g, ScanScript{kRefined, 3}, scanCodes));
 }
 
 }  // namespace

@@ -74,65 +74,64 @@ void LumaDcChooser::choose(CoefficientStore& store, const PictureGeometry& g,
             order_.push_back(uint32_t(row) * uint32_t(cg.blocksAcross) + uint32_t(column));
         }
   const size_t n = order_.size();
+  if (n < 2) return;
+  // The chain's inputs in coding order, so the passes below run straight
+  // through memory; the rounded levels are those the quantiser stored.
+  chain_.resize(n);
+  below_.resize(n);
+  rounded_.resize(n);
   back_.resize(n);
   levels_.resize(n);
-  below_.resize(n);
-  for (size_t i = 0; i < n; ++i) below_[i] = stepBelow(inputs[order_[i]].value);
+  for (size_t i = 0; i < n; ++i) {
+    chain_[i] = inputs[order_[i]];
+    below_[i] = stepBelow(chain_[i].value);
+    rounded_[i] = stepBelow(chain_[i].value + 0.5f);
+  }
   // Candidate j of block i: the step below its value, or the one above.
   const auto candidate = [&](size_t i, int j) { return std::min(below_[i] + j, kMaxDc); };
-  const auto blockOf = [&](size_t i) {
-    const uint32_t index = order_[i];
-    return store.block(0, int(index / uint32_t(cg.blocksAcross)),
-                       int(index % uint32_t(cg.blocksAcross)));
-  };
 
   // Viterbi over two candidates per block; the first block keeps its level.
   const auto run = [&](const CategoryBits& price) {
     std::array<float, 2> cost{};
-    const int first = blockOf(0)[0];
+    int previous[2] = {rounded_[0], rounded_[0]};
     for (size_t i = 1; i < n; ++i) {
-      const DcInput& in = inputs[order_[i]];
+      const DcInput& in = chain_[i];
       std::array<float, 2> next{};
       uint8_t back = 0;
       for (int j = 0; j < 2; ++j) {
         const int level = candidate(i, j);
         const float error = in.value - float(level);
-        float best = std::numeric_limits<float>::infinity();
-        for (int p = 0; p < 2; ++p) {
-          const int previous = i > 1 ? candidate(i - 1, p) : first;
-          const float total = cost[size_t(p)] + error * error * weight +
-                              in.lambda * price[size_t(categoryOf(level - previous))];
-          if (total < best) best = total, back = uint8_t((back & ~(1 << j)) | (p << j));
-        }
-        next[size_t(j)] = best;
+        const float own = error * error * weight;
+        const float viaLow = cost[0] + in.lambda * price[size_t(categoryOf(level - previous[0]))];
+        const float viaHigh = cost[1] + in.lambda * price[size_t(categoryOf(level - previous[1]))];
+        const bool high = viaHigh < viaLow;
+        next[size_t(j)] = own + (high ? viaHigh : viaLow);
+        back = uint8_t(back | (int(high) << j));
       }
       back_[i] = back;
       cost = next;
+      previous[0] = candidate(i, 0);
+      previous[1] = candidate(i, 1);
     }
     int j = cost[1] < cost[0] ? 1 : 0;
     for (size_t i = n; i-- > 1;) {
       levels_[i] = int16_t(candidate(i, j));
       j = (back_[i] >> j) & 1;
     }
-    levels_[0] = int16_t(first);
+    levels_[0] = rounded_[0];
   };
 
-  if (n < 2) return;
   run(standardBits());
   CategoryBits ownCode;
   codedBits(categoryCounts(levels_), &ownCode);
   run(ownCode);
-
-  std::vector<int16_t>& chosen = levels_;
-  SymbolCounts rounded{};
-  int previous = 0;
+  if (codedBits(categoryCounts(levels_)) >= codedBits(categoryCounts(rounded_))) return;
   for (size_t i = 0; i < n; ++i) {
-    const int level = blockOf(i)[0];
-    ++rounded[size_t(categoryOf(level - previous))];
-    previous = level;
+    if (levels_[i] == rounded_[i]) continue;
+    const uint32_t index = order_[i];
+    store.block(0, int(index / uint32_t(cg.blocksAcross)),
+                int(index % uint32_t(cg.blocksAcross)))[0] = levels_[i];
   }
-  if (codedBits(categoryCounts(chosen)) >= codedBits(rounded)) return;
-  for (size_t i = 0; i < n; ++i) blockOf(i)[0] = chosen[i];
 }
 
 }  // namespace vorlux::jpeg

@@ -28,10 +28,13 @@ class LumaDcChooser {
               std::span<const DcInput> inputs, float weight);
 
  private:
-  std::vector<uint32_t> order_;  // block indices in coding order
-  std::vector<uint8_t> back_;    // per block: the predecessor's best candidate, per candidate
+  // Per block of the chain, in coding order:
+  std::vector<uint32_t> order_;  // its index in `inputs`
+  std::vector<DcInput> chain_;
+  std::vector<int16_t> below_;    // the step below its value
+  std::vector<int16_t> rounded_;  // its rounded level
+  std::vector<uint8_t> back_;     // bit j: the predecessor's candidate on the best way to j
   std::vector<int16_t> levels_;
-  std::vector<int16_t> below_;  // per block: the step below its value
 };
 
 }  // namespace vorlux::jpeg

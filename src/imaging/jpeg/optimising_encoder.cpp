@@ -108,18 +108,6 @@ Status stoppedOr(const EncoderOptions& options, Status otherwise) {
 
 }  // namespace
 
-Status OptimisingEncoder::writeProgressive(const FrameDescription& baselineFrame,
-                                           const ScanScript& script, const BaselineCodes& codes) {
-  try {
-    FrameDescription frame = baselineFrame;
-    if (countProgressiveCodes(store_, *frame.geometry, script, codes, scanCodes_))
-      frame.progressiveCodes = &scanCodes_;
-    return writeJpeg(store_, frame, script, progressiveFile_);
-  } catch (const std::bad_alloc&) {
-    return Status::OutOfMemory;
-  }
-}
-
 Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOptions& options,
                                  EncodedJpeg& out, const BaselineUse& onBaseline) {
   const PixelSource& px = request.pixels;
@@ -169,24 +157,45 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
     AcCounts counts;
     if (!runPass(pass, threads, counts)) return stoppedOr(options, Status::OutOfMemory);
     if (options.stop.stop_requested()) return Status::Cancelled;
-    // Chroma DC stays rounded: its savings are small and cost colour in flat areas.
-    if (pass.lumaDc) dcChooser_.choose(store_, geometry, dcInputs_, luma.dcWeight());
+    // Two lanes, one per core, twice. First the luma DC levels and then the
+    // baseline codes on one, the progressive file's AC codes (which no DC
+    // level changes) on the other. Then the baseline file and the caller's
+    // use of it (the preview decode) on one, the progressive file on the other.
+    const ScanScript script = progressiveScript(request.grayscale);
+    const int lanes = options.tryProgressive ? 2 : 1;
+    BaselineCodes codes;
+    bool progressiveCounted = false;
+    char outOfMemory[2] = {};  // per lane
+    forEachSlice(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
+      for (int lane = begin; lane < end; ++lane) {
+        try {
+          if (lane == 0) {
+            // Chroma DC stays rounded: its savings are small and cost colour in flat areas.
+            if (pass.lumaDc) dcChooser_.choose(store_, geometry, dcInputs_, luma.dcWeight());
+            codes = countBaselineCodes(store_, geometry, counts.table);
+          } else {
+            progressiveCounted = countProgressiveAcCodes(store_, geometry, script, scanCodes_);
+          }
+        } catch (const std::bad_alloc&) {
+          outOfMemory[lane] = 1;
+        }
+      }
+    });
+    if (outOfMemory[0] || outOfMemory[1]) return Status::OutOfMemory;
+    if (progressiveCounted) setDcScanCodes(script, geometry, codes, scanCodes_);
 
-    const BaselineCodes codes = countBaselineCodes(store_, geometry, counts.table);
     const FrameDescription frame{&geometry, request.lumaSteps, request.chromaSteps,
                                  request.iccProfile, &codes};
-    // Two lanes, one per core: the baseline file and the caller's use of it
-    // (the preview decode) on one, the progressive file on the other.
-    const ScanScript script = progressiveScript(request.grayscale);
+    FrameDescription progressiveFrame = frame;
+    if (progressiveCounted) progressiveFrame.progressiveCodes = &scanCodes_;
     Status baseline = Status::Ok, baselineUse = Status::Ok, progressive = Status::Ok;
-    const int lanes = options.tryProgressive ? 2 : 1;
     forEachSlice(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
       for (int lane = begin; lane < end; ++lane) {
         if (lane == 0) {
           baseline = writeJpeg(store_, frame, ScanScript{}, out.baselineCopy);
           if (baseline == Status::Ok && onBaseline) baselineUse = onBaseline(out.baselineCopy);
         } else {
-          progressive = writeProgressive(frame, script, codes);
+          progressive = writeJpeg(store_, progressiveFrame, script, progressiveFile_);
         }
       }
     });

@@ -61,9 +61,6 @@ class OptimisingEncoder {
                 const BaselineUse& onBaseline = {});
 
  private:
-  Status writeProgressive(const FrameDescription& baselineFrame, const ScanScript& script,
-                          const BaselineCodes& codes);
-
   CoefficientStore store_;
   std::vector<DcInput> dcInputs_;
   LumaDcChooser dcChooser_;

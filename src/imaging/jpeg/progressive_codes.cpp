@@ -93,22 +93,11 @@ bool countable(const jpeg_scan_info& scan, const PictureGeometry& geometry) {
 
 }  // namespace
 
-bool countProgressiveCodes(const CoefficientStore& store, const PictureGeometry& geometry,
-                           const ScanScript& script, const BaselineCodes& baseline,
-                           std::vector<ScanCodes>& out) {
+bool countProgressiveAcCodes(const CoefficientStore& store, const PictureGeometry& geometry,
+                             const ScanScript& script, std::vector<ScanCodes>& out) {
   out.assign(size_t(script.count), ScanCodes{});
   for (int s = 0; s < script.count; ++s)
     if (!countable(script.scans[s], geometry)) return false;
-
-  for (int s = 0; s < script.count; ++s) {
-    if (script.scans[s].Ss != 0) continue;
-    ScanCodes& codes = out[size_t(s)];
-    codes.dc = true;
-    for (int t = 0; t < std::min(2, geometry.components); ++t) {
-      codes.uses[t] = true;
-      codes.table[t] = baseline.dc[t];
-    }
-  }
 
   // One walk over each component's blocks feeds all of its bands. A first
   // scan of one component covers its own blocks only, not the MCU padding.
@@ -137,6 +126,19 @@ bool countProgressiveCodes(const CoefficientStore& store, const PictureGeometry&
     }
   }
   return true;
+}
+
+void setDcScanCodes(const ScanScript& script, const PictureGeometry& geometry,
+                    const BaselineCodes& baseline, std::vector<ScanCodes>& out) {
+  for (int s = 0; s < script.count && size_t(s) < out.size(); ++s) {
+    if (script.scans[s].Ss != 0) continue;
+    ScanCodes& codes = out[size_t(s)];
+    codes.dc = true;
+    for (int t = 0; t < std::min(2, geometry.components); ++t) {
+      codes.uses[t] = true;
+      codes.table[t] = baseline.dc[t];
+    }
+  }
 }
 
 }  // namespace vorlux::jpeg

@@ -7,14 +7,19 @@
 
 namespace vorlux::jpeg {
 
-// Counts, for every scan of `script`, the symbols libjpeg's counting pass
+// Counts, for every AC scan of `script`, the symbols libjpeg's counting pass
 // would count over `store` and builds the optimal codes from them, so libjpeg
 // writes the file without counting. Counts first scans without successive
-// approximation only (Ah = Al = 0), with the DC scan over every component,
-// whose codes are those of the one-scan file (`baseline`). Returns false,
-// leaving the counting to libjpeg, for any other script.
-bool countProgressiveCodes(const CoefficientStore& store, const PictureGeometry& geometry,
-                           const ScanScript& script, const BaselineCodes& baseline,
-                           std::vector<ScanCodes>& out);
+// approximation only (Ah = Al = 0), with the DC scan over every component;
+// returns false, leaving the counting to libjpeg, for any other script. No
+// DC level is read: the DC scan's codes come from setDcScanCodes once the
+// DC levels are final.
+bool countProgressiveAcCodes(const CoefficientStore& store, const PictureGeometry& geometry,
+                             const ScanScript& script, std::vector<ScanCodes>& out);
+
+// Gives the DC scan of a script counted above the codes of the one-scan
+// file's DC, which are the same symbols in the same order.
+void setDcScanCodes(const ScanScript& script, const PictureGeometry& geometry,
+                    const BaselineCodes& baseline, std::vector<ScanCodes>& out);
 
 }  // namespace vorlux::jpeg
