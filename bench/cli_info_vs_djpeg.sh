@@ -6,7 +6,7 @@
 set -euo pipefail
 build=${1:?build directory}
 photo=${2:-$(dirname "$0")/../../shared/photos/dragonfly-6000x4000-upscaled.jpg}
-cli="$build/src/vorlux-cli"
+cli="$build/src/cli/vorlux-cli"
 hyperfine -N -w 2 -r 15 "$cli --info $photo" "djpeg -outfile /dev/null $photo"
 for command in "$cli --info $photo" "djpeg -outfile /dev/null $photo"; do
   /usr/bin/time -f "%U s user, %S s system, %R minor faults, %M KB peak: $command" $command >/dev/null
