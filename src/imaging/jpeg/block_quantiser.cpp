@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "forward_dct.h"
+#include "zigzag_mask.h"
 
 namespace vorlux::jpeg {
 
@@ -16,7 +17,13 @@ constexpr int kMaxDc = 1023;
 constexpr uint8_t kAbsentSymbolBits = 16;
 constexpr int kEob = 0x00, kZrl = 0xF0;
 
-inline int roundToInt(float x) { return static_cast<int>(std::floor(x + 0.5f)); }
+// floor(x + 0.5) without floor, a library call on plain x86-64; exact for
+// every x the quantiser sees (well inside the int range).
+inline int roundToInt(float x) {
+  const float t = x + 0.5f;
+  const int i = static_cast<int>(t);
+  return i - int(float(i) > t);
+}
 
 inline int magnitudeBits(int v) { return std::bit_width(static_cast<unsigned>(v < 0 ? -v : v)); }
 
@@ -141,18 +148,15 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, 
 }
 
 void countAcSymbols(const int16_t* block, SymbolCounts& counts) {
-  int run = 0;
-  for (int k = 1; k < 64; ++k) {
-    const int v = block[kZigzagToNatural[size_t(k)]];
-    if (v == 0) {
-      ++run;
-      continue;
-    }
+  int previous = 0;  // zigzag position of the last nonzero level so far
+  for (uint64_t mask = zigzagNonzeroMask(block) & ~uint64_t(1); mask; mask &= mask - 1) {
+    const int k = std::countr_zero(mask);
+    int run = k - previous - 1;
     for (; run > 15; run -= 16) ++counts[kZrl];
-    ++counts[size_t((run << 4) | magnitudeBits(v))];
-    run = 0;
+    ++counts[size_t((run << 4) | magnitudeBits(block[kZigzagToNatural[size_t(k)]]))];
+    previous = k;
   }
-  if (run > 0) ++counts[kEob];
+  if (previous != 63) ++counts[kEob];
 }
 
 }  // namespace vorlux::jpeg

@@ -3,6 +3,25 @@
 #include <algorithm>
 
 namespace vorlux::jpeg {
+namespace {
+
+// B,G,R bytes to centred luma and chroma, JFIF's full-range equations. An
+// AVX2 version is chosen at run time where the processor has it: the byte
+// de-interleaving needs its shuffles. No fused multiply-adds, so both give
+// the same bits.
+__attribute__((target_clones("avx2", "default"))) void convertRow(const uint8_t* __restrict px,
+                                                                  int width, float* __restrict y,
+                                                                  float* __restrict cb,
+                                                                  float* __restrict cr) {
+  for (int x = 0; x < width; ++x) {
+    const float b = px[3 * x], g = px[3 * x + 1], r = px[3 * x + 2];
+    y[x] = 0.299f * r + 0.587f * g + 0.114f * b - 128.0f;
+    cb[x] = -0.168735892f * r - 0.331264108f * g + 0.5f * b;
+    cr[x] = 0.5f * r - 0.418687589f * g - 0.081312411f * b;
+  }
+}
+
+}  // namespace
 
 McuRowSampler::McuRowSampler(const PixelSource& source, const PictureGeometry& geometry)
     : source_(source), geometry_(geometry) {
@@ -32,12 +51,7 @@ void McuRowSampler::sample(int mcuRow) {
         yRow[x] = 0.299f * rr + 0.587f * g + 0.114f * b - 128.0f;
       }
     } else {
-      for (int x = 0; x < source_.width; ++x) {
-        const float b = px[3 * x], g = px[3 * x + 1], rr = px[3 * x + 2];
-        yRow[x] = 0.299f * rr + 0.587f * g + 0.114f * b - 128.0f;
-        cbRow[x] = -0.168735892f * rr - 0.331264108f * g + 0.5f * b;
-        crRow[x] = 0.5f * rr - 0.418687589f * g - 0.081312411f * b;
-      }
+      convertRow(px, source_.width, yRow, cbRow, crRow);
     }
     for (int c = 0; c < geometry_.components; ++c) {
       float* row = full_[c].data() + size_t(r) * size_t(fullWidth_);
