@@ -49,6 +49,7 @@ BlockQuantiser::BlockQuantiser(const std::array<uint16_t, 64>& steps,
     weight_[k] = float(q * q * std::pow(qRef / q, 2.0 * tuning.perceptual));
     variancePerStep2_[k] = float(q * q / 64.0 / tuning.maskingFloor);
   }
+  variancePerStep2_[0] = 0;  // the DC level is brightness, not texture
   lambda_ = float(tuning.lambda * qRef * qRef);
 }
 
@@ -84,11 +85,16 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, 
   int rounded[64];
   for (int k = 1; k < 64; ++k) rounded[k] = std::clamp(roundToInt(c[k]), -kMaxAc, kMaxAc);
 
-  // Texture of the block, for the masking term of lambda.
+  // Texture of the block, for the masking term of lambda. Eight partial
+  // sums: one chain of 63 additions would stall on their latency.
   float lambda = lambda_;
   if (masking_ > 0) {
-    float variance = 0;
-    for (int k = 1; k < 64; ++k) variance += c[k] * c[k] * variancePerStep2_[k];
+    float part[8] = {};
+    for (int base = 0; base < 64; base += 8)
+      for (int i = 0; i < 8; ++i)
+        part[i] += c[base + i] * c[base + i] * variancePerStep2_[base + i];  // [0] is 0: DC
+    const float variance =
+        ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
     lambda *= std::pow(1.0f + variance, masking_);
   }
   if (dc) *dc = {c[0], lambda};
@@ -101,15 +107,28 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, 
   int8_t from[64];
   int8_t nonzero[64];
   int nonzeroCount = 0;
-  zeroCost[0] = 0;
-  for (int k = 1; k < 64; ++k) zeroCost[k] = zeroCost[k - 1] + c[k] * c[k] * weight_[k];
+  float error[64];
+  error[0] = 0;
+  for (int k = 1; k < 64; ++k) error[k] = c[k] * c[k] * weight_[k];
+  // Prefix sums in eight runs of eight, whose short chains the processor
+  // overlaps, joined by a chain of eight.
+  float offset = 0;
+  for (int base = 0; base < 64; base += 8) {
+    float run = 0;
+    for (int i = 0; i < 8; ++i) {
+      run += error[base + i];
+      zeroCost[base + i] = offset + run;
+    }
+    offset += run;
+  }
 
   const float eobBits = rate.bits[kEob], zrlBits = rate.bits[kZrl];
   cost[0] = 0;
   nonzero[nonzeroCount++] = 0;
-  for (int k = 1; k < 64; ++k) {
-    level[k] = 0;
-    if (rounded[k] == 0) continue;
+  uint64_t kept = 0;  // bit k: rounded[k] is not zero
+  for (int k = 1; k < 64; ++k) kept |= uint64_t(rounded[k] != 0) << k;
+  for (; kept; kept &= kept - 1) {
+    const int k = std::countr_zero(kept);
     // Candidates: the rounded level and one step nearer zero (zero itself is
     // a longer run, covered by the predecessors below).
     const int magnitude = rounded[k] < 0 ? -rounded[k] : rounded[k];
