@@ -112,7 +112,8 @@ void SettingChange(benchmark::State& state) {
   state.counters["ratio"] = median(ours) / median(ref);
   state.counters["bytes_ratio"] = double(out.file.size()) / double(reference.jpeg().size());
 }
-BENCHMARK(SettingChange)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+// Enough rounds for steady medians on a machine whose speed comes and goes.
+BENCHMARK(SettingChange)->Unit(benchmark::kMillisecond)->Iterations(24)->UseRealTime();
 
 // Where a setting change spends its time: the encode without optimised
 // levels, without the scan trials, in full, and the preview decode alone.

@@ -11,47 +11,60 @@ int magnitudeBits(int v) { return std::bit_width(static_cast<unsigned>(v < 0 ? -
 
 }  // namespace
 
-BaselineCodes countBaselineCodes(const CoefficientStore& store, const PictureGeometry& geometry,
-                                 const SymbolCounts (&acCounts)[2]) {
-  SymbolCounts dc[2]{};
-  SymbolCounts ac[2] = {acCounts[0], acCounts[1]};
+ComponentDcCounts countComponentDc(const CoefficientStore& store, const PictureGeometry& geometry,
+                                   int component) {
+  ComponentDcCounts out;
+  const ComponentGeometry& cg = geometry.component[component];
+  int last = 0;
   if (geometry.components == 1) {
     // One component: its own blocks in rows, no MCU padding.
-    const ComponentGeometry& cg = geometry.component[0];
-    int last = 0;
     for (int row = 0; row < cg.blocksDown; ++row)
       for (int col = 0; col < cg.blocksAcross; ++col) {
-        const int value = store.block(0, row, col)[0];
-        ++dc[0][size_t(magnitudeBits(value - last))];
+        const int value = store.block(component, row, col)[0];
+        ++out.categories[size_t(magnitudeBits(value - last))];
         last = value;
       }
-  } else {
-    int last[3] = {};
-    for (int mcuRow = 0; mcuRow < geometry.mcuRows; ++mcuRow)
-      for (int mcu = 0; mcu < geometry.mcusAcross; ++mcu)
-        for (int c = 0; c < geometry.components; ++c) {
-          const ComponentGeometry& cg = geometry.component[c];
-          const size_t table = c == 0 ? 0 : 1;
-          for (int y = 0; y < cg.vSamp; ++y)
-            for (int x = 0; x < cg.hSamp; ++x) {
-              const int row = mcuRow * cg.vSamp + y, col = mcu * cg.hSamp + x;
-              if (row >= cg.blocksDown || col >= cg.blocksAcross) {
-                ++dc[table][0];  // a dummy block repeats the DC before it
-                ++ac[table][kEob];
-                continue;
-              }
-              const int value = store.block(c, row, col)[0];
-              ++dc[table][size_t(magnitudeBits(value - last[c]))];
-              last[c] = value;
-            }
+    return out;
+  }
+  for (int mcuRow = 0; mcuRow < geometry.mcuRows; ++mcuRow)
+    for (int mcu = 0; mcu < geometry.mcusAcross; ++mcu)
+      for (int y = 0; y < cg.vSamp; ++y)
+        for (int x = 0; x < cg.hSamp; ++x) {
+          const int row = mcuRow * cg.vSamp + y, col = mcu * cg.hSamp + x;
+          if (row >= cg.blocksDown || col >= cg.blocksAcross) {
+            ++out.categories[0];  // a dummy block repeats the DC before it
+            ++out.dummyBlocks;
+            continue;
+          }
+          const int value = store.block(component, row, col)[0];
+          ++out.categories[size_t(magnitudeBits(value - last))];
+          last = value;
         }
+  return out;
+}
+
+BaselineCodes baselineCodesFrom(const PictureGeometry& geometry, const ComponentDcCounts (&dc)[3],
+                                const SymbolCounts (&acCounts)[2]) {
+  SymbolCounts dcTables[2]{};
+  SymbolCounts ac[2] = {acCounts[0], acCounts[1]};
+  for (int c = 0; c < geometry.components; ++c) {
+    const size_t table = c == 0 ? 0 : 1;
+    for (size_t s = 0; s < 256; ++s) dcTables[table][s] += dc[c].categories[s];
+    ac[table][kEob] += dc[c].dummyBlocks;  // dummy blocks have no AC
   }
   BaselineCodes codes;
   for (size_t t = 0; t < 2; ++t) {
-    codes.dc[t] = optimalHuffmanTable(dc[t]);
+    codes.dc[t] = optimalHuffmanTable(dcTables[t]);
     codes.ac[t] = optimalHuffmanTable(ac[t]);
   }
   return codes;
+}
+
+BaselineCodes countBaselineCodes(const CoefficientStore& store, const PictureGeometry& geometry,
+                                 const SymbolCounts (&acCounts)[2]) {
+  ComponentDcCounts dc[3];
+  for (int c = 0; c < geometry.components; ++c) dc[c] = countComponentDc(store, geometry, c);
+  return baselineCodesFrom(geometry, dc, acCounts);
 }
 
 }  // namespace vorlux::jpeg

@@ -13,4 +13,16 @@ namespace vorlux::jpeg {
 BaselineCodes countBaselineCodes(const CoefficientStore& store, const PictureGeometry& geometry,
                                  const SymbolCounts (&acCounts)[2]);
 
+// The same in parts, so components can be counted on different threads: the
+// DC difference categories of one component, in the order the one-scan file
+// codes them, and how many dummy blocks it has.
+struct ComponentDcCounts {
+  SymbolCounts categories{};
+  uint64_t dummyBlocks = 0;
+};
+ComponentDcCounts countComponentDc(const CoefficientStore& store, const PictureGeometry& geometry,
+                                   int component);
+BaselineCodes baselineCodesFrom(const PictureGeometry& geometry, const ComponentDcCounts (&dc)[3],
+                                const SymbolCounts (&acCounts)[2]);
+
 }  // namespace vorlux::jpeg

@@ -157,13 +157,14 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
     AcCounts counts;
     if (!runPass(pass, threads, counts)) return stoppedOr(options, Status::OutOfMemory);
     if (options.stop.stop_requested()) return Status::Cancelled;
-    // Two lanes, one per core, twice. First the luma DC levels and then the
-    // baseline codes on one, the progressive file's AC codes (which no DC
-    // level changes) on the other. Then the baseline file and the caller's
-    // use of it (the preview decode) on one, the progressive file on the other.
+    // Two lanes, one per core, twice. First the luma DC levels and their
+    // counts on one, the progressive file's AC codes (which no DC level
+    // changes) and the chroma DC counts on the other. Then the baseline file
+    // and the caller's use of it (the preview decode) on one, the
+    // progressive file on the other.
     const ScanScript script = progressiveScript(request.grayscale);
     const int lanes = options.tryProgressive ? 2 : 1;
-    BaselineCodes codes;
+    ComponentDcCounts dcCounts[3];
     bool progressiveCounted = false;
     char outOfMemory[2] = {};  // per lane
     forEachSlice(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
@@ -172,9 +173,14 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
           if (lane == 0) {
             // Chroma DC stays rounded: its savings are small and cost colour in flat areas.
             if (pass.lumaDc) dcChooser_.choose(store_, geometry, dcInputs_, luma.dcWeight());
-            codes = countBaselineCodes(store_, geometry, counts.table);
+            dcCounts[0] = countComponentDc(store_, geometry, 0);
+            if (lanes == 1)
+              for (int c = 1; c < geometry.components; ++c)
+                dcCounts[c] = countComponentDc(store_, geometry, c);
           } else {
             progressiveCounted = countProgressiveAcCodes(store_, geometry, script, scanCodes_);
+            for (int c = 1; c < geometry.components; ++c)
+              dcCounts[c] = countComponentDc(store_, geometry, c);
           }
         } catch (const std::bad_alloc&) {
           outOfMemory[lane] = 1;
@@ -182,6 +188,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
       }
     });
     if (outOfMemory[0] || outOfMemory[1]) return Status::OutOfMemory;
+    const BaselineCodes codes = baselineCodesFrom(geometry, dcCounts, counts.table);
     if (progressiveCounted) setDcScanCodes(script, geometry, codes, scanCodes_);
 
     const FrameDescription frame{&geometry, request.lumaSteps, request.chromaSteps,
