@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "forward_dct.h"
 #include "zigzag_mask.h"
 
@@ -26,6 +30,25 @@ inline int roundToInt(float x) {
 }
 
 inline int magnitudeBits(int v) { return std::bit_width(static_cast<unsigned>(v < 0 ? -v : v)); }
+
+// Bit k set when c[k] rounds (as roundToInt does) to a nonzero level.
+uint64_t roundsToNonzero(const float* c) {
+  uint64_t mask = 0;
+#if defined(__SSE2__)
+  const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  for (int i = 0; i < 64; i += 4) {
+    const __m128 t = _mm_add_ps(_mm_loadu_ps(c + i), half);
+    const __m128 outside = _mm_or_ps(_mm_cmplt_ps(t, zero), _mm_cmpge_ps(t, one));
+    mask |= uint64_t(unsigned(_mm_movemask_ps(outside))) << i;
+  }
+#else
+  for (int k = 0; k < 64; ++k) {
+    const float t = c[k] + 0.5f;
+    mask |= uint64_t(t < 0.0f || t >= 1.0f) << k;
+  }
+#endif
+  return mask;
+}
 
 }  // namespace
 
@@ -70,20 +93,13 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, 
   out[0] = int16_t(std::clamp(roundToInt(c[0]), -kMaxDc - 1, kMaxDc));
 
   // Levels only ever move toward zero, so a block that rounds to no AC level
-  // has nothing to choose (most blocks of a coarse or flat picture). The test
-  // is branch-free so it vectorises.
-  int outside = 0;
-  for (int k = 1; k < 64; ++k) {
-    const float half = c[k] + 0.5f;  // as roundToInt sums it
-    outside |= int(half < 0.0f) | int(half >= 1.0f);
-  }
-  if (!outside) {
+  // has nothing to choose (most blocks of a coarse or flat picture).
+  uint64_t kept = roundsToNonzero(c) & ~uint64_t(1);  // AC positions only
+  if (!kept) {
     for (int n = 1; n < 64; ++n) out[n] = 0;
     if (dc) *dc = {c[0], lambda_};
     return;
   }
-  int rounded[64];
-  for (int k = 1; k < 64; ++k) rounded[k] = std::clamp(roundToInt(c[k]), -kMaxAc, kMaxAc);
 
   // Texture of the block, for the masking term of lambda. Eight partial
   // sums: one chain of 63 additions would stall on their latency.
@@ -125,14 +141,13 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, 
   const float eobBits = rate.bits[kEob], zrlBits = rate.bits[kZrl];
   cost[0] = 0;
   nonzero[nonzeroCount++] = 0;
-  uint64_t kept = 0;  // bit k: rounded[k] is not zero
-  for (int k = 1; k < 64; ++k) kept |= uint64_t(rounded[k] != 0) << k;
   for (; kept; kept &= kept - 1) {
     const int k = std::countr_zero(kept);
+    const int rounded = std::clamp(roundToInt(c[k]), -kMaxAc, kMaxAc);
     // Candidates: the rounded level and one step nearer zero (zero itself is
     // a longer run, covered by the predecessors below).
-    const int magnitude = rounded[k] < 0 ? -rounded[k] : rounded[k];
-    const int sign = rounded[k] < 0 ? -1 : 1;
+    const int magnitude = rounded < 0 ? -rounded : rounded;
+    const int sign = rounded < 0 ? -1 : 1;
     float best = std::numeric_limits<float>::infinity();
     int bestLevel = 0, bestFrom = 0;
     for (int m = magnitude; m >= std::max(1, magnitude - 1); --m) {
