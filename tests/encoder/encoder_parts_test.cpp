@@ -162,6 +162,7 @@ struct DcRow {
   PictureGeometry geometry = PictureGeometry::make(8 * 40, 8, true, 1, 1);
   CoefficientStore store;
   std::vector<DcInput> inputs;
+  std::vector<int16_t> levels;  // the same DC levels side by side, kept in step
   explicit DcRow(float lambda) {
     store.reshape(geometry);
     for (int b = 0; b < 40; ++b) {
@@ -170,20 +171,25 @@ struct DcRow {
       int16_t* block = store.block(0, 0, b);
       std::fill(block, block + 64, int16_t(0));
       block[0] = int16_t(std::lround(value));
+      levels.push_back(block[0]);
     }
   }
-  int16_t dc(int b) { return store.block(0, 0, b)[0]; }
+  void choose() { LumaDcChooser().choose(store, levels, geometry, inputs, 100.0f); }
+  int16_t dc(int b) {
+    EXPECT_EQ(levels[size_t(b)], store.block(0, 0, b)[0]);
+    return store.block(0, 0, b)[0];
+  }
 };
 
 TEST(LumaDcChooser, KeepsRoundedLevelsWhenBitsCostNothing) {
   DcRow row(0.0f);
-  LumaDcChooser().choose(row.store, row.geometry, row.inputs, 100.0f);
+  row.choose();
   for (int b = 0; b < 40; ++b) EXPECT_EQ(row.dc(b), b % 2 ? 11 : 10) << b;
 }
 
 TEST(LumaDcChooser, TradesASmallErrorForFewerDifferencesWithinOneStep) {
   DcRow row(1000.0f);
-  LumaDcChooser().choose(row.store, row.geometry, row.inputs, 100.0f);
+  row.choose();
   int changes = 0;
   for (int b = 0; b < 40; ++b) {
     EXPECT_TRUE(row.dc(b) == 10 || row.dc(b) == 11) << b;  // the step below or above

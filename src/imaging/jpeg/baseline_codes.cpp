@@ -1,6 +1,7 @@
 #include "baseline_codes.h"
 
 #include <bit>
+#include <vector>
 
 namespace vorlux::jpeg {
 namespace {
@@ -11,8 +12,8 @@ int magnitudeBits(int v) { return std::bit_width(static_cast<unsigned>(v < 0 ? -
 
 }  // namespace
 
-ComponentDcCounts countComponentDc(const CoefficientStore& store, const PictureGeometry& geometry,
-                                   int component) {
+ComponentDcCounts countComponentDc(std::span<const int16_t> dcLevels,
+                                   const PictureGeometry& geometry, int component) {
   ComponentDcCounts out;
   const ComponentGeometry& cg = geometry.component[component];
   int last = 0;
@@ -20,7 +21,7 @@ ComponentDcCounts countComponentDc(const CoefficientStore& store, const PictureG
     // One component: its own blocks in rows, no MCU padding.
     for (int row = 0; row < cg.blocksDown; ++row)
       for (int col = 0; col < cg.blocksAcross; ++col) {
-        const int value = store.block(component, row, col)[0];
+        const int value = dcLevels[size_t(row) * size_t(cg.blocksAcross) + size_t(col)];
         ++out.categories[size_t(magnitudeBits(value - last))];
         last = value;
       }
@@ -36,7 +37,7 @@ ComponentDcCounts countComponentDc(const CoefficientStore& store, const PictureG
             ++out.dummyBlocks;
             continue;
           }
-          const int value = store.block(component, row, col)[0];
+          const int value = dcLevels[size_t(row) * size_t(cg.blocksAcross) + size_t(col)];
           ++out.categories[size_t(magnitudeBits(value - last))];
           last = value;
         }
@@ -63,7 +64,14 @@ BaselineCodes baselineCodesFrom(const PictureGeometry& geometry, const Component
 BaselineCodes countBaselineCodes(const CoefficientStore& store, const PictureGeometry& geometry,
                                  const SymbolCounts (&acCounts)[2]) {
   ComponentDcCounts dc[3];
-  for (int c = 0; c < geometry.components; ++c) dc[c] = countComponentDc(store, geometry, c);
+  std::vector<int16_t> levels;
+  for (int c = 0; c < geometry.components; ++c) {
+    const ComponentGeometry& cg = geometry.component[c];
+    levels.clear();
+    for (int row = 0; row < cg.blocksDown; ++row)
+      for (int col = 0; col < cg.blocksAcross; ++col) levels.push_back(store.block(c, row, col)[0]);
+    dc[c] = countComponentDc(levels, geometry, c);
+  }
   return baselineCodesFrom(geometry, dc, acCounts);
 }
 

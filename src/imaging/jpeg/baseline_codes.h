@@ -1,4 +1,6 @@
 #pragma once
+#include <span>
+
 #include "coefficient_store.h"
 #include "huffman_code_lengths.h"
 #include "jpeg_file_writer.h"
@@ -20,8 +22,9 @@ struct ComponentDcCounts {
   SymbolCounts categories{};
   uint64_t dummyBlocks = 0;
 };
-ComponentDcCounts countComponentDc(const CoefficientStore& store, const PictureGeometry& geometry,
-                                   int component);
+// `dcLevels` holds the component's DC levels, [row * blocksAcross + column].
+ComponentDcCounts countComponentDc(std::span<const int16_t> dcLevels,
+                                   const PictureGeometry& geometry, int component);
 BaselineCodes baselineCodesFrom(const PictureGeometry& geometry, const ComponentDcCounts (&dc)[3],
                                 const SymbolCounts (&acCounts)[2]);
 

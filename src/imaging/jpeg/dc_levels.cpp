@@ -58,8 +58,9 @@ int16_t stepBelow(float value) {
 
 }  // namespace
 
-void LumaDcChooser::choose(CoefficientStore& store, const PictureGeometry& g,
-                           std::span<const DcInput> inputs, float weight) {
+void LumaDcChooser::choose(CoefficientStore& store, std::span<int16_t> levels,
+                           const PictureGeometry& g, std::span<const DcInput> inputs,
+                           float weight) {
   const ComponentGeometry& cg = g.component[0];
   // The order the scans code luma DC in: block by block within each MCU,
   // MCU by MCU (one block per MCU without chroma). The dummy blocks that
@@ -129,6 +130,7 @@ void LumaDcChooser::choose(CoefficientStore& store, const PictureGeometry& g,
   for (size_t i = 0; i < n; ++i) {
     if (levels_[i] == rounded_[i]) continue;
     const uint32_t index = order_[i];
+    levels[index] = levels_[i];
     store.block(0, int(index / uint32_t(cg.blocksAcross)),
                 int(index % uint32_t(cg.blocksAcross)))[0] = levels_[i];
   }

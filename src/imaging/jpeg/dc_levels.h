@@ -24,7 +24,9 @@ struct DcInput {
 // `store`. `inputs` holds every luma block, [row * blocksAcross + column].
 class LumaDcChooser {
  public:
-  void choose(CoefficientStore& store, const PictureGeometry& geometry,
+  // `levels` holds the same luma DC levels as `store`, laid out as `inputs`;
+  // both are updated.
+  void choose(CoefficientStore& store, std::span<int16_t> levels, const PictureGeometry& geometry,
               std::span<const DcInput> inputs, float weight);
 
  private:

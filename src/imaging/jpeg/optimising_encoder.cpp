@@ -34,7 +34,8 @@ struct Pass {
   const BlockQuantiser* quantiser[2];
   const AcRateModel* rate[2];
   Quantisation quantisation;
-  DcInput* lumaDc;  // when given, each luma block's DC input, [row * blocksAcross + column]
+  DcInput* lumaDc;       // when given, each luma block's DC input, [row * blocksAcross + column]
+  int16_t* dcLevels[3];  // when given, each block's DC level, laid out the same
   int rowStep;
   CoefficientStore* store;
   std::stop_token stop;
@@ -74,6 +75,8 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
                       ? pass.lumaDc + size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx)
                       : nullptr);
             countAcSymbols(out, counts.table[table]);
+            if (pass.dcLevels[c])
+              pass.dcLevels[c][size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx)] = out[0];
           }
         }
       }
@@ -128,8 +131,16 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
     const BlockQuantiser luma(request.lumaSteps, options.lumaTuning);
     const BlockQuantiser chroma(request.chromaSteps, options.chromaTuning);
 
-    Pass pass{&px,     &geometry, {&luma, &chroma}, {nullptr, nullptr}, Quantisation::Plain,
-              nullptr, 1,         &store_,          options.stop};
+    Pass pass{&px,
+              &geometry,
+              {&luma, &chroma},
+              {nullptr, nullptr},
+              Quantisation::Plain,
+              nullptr,
+              {nullptr, nullptr, nullptr},
+              1,
+              &store_,
+              options.stop};
     AcRateModel models[2];
     if (options.optimiseQuantisation) {
       // Code lengths from a sample of about 16 MCU rows: first of plain
@@ -154,6 +165,13 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
         pass.lumaDc = dcInputs_.data();
       }
     }
+    // The DC levels again, side by side: counting them then reads a few
+    // bytes per block instead of one cache line.
+    for (int c = 0; c < geometry.components; ++c) {
+      const ComponentGeometry& cg = geometry.component[c];
+      dcLevels_[c].resize(size_t(cg.blocksAcross) * size_t(cg.blocksDown));
+      pass.dcLevels[c] = dcLevels_[c].data();
+    }
     AcCounts counts;
     if (!runPass(pass, threads, counts)) return stoppedOr(options, Status::OutOfMemory);
     if (options.stop.stop_requested()) return Status::Cancelled;
@@ -172,15 +190,16 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
         try {
           if (lane == 0) {
             // Chroma DC stays rounded: its savings are small and cost colour in flat areas.
-            if (pass.lumaDc) dcChooser_.choose(store_, geometry, dcInputs_, luma.dcWeight());
-            dcCounts[0] = countComponentDc(store_, geometry, 0);
+            if (pass.lumaDc)
+              dcChooser_.choose(store_, dcLevels_[0], geometry, dcInputs_, luma.dcWeight());
+            dcCounts[0] = countComponentDc(dcLevels_[0], geometry, 0);
             if (lanes == 1)
               for (int c = 1; c < geometry.components; ++c)
-                dcCounts[c] = countComponentDc(store_, geometry, c);
+                dcCounts[c] = countComponentDc(dcLevels_[c], geometry, c);
           } else {
             progressiveCounted = countProgressiveAcCodes(store_, geometry, script, scanCodes_);
             for (int c = 1; c < geometry.components; ++c)
-              dcCounts[c] = countComponentDc(store_, geometry, c);
+              dcCounts[c] = countComponentDc(dcLevels_[c], geometry, c);
           }
         } catch (const std::bad_alloc&) {
           outOfMemory[lane] = 1;

@@ -63,6 +63,7 @@ class OptimisingEncoder {
  private:
   CoefficientStore store_;
   std::vector<DcInput> dcInputs_;
+  std::vector<int16_t> dcLevels_[3];  // each block's DC level, [row * blocksAcross + column]
   LumaDcChooser dcChooser_;
   std::vector<ScanCodes> scanCodes_;
   std::vector<uint8_t> progressiveFile_;
