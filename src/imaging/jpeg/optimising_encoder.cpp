@@ -143,11 +143,11 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
               options.stop};
     AcRateModel models[2];
     if (options.optimiseQuantisation) {
-      // Code lengths from a sample of about 16 MCU rows: first of plain
+      // Code lengths from a sample of about 8 MCU rows: first of plain
       // rounding, then of optimal levels under those lengths; the full pass
       // uses the second. (Sampling every fourth row instead changed the
-      // BD-rate of the photos by under 0.05 % and cost a quarter of the time.)
-      pass.rowStep = std::max(1, geometry.mcuRows / 16);
+      // BD-rate of the photos by under 0.1 % and cost far more time.)
+      pass.rowStep = std::max(1, geometry.mcuRows / 8);
       pass.store = nullptr;
       for (int round = 0; round < 2; ++round) {
         AcCounts counts;
