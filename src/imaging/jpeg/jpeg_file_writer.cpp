@@ -84,16 +84,19 @@ struct Writer {
   const std::vector<ScanCodes>* scanCodes = nullptr;
   size_t nextScan = 0;
   void (*startEntropyPass)(j_compress_ptr, boolean) = nullptr;
+  boolean (*compressData)(j_compress_ptr, JSAMPIMAGE) = nullptr;
   ~Writer() {
     if (created) jpeg_destroy_compress(&cinfo);
   }
 };
 
 // libjpeg always counts a progressive file's symbols, in a pass of its own
-// before each scan. When the codes are counted already, that pass walks the
-// blocks without looking at them and ends by installing the scan's codes
-// where libjpeg would put its own.
+// before each scan. When the codes are counted already, that pass skips the
+// blocks (each pass starts again from the first row, so nothing is left
+// behind) and ends by installing the scan's codes where libjpeg would put
+// its own.
 boolean skipBlocks(j_compress_ptr, JBLOCKROW*) { return TRUE; }
+boolean skipRow(j_compress_ptr, JSAMPIMAGE) { return TRUE; }
 
 void installCountedCodes(j_compress_ptr cinfo) {
   auto* w = static_cast<Writer*>(cinfo->client_data);
@@ -111,6 +114,7 @@ void startEntropyPass(j_compress_ptr cinfo, boolean counting) {
     cinfo->entropy->encode_mcu = skipBlocks;
     cinfo->entropy->finish_pass = installCountedCodes;
   }
+  cinfo->coef->compress_data = counting ? skipRow : w->compressData;
 }
 
 // Takes a setjmp and drives libjpeg; holds nothing with a destructor, so an
@@ -160,6 +164,7 @@ bool write(Writer* w, const FrameDescription* frame, const ScanScript* script) {
     w->scanCodes = frame->progressiveCodes;
     ci.client_data = w;
     w->startEntropyPass = ci.entropy->start_pass;
+    w->compressData = ci.coef->compress_data;
     ci.entropy->start_pass = startEntropyPass;
   }
   writeColourProfile(&ci, frame->iccProfile);
