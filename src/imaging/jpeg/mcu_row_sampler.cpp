@@ -5,20 +5,41 @@
 namespace vorlux::jpeg {
 namespace {
 
-// B,G,R bytes to centred luma and chroma, JFIF's full-range equations. An
-// AVX2 version is chosen at run time where the processor has it: the byte
-// de-interleaving needs its shuffles. No fused multiply-adds, so both give
-// the same bits.
-__attribute__((target_clones("avx2", "default"))) void convertRow(const uint8_t* __restrict px,
-                                                                  int width, float* __restrict y,
-                                                                  float* __restrict cb,
-                                                                  float* __restrict cr) {
+// B,G,R bytes to centred luma and chroma, JFIF's full-range equations.
+[[gnu::always_inline]] inline void convertRowBody(const uint8_t* __restrict px, int width,
+                                                  float* __restrict y, float* __restrict cb,
+                                                  float* __restrict cr) {
   for (int x = 0; x < width; ++x) {
     const float b = px[3 * x], g = px[3 * x + 1], r = px[3 * x + 2];
     y[x] = 0.299f * r + 0.587f * g + 0.114f * b - 128.0f;
     cb[x] = -0.168735892f * r - 0.331264108f * g + 0.5f * b;
     cr[x] = 0.5f * r - 0.418687589f * g - 0.081312411f * b;
   }
+}
+
+using ConvertRow = void (*)(const uint8_t*, int, float*, float*, float*);
+
+void convertRowPlain(const uint8_t* px, int width, float* y, float* cb, float* cr) {
+  convertRowBody(px, width, y, cb, cr);
+}
+
+#if defined(__x86_64__)
+// The byte de-interleaving vectorises only with AVX2's shuffles. No fused
+// multiply-adds, so both versions give the same bits.
+__attribute__((target("avx2"))) void convertRowAvx2(const uint8_t* px, int width, float* y,
+                                                    float* cb, float* cr) {
+  convertRowBody(px, width, y, cb, cr);
+}
+#endif
+
+// Chosen once, by a plain run-time test (an ifunc resolver would run before
+// the sanitizers' runtimes are ready).
+ConvertRow chooseConvertRow() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return convertRowAvx2;
+#endif
+  return convertRowPlain;
 }
 
 }  // namespace
@@ -51,6 +72,7 @@ void McuRowSampler::sample(int mcuRow) {
         yRow[x] = 0.299f * rr + 0.587f * g + 0.114f * b - 128.0f;
       }
     } else {
+      static const ConvertRow convertRow = chooseConvertRow();
       convertRow(px, source_.width, yRow, cbRow, crRow);
     }
     for (int c = 0; c < geometry_.components; ++c) {
