@@ -174,7 +174,11 @@ struct DcRow {
       levels.push_back(block[0]);
     }
   }
-  void choose() { LumaDcChooser().choose(store, levels, geometry, inputs, 100.0f); }
+  void choose() {
+    LumaDcChooser chooser;
+    chooser.choose(levels, geometry, inputs, 100.0f);
+    chooser.apply(store, geometry, levels);
+  }
   int16_t dc(int b) {
     EXPECT_EQ(levels[size_t(b)], store.block(0, 0, b)[0]);
     return store.block(0, 0, b)[0];

@@ -58,9 +58,9 @@ int16_t stepBelow(float value) {
 
 }  // namespace
 
-void LumaDcChooser::choose(CoefficientStore& store, std::span<int16_t> levels,
-                           const PictureGeometry& g, std::span<const DcInput> inputs,
-                           float weight) {
+void LumaDcChooser::choose(std::span<int16_t> levels, const PictureGeometry& g,
+                           std::span<const DcInput> inputs, float weight) {
+  changed_.clear();
   const ComponentGeometry& cg = g.component[0];
   // The order the scans code luma DC in: block by block within each MCU,
   // MCU by MCU (one block per MCU without chroma). The dummy blocks that
@@ -129,11 +129,16 @@ void LumaDcChooser::choose(CoefficientStore& store, std::span<int16_t> levels,
   if (codedBits(categoryCounts(levels_)) >= codedBits(categoryCounts(rounded_))) return;
   for (size_t i = 0; i < n; ++i) {
     if (levels_[i] == rounded_[i]) continue;
-    const uint32_t index = order_[i];
-    levels[index] = levels_[i];
-    store.block(0, int(index / uint32_t(cg.blocksAcross)),
-                int(index % uint32_t(cg.blocksAcross)))[0] = levels_[i];
+    levels[order_[i]] = levels_[i];
+    changed_.push_back(order_[i]);
   }
+}
+
+void LumaDcChooser::apply(CoefficientStore& store, const PictureGeometry& g,
+                          std::span<const int16_t> levels) const {
+  const uint32_t across = uint32_t(g.component[0].blocksAcross);
+  for (uint32_t index : changed_)
+    store.block(0, int(index / across), int(index % across))[0] = levels[index];
 }
 
 }  // namespace vorlux::jpeg

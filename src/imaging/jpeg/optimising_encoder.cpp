@@ -190,8 +190,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
         try {
           if (lane == 0) {
             // Chroma DC stays rounded: its savings are small and cost colour in flat areas.
-            if (pass.lumaDc)
-              dcChooser_.choose(store_, dcLevels_[0], geometry, dcInputs_, luma.dcWeight());
+            if (pass.lumaDc) dcChooser_.choose(dcLevels_[0], geometry, dcInputs_, luma.dcWeight());
             dcCounts[0] = countComponentDc(dcLevels_[0], geometry, 0);
             if (lanes == 1)
               for (int c = 1; c < geometry.components; ++c)
@@ -207,6 +206,8 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
       }
     });
     if (outOfMemory[0] || outOfMemory[1]) return Status::OutOfMemory;
+    // Only now, with the other lane done reading the blocks.
+    if (pass.lumaDc) dcChooser_.apply(store_, geometry, dcLevels_[0]);
     const BaselineCodes codes = baselineCodesFrom(geometry, dcCounts, counts.table);
     if (progressiveCounted) setDcScanCodes(script, geometry, codes, scanCodes_);
 
