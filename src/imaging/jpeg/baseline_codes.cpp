@@ -8,8 +8,6 @@ namespace {
 
 constexpr int kEob = 0x00;
 
-int magnitudeBits(int v) { return std::bit_width(static_cast<unsigned>(v < 0 ? -v : v)); }
-
 }  // namespace
 
 ComponentDcCounts countComponentDc(std::span<const int16_t> dcLevels,

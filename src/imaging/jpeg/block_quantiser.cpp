@@ -29,8 +29,6 @@ inline int roundToInt(float x) {
   return i - int(float(i) > t);
 }
 
-inline int magnitudeBits(int v) { return std::bit_width(static_cast<unsigned>(v < 0 ? -v : v)); }
-
 // Bit k set when c[k] rounds (as roundToInt does) to a nonzero level.
 uint64_t roundsToNonzero(const float* c) {
   uint64_t mask = 0;

@@ -14,10 +14,6 @@ constexpr int kMinDc = -1024, kMaxDc = 1023;
 constexpr int kCategories = 12;
 using CategoryBits = std::array<float, kCategories>;
 
-int categoryOf(int difference) {
-  return std::bit_width(static_cast<unsigned>(difference < 0 ? -difference : difference));
-}
-
 // The standard (Annex K) luminance DC code, extra bits included.
 CategoryBits standardBits() {
   constexpr uint8_t kCode[kCategories] = {2, 3, 3, 3, 3, 3, 4, 5, 6, 7, 8, 9};
@@ -30,7 +26,7 @@ SymbolCounts categoryCounts(std::span<const int16_t> levels) {
   SymbolCounts counts{};
   int previous = 0;
   for (int16_t level : levels) {
-    ++counts[size_t(categoryOf(level - previous))];
+    ++counts[size_t(magnitudeBits(level - previous))];
     previous = level;
   }
   return counts;
@@ -103,8 +99,10 @@ void LumaDcChooser::choose(std::span<int16_t> levels, const PictureGeometry& g,
         const int level = candidate(i, j);
         const float error = in.value - float(level);
         const float own = error * error * weight;
-        const float viaLow = cost[0] + in.lambda * price[size_t(categoryOf(level - previous[0]))];
-        const float viaHigh = cost[1] + in.lambda * price[size_t(categoryOf(level - previous[1]))];
+        const float viaLow =
+            cost[0] + in.lambda * price[size_t(magnitudeBits(level - previous[0]))];
+        const float viaHigh =
+            cost[1] + in.lambda * price[size_t(magnitudeBits(level - previous[1]))];
         const bool high = viaHigh < viaLow;
         next[size_t(j)] = own + (high ? viaHigh : viaLow);
         back = uint8_t(back | (int(high) << j));

@@ -1,8 +1,13 @@
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace vorlux::jpeg {
+
+// The magnitude category of a coefficient or DC difference: how many bits
+// its amplitude takes (0 for zero), the low half of its Huffman symbol.
+inline int magnitudeBits(int v) { return std::bit_width(static_cast<unsigned>(v < 0 ? -v : v)); }
 
 // How often each 8-bit Huffman symbol of one table occurs.
 using SymbolCounts = std::array<uint64_t, 256>;

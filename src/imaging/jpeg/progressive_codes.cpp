@@ -11,8 +11,6 @@ namespace {
 constexpr size_t kZrl = 0xF0;
 constexpr uint32_t kLongestEobRun = 0x7FFF;  // libjpeg sends a run this long at once
 
-int magnitudeBits(int v) { return std::bit_width(static_cast<unsigned>(v < 0 ? -v : v)); }
-
 // The symbols of one first AC scan (one component, band first..last), in
 // libjpeg's order: end-of-band runs carried from block to block.
 class BandCounter {
