@@ -43,8 +43,8 @@ class BlockQuantiser {
   void quantisePlain(const float* dct, int16_t* out) const;
   // Chooses the levels (and where the block ends) minimising distortion +
   // lambda * bits; every level keeps its sign and is at most the rounded one.
-  // The DC level is rounded; `dc`, when given, gets what chooseDcLevels
-  // needs to choose it along the row instead.
+  // The DC level is rounded; `dc`, when given, gets what LumaDcChooser
+  // needs to choose it along the scan instead.
   void quantiseOptimal(const float* dct, const AcRateModel& rate, int16_t* out,
                        DcInput* dc = nullptr) const;
   // Distortion of an error of one step in the DC coefficient.

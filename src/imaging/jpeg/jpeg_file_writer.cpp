@@ -91,11 +91,10 @@ struct Writer {
 };
 
 // libjpeg always counts a progressive file's symbols, in a pass of its own
-// before each scan. When the codes are counted already, that pass skips the
-// blocks (each pass starts again from the first row, so nothing is left
+// before each scan. When the codes are counted already, that pass skips
+// every row (each pass starts again from the first, so nothing is left
 // behind) and ends by installing the scan's codes where libjpeg would put
 // its own.
-boolean skipBlocks(j_compress_ptr, JBLOCKROW*) { return TRUE; }
 boolean skipRow(j_compress_ptr, JSAMPIMAGE) { return TRUE; }
 
 void installCountedCodes(j_compress_ptr cinfo) {
@@ -110,10 +109,7 @@ void installCountedCodes(j_compress_ptr cinfo) {
 void startEntropyPass(j_compress_ptr cinfo, boolean counting) {
   auto* w = static_cast<Writer*>(cinfo->client_data);
   w->startEntropyPass(cinfo, counting);
-  if (counting) {
-    cinfo->entropy->encode_mcu = skipBlocks;
-    cinfo->entropy->finish_pass = installCountedCodes;
-  }
+  if (counting) cinfo->entropy->finish_pass = installCountedCodes;
   cinfo->coef->compress_data = counting ? skipRow : w->compressData;
 }
 
