@@ -7,15 +7,22 @@
 #include "cli/batch_summary.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/lossless_conversion.h"
 #include "cli/progress_display.h"
 
 namespace vorlux::cli {
 
 int runBatchMode(const Options& options) {
-  const BatchPlan plan = planBatch(options);
+  BatchPlan plan = planBatch(options);
   if (!plan.error.isEmpty()) {
     printError(plan.error);
     return kExitFailed;
+  }
+  if (options.conversion.lossless) {
+    if (const QString error = keepJpegInputsOnly(plan, options.inputs); !error.isEmpty()) {
+      printError(error);
+      return kExitUsageError;
+    }
   }
   int64_t totalBytes = 0;
   for (const BatchItem& item : plan.items) totalBytes += item.inputBytes;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cli/conversion.h"
+#include "cli/lossless_conversion.h"
 #include "cli/outcome_text.h"
 #include "cli/status_text.h"
 #include "imaging/mapped_file.h"
@@ -33,12 +34,15 @@ FileReport convert(const BatchItem& item, const ConversionSettings& settings) {
     return report;
   }
   report.bytesBefore = int64_t(source.bytes().size());
-  const PreparedPicture picture = preparePicture(source.bytes(), settings, &source);
+  PreparedPicture picture;
+  if (!settings.lossless) picture = preparePicture(source.bytes(), settings, &source);
   if (picture.status != Status::Ok) {
     report.problem = picture.problem;
     return report;
   }
-  const ConvertedPicture converted = convertPicture(source.bytes(), picture, settings);
+  const ConvertedPicture converted = settings.lossless
+                                         ? convertLosslessly(source.bytes(), settings)
+                                         : convertPicture(source.bytes(), picture, settings);
   if (converted.status != Status::Ok) {
     report.problem = converted.problem;
     return report;

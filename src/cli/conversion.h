@@ -36,6 +36,7 @@ struct ConvertedPicture {
   JpegSettings used;             // the factors of the encoding
   bool factorsSearched = false;  // chosen by --target-size
   bool keptSource = false;       // --never-larger kept the source's bytes
+  bool lossless = false;         // the source's coefficients written again
 };
 
 // Encodes `picture` (made from `source` by preparePicture) as the settings

@@ -116,9 +116,7 @@ bool measure(const Tiff& t, uint32_t offset, int depth, std::set<uint32_t>& seen
   return true;
 }
 
-}  // namespace
-
-std::optional<std::vector<uint8_t>> uprightExifWithoutThumbnail(std::span<const uint8_t> tiff) {
+std::optional<std::vector<uint8_t>> withoutThumbnail(std::span<const uint8_t> tiff, bool upright) {
   std::vector<uint8_t> bytes(tiff.begin(), tiff.end());
   Tiff t(bytes);
   if (!t.readHeader()) return std::nullopt;
@@ -127,7 +125,7 @@ std::optional<std::vector<uint8_t>> uprightExifWithoutThumbnail(std::span<const 
   size_t nextAt = 0;
   if (!readDirectory(t, first, entries, nextAt)) return std::nullopt;
   for (const Entry& e : entries)
-    if (e.tag == kOrientationTag && e.type == 3 && e.count == 1) t.put16(e.at + 8, 1);
+    if (upright && e.tag == kOrientationTag && e.type == 3 && e.count == 1) t.put16(e.at + 8, 1);
 
   std::set<uint32_t> seen;
   uint64_t end = 8;
@@ -148,6 +146,16 @@ std::optional<std::vector<uint8_t>> uprightExifWithoutThumbnail(std::span<const 
   }
   if (start >= end && start < bytes.size()) bytes.resize(size_t(start));
   return bytes;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> uprightExifWithoutThumbnail(std::span<const uint8_t> tiff) {
+  return withoutThumbnail(tiff, true);
+}
+
+std::optional<std::vector<uint8_t>> exifWithoutThumbnail(std::span<const uint8_t> tiff) {
+  return withoutThumbnail(tiff, false);
 }
 
 }  // namespace vorlux::cli

@@ -13,5 +13,7 @@ namespace vorlux::cli {
 // nullopt when the structure is malformed: such Exif is better dropped than
 // carried with an orientation a viewer would apply a second time.
 std::optional<std::vector<uint8_t>> uprightExifWithoutThumbnail(std::span<const uint8_t> tiff);
+// The same with the orientation tag left as it is, for pixels not turned.
+std::optional<std::vector<uint8_t>> exifWithoutThumbnail(std::span<const uint8_t> tiff);
 
 }  // namespace vorlux::cli

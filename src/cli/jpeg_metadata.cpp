@@ -72,21 +72,24 @@ size_t CarriedMetadata::fileBytes() const {
   return total;
 }
 
-CarriedMetadata readCarriedMetadata(std::span<const uint8_t> jpeg) {
+CarriedMetadata readCarriedMetadata(std::span<const uint8_t> jpeg, bool pixelsTurned) {
   CarriedMetadata metadata;
   bool haveExif = false;
   forEachSegment(jpeg, [&](const Segment& s) {
     if (s.marker != kApp1) return true;
     if (startsWith(s.payload, kExifId) && !haveExif) {
       haveExif = true;
-      if (auto tiff = uprightExifWithoutThumbnail(s.payload.subspan(kExifId.size()))) {
+      const auto tiff = pixelsTurned
+                            ? uprightExifWithoutThumbnail(s.payload.subspan(kExifId.size()))
+                            : exifWithoutThumbnail(s.payload.subspan(kExifId.size()));
+      if (tiff) {
         std::vector<uint8_t> segment(kExifId.begin(), kExifId.end());
         segment.insert(segment.end(), tiff->begin(), tiff->end());
         metadata.segments.push_back(std::move(segment));
       }
     } else if (startsWith(s.payload, kXmpId)) {
       std::vector<uint8_t> xmp(s.payload.begin(), s.payload.end());
-      resetXmpOrientation(xmp);
+      if (pixelsTurned) resetXmpOrientation(xmp);
       metadata.segments.push_back(std::move(xmp));
     } else if (startsWith(s.payload, kExtendedXmpId)) {
       metadata.segments.emplace_back(s.payload.begin(), s.payload.end());

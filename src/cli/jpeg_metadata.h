@@ -16,8 +16,10 @@ struct CarriedMetadata {
 };
 
 // The Exif (made upright, thumbnail dropped; left out when malformed) and
-// XMP (orientation reset) of `jpeg`; nothing for other formats.
-CarriedMetadata readCarriedMetadata(std::span<const uint8_t> jpeg);
+// XMP (orientation reset) of `jpeg`; nothing for other formats. With
+// `pixelsTurned` false (pixels stored as the source stores them) both keep
+// the source's orientation.
+CarriedMetadata readCarriedMetadata(std::span<const uint8_t> jpeg, bool pixelsTurned = true);
 
 // `jpeg` with the segments inserted after its start and any JFIF header.
 std::vector<uint8_t> withMetadata(std::span<const uint8_t> jpeg, const CarriedMetadata& metadata);

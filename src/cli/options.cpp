@@ -49,7 +49,14 @@ QList<QCommandLineOption> optionTable() {
        "both factors scaled together.",
        "size"},
       {"never-larger", "Keep a JPEG source's own bytes when the new file would be larger."},
-      {"keep-metadata", "Carry EXIF (orientation reset, thumbnail dropped) and XMP."},
+      {"keep-metadata",
+       "Carry EXIF (orientation reset, thumbnail dropped) and XMP. With --lossless the "
+       "orientation stays as it is."},
+      {"lossless",
+       "JPEG sources only: write the source's own coefficients again with optimised Huffman "
+       "codes, baseline or progressive, whichever is smaller; the pixels stay exactly the same. "
+       "The colour profile and the EXIF orientation are kept; the source's bytes are kept when "
+       "the result is not smaller."},
   };
 }
 
@@ -102,6 +109,7 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   c.keepMetadata = parser.isSet("keep-metadata");
   c.neverLarger = parser.isSet("never-larger");
   c.metrics = parser.isSet("metrics");
+  c.lossless = parser.isSet("lossless");
   int subsampling = static_cast<int>(c.jpeg.subsampling);
   QString error;
   if (!readInt(parser, "chroma", 1, 255, c.jpeg.chrominanceFactor, error) ||
@@ -118,6 +126,17 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
       return QStringLiteral(
                  "--target-size takes a byte count or a percentage such as 40%, not \"%1\"")
           .arg(parser.value("target-size"));
+  }
+
+  if (c.lossless) {
+    // Each of these asks for new pixels or new quantisation.
+    for (const char* name : {"chroma", "luma", "subsampling", "gray", "width", "height",
+                             "target-size", "bmp", "preview-bmp", "metrics"})
+      if (parser.isSet(name))
+        return QStringLiteral(
+                   "--lossless keeps the source's coefficients and pixels; it cannot be combined "
+                   "with --%1")
+            .arg(name);
   }
 
   // Which mode the options ask for, and whether they fit together.

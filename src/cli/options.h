@@ -23,7 +23,8 @@ struct ConversionSettings {
   std::optional<TargetSize> targetSize;
   bool keepMetadata = false;
   bool neverLarger = false;
-  bool metrics = false;  // report the output's bytes, SSIM and PSNR against the picture
+  bool metrics = false;   // report the output's bytes, SSIM and PSNR against the picture
+  bool lossless = false;  // a JPEG's own coefficients written again; no decode, no factors
 };
 
 enum class Mode {

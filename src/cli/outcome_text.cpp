@@ -5,6 +5,8 @@
 namespace vorlux::cli {
 
 QString conversionNote(const ConvertedPicture& converted) {
+  if (converted.lossless && converted.keptSource)
+    return QStringLiteral("kept the source's bytes: the lossless rewrite is not smaller");
   if (converted.keptSource)
     return QStringLiteral("kept the source's bytes: the new file would be larger");
   if (converted.factorsSearched)

@@ -4,6 +4,7 @@
 #include "cli/conversion.h"
 #include "cli/exit_codes.h"
 #include "cli/file_identity.h"
+#include "cli/lossless_conversion.h"
 #include "cli/outcome_text.h"
 #include "cli/status_text.h"
 #include "imaging/bmp_file.h"
@@ -26,6 +27,26 @@ bool openOrReport(const QString& path, MappedFile& file) {
 bool isInput(const QString& output, const QString& input) {
   const auto out = identityOf(output);
   return out && out == identityOf(input);
+}
+
+// --lossless: no decode, the coefficients straight into the new file.
+int runLossless(const Options& options, const MappedFile& source) {
+  const QString& input = options.inputs.first();
+  if (detectFormat(source.bytes()) != PictureFormat::Jpeg) {
+    printError(QStringLiteral("--lossless takes JPEG files only; \"%1\" is not one").arg(input));
+    return kExitUsageError;
+  }
+  const ConvertedPicture converted = convertLosslessly(source.bytes(), options.conversion);
+  if (converted.status != Status::Ok) {
+    printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, converted.problem));
+    return kExitFailed;
+  }
+  if (Status s = writeFileAtomically(converted.bytes, options.output); s != Status::Ok) {
+    printError(QStringLiteral("cannot save \"%1\": %2").arg(options.output, describe(s)));
+    return kExitFailed;
+  }
+  if (const QString note = conversionNote(converted); !note.isEmpty()) printLine(note);
+  return kExitOk;
 }
 
 }  // namespace
@@ -55,6 +76,7 @@ int runSingleFile(const Options& options) {
   }
   MappedFile source;
   if (!openOrReport(input, source)) return kExitFailed;
+  if (options.conversion.lossless) return runLossless(options, source);
   const PreparedPicture picture = preparePicture(source.bytes(), options.conversion, &source);
   if (picture.status != Status::Ok) {
     printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, picture.problem));

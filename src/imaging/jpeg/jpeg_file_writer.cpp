@@ -8,51 +8,10 @@
 
 #include "imaging/jpeg_colour_profile.h"
 #include "imaging/jpeg_error_manager.h"
+#include "vector_destination.h"
 
 namespace vorlux::jpeg {
 namespace {
-
-// Destination that writes into a std::vector, keeping its capacity.
-struct VectorDestination {
-  jpeg_destination_mgr pub;
-  std::vector<uint8_t>* out;
-};
-
-bool growVector(std::vector<uint8_t>& out, size_t minimum) {
-  try {
-    out.resize(std::max({minimum, out.capacity(), out.size() * 2}));
-    return true;
-  } catch (const std::bad_alloc&) {  // nothing may unwind through libjpeg's C frames
-    return false;
-  }
-}
-
-void initDestination(j_compress_ptr cinfo) {
-  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  if (!growVector(*dest->out, 64 * 1024)) {
-    reinterpret_cast<JpegErrorManager*>(cinfo->err)->outOfMemory = true;
-    failJpeg(reinterpret_cast<j_common_ptr>(cinfo));
-  }
-  dest->pub.next_output_byte = dest->out->data();
-  dest->pub.free_in_buffer = dest->out->size();
-}
-
-boolean emptyOutputBuffer(j_compress_ptr cinfo) {
-  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  const size_t used = dest->out->size();  // libjpeg hands the buffer back only when full
-  if (!growVector(*dest->out, used * 2)) {
-    reinterpret_cast<JpegErrorManager*>(cinfo->err)->outOfMemory = true;
-    failJpeg(reinterpret_cast<j_common_ptr>(cinfo));
-  }
-  dest->pub.next_output_byte = dest->out->data() + used;
-  dest->pub.free_in_buffer = dest->out->size() - used;
-  return TRUE;
-}
-
-void termDestination(j_compress_ptr cinfo) {
-  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
-}
 
 // libjpeg reads the coefficients through its memory manager's
 // access_virt_barray; we answer with rows of our own store, which spares a
@@ -77,6 +36,7 @@ struct Writer {
   jpeg_compress_struct cinfo{};
   JpegErrorManager err;
   VectorDestination dest{};
+  std::vector<uint8_t>* out = nullptr;
   StoredComponent stored[3]{};
   jvirt_barray_ptr arrays[3]{};
   bool created = false;
@@ -122,10 +82,7 @@ bool write(Writer* w, const FrameDescription* frame, const ScanScript* script) {
   w->created = true;
   jpeg_compress_struct& ci = w->cinfo;
   ci.mem->access_virt_barray = accessStoredRows;
-  w->dest.pub.init_destination = initDestination;
-  w->dest.pub.empty_output_buffer = emptyOutputBuffer;
-  w->dest.pub.term_destination = termDestination;
-  ci.dest = &w->dest.pub;
+  useVectorDestination(&ci, w->dest, *w->out);
 
   const PictureGeometry& g = *frame->geometry;
   const bool gray = g.components == 1;
@@ -174,7 +131,7 @@ Status writeJpeg(const CoefficientStore& store, const FrameDescription& frame,
                  const ScanScript& script, std::vector<uint8_t>& out) {
   out.clear();
   Writer w;
-  w.dest.out = &out;
+  w.out = &out;
   for (int c = 0; c < frame.geometry->components; ++c) {
     w.stored[c].rows = reinterpret_cast<JBLOCKROW*>(const_cast<int16_t**>(store.rows(c)));
     w.arrays[c] = reinterpret_cast<jvirt_barray_ptr>(&w.stored[c]);

@@ -1,0 +1,36 @@
+#include "jpeg_lossless.h"
+
+#include <new>
+
+#include "jpeg/smallest_file.h"
+#include "jpeg/source_coefficients.h"
+
+namespace vorlux {
+
+Status optimiseJpegLosslessly(std::span<const uint8_t> source, std::vector<uint8_t>& out,
+                              LosslessRewrite* how) {
+  try {
+    LosslessRewrite rewrite;
+    jpeg::SourceCoefficients coefficients;
+    const jpeg::CoefficientRead read = jpeg::readSourceCoefficients(source, coefficients, &out);
+    if (read.status != Status::Ok) {
+      out.clear();
+      return read.status;
+    }
+    rewrite.otherLayout = read.otherLayout;
+    if (!read.otherLayout) {
+      const jpeg::FrameDescription frame{&coefficients.geometry, coefficients.lumaSteps,
+                                         coefficients.chromaSteps, coefficients.iccProfile};
+      if (Status s = jpeg::writeSmallestFile(coefficients.store, frame, out, &rewrite.progressive);
+          s != Status::Ok)
+        return s;
+    }
+    if (how) *how = rewrite;
+    return Status::Ok;
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return Status::OutOfMemory;
+  }
+}
+
+}  // namespace vorlux

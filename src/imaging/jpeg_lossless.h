@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "status.h"
+
+namespace vorlux {
+
+// How a lossless rewrite came about.
+struct LosslessRewrite {
+  bool progressive = false;  // the progressive script beat the baseline file
+  // The source's layout is not one the encoder writes (other sampling, RGB
+  // or CMYK, separate chroma tables); libjpeg wrote its coefficients again.
+  bool otherLayout = false;
+};
+
+// Writes the coefficients of the JPEG `source` again, unchanged, so every
+// decoder makes exactly the same pixels of the new file: Huffman codes
+// optimised, the smaller of a baseline file and the encoder's progressive
+// script. Restart markers and arithmetic coding are not carried. Only the
+// colour profile goes with them, no other marker; the caller carries the
+// rest. UnknownFormat when `source` is not a JPEG.
+Status optimiseJpegLosslessly(std::span<const uint8_t> source, std::vector<uint8_t>& out,
+                              LosslessRewrite* how = nullptr);
+
+}  // namespace vorlux
