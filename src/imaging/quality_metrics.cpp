@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jpeg/parallel_rows.h"
+#include "ssimulacra2.h"
 
 namespace vorlux {
 namespace {
@@ -153,7 +154,7 @@ QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width,
   double rgbError = 0, lumaError = 0;
   for (int y = 0; y < height; ++y) {
     if (stop.stop_requested()) {
-      m.ssim = std::numeric_limits<double>::quiet_NaN();
+      m.ssim = m.ssimulacra2 = std::numeric_limits<double>::quiet_NaN();
       return m;
     }
     const uint8_t* a = source.top + y * source.stride;
@@ -166,6 +167,11 @@ QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width,
   }
   m.psnr = psnrOf(rgbError, 3.0 * width * height);
   m.psnrLuma = psnrOf(lumaError, double(width) * height);
+  m.ssimulacra2 = measureSsimulacra2(source, compressed, width, height, threads, stop);
+  if (std::isnan(m.ssimulacra2)) {  // stopped or out of memory: unmeasured as a whole
+    m.ssim = std::numeric_limits<double>::quiet_NaN();
+    return m;
+  }
 
   if (width < kWindow || height < kWindow) {
     m.ssim = ssimWhole(source, compressed, width, height);
@@ -183,6 +189,7 @@ QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width,
   double total = 0;
   for (double s : sums) total += s;
   m.ssim = total / (double(outRows) * double(width - kWindow + 1));
+  if (std::isnan(m.ssim)) m.ssimulacra2 = m.ssim;
   return m;
 }
 

@@ -25,6 +25,7 @@ TEST(QualityMetrics, IdenticalPicturesAreFlawless) {
   const TestPicture p = makePicture(Content::Photo, 40, 30);
   const QualityMetrics m = measureQuality(rowsOf(p), rowsOf(p), p.width, p.height);
   EXPECT_DOUBLE_EQ(m.ssim, 1.0);
+  EXPECT_DOUBLE_EQ(m.ssimulacra2, 100.0);
   EXPECT_TRUE(std::isinf(m.psnr));
   EXPECT_TRUE(std::isinf(m.psnrLuma));
 }
@@ -57,6 +58,7 @@ TEST(QualityMetrics, StructureLossCountsMoreThanAnEqualShift) {
   const QualityMetrics n = measureQuality(rowsOf(p), rowsOf(noisy), 64, 64);
   EXPECT_GT(s.ssim, 0.99);
   EXPECT_LT(n.ssim, s.ssim - 0.05);
+  EXPECT_LT(n.ssimulacra2, s.ssimulacra2);
 }
 
 // SSIM by its definition, in double precision: the mean over every 11x11
@@ -101,7 +103,9 @@ TEST(QualityMetrics, AStopLeavesSsimUnmeasured) {
   const TestPicture p = makePicture(Content::Photo, 64, 48);
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_TRUE(std::isnan(measureQuality(rowsOf(p), rowsOf(p), 64, 48, 2, stop.get_token()).ssim));
+  const QualityMetrics m = measureQuality(rowsOf(p), rowsOf(p), 64, 48, 2, stop.get_token());
+  EXPECT_TRUE(std::isnan(m.ssim));
+  EXPECT_TRUE(std::isnan(m.ssimulacra2));
 }
 
 }  // namespace

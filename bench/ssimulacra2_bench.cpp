@@ -1,0 +1,135 @@
+// SSIMULACRA2 on the 24 MP dragonfly photo against the compression it follows
+// in the window: a setting change (the optimising encoder plus the preview
+// decode), interleaved in the same run on the same cores. Counters:
+// metric_ms and compression_ms are medians; ratio = metric / compression.
+//   ssimulacra2_bench [--photos DIR] [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imaging/allocator_tuning.h"
+#include "imaging/jpeg/optimising_encoder.h"
+#include "imaging/jpeg/quantisation_tables.h"
+#include "imaging/ssimulacra2.h"
+#include "reference_roundtrip.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string photosDir = VORLUX_PHOTOS_DIR;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Photo {
+  std::vector<uint8_t> pixels;
+  int width = 0, height = 0;
+  int64_t stride = 0;
+};
+
+Photo dragonfly() {
+  vorlux_bench::ReferenceOpen open;
+  Photo p;
+  const std::string path = photosDir + "/dragonfly-6000x4000-upscaled.jpg";
+  if (!open.run(path.c_str())) return p;
+  p.width = open.width(), p.height = open.height(), p.stride = open.pitch();
+  p.pixels.assign(open.pixels(), open.pixels() + size_t(p.stride) * size_t(p.height));
+  return p;
+}
+
+// The preview: the baseline JPEG decoded into B,G,R rows kept between runs.
+class PreviewDecode {
+ public:
+  void run(std::span<const uint8_t> jpeg) {
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&d);
+    stride_ = (int64_t(d.output_width) * 3 + 3) / 4 * 4;
+    pixels_.resize(size_t(stride_) * d.output_height);
+    rows_.resize(d.output_height);
+    for (size_t y = 0; y < rows_.size(); ++y) rows_[y] = pixels_.data() + y * size_t(stride_);
+    while (d.output_scanline < d.output_height)
+      jpeg_read_scanlines(&d, rows_.data() + d.output_scanline,
+                          d.output_height - d.output_scanline);
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+  }
+  vorlux::PixelRows rows() const { return {pixels_.data(), stride_}; }
+
+ private:
+  std::vector<uint8_t> pixels_;
+  std::vector<JSAMPROW> rows_;
+  int64_t stride_ = 0;
+};
+
+void MetricAfterCompression(benchmark::State& state) {
+  const Photo p = dragonfly();
+  if (p.pixels.empty()) {
+    state.SkipWithError("photo not found; pass --photos DIR");
+    return;
+  }
+  vorlux::jpeg::OptimisingEncoder encoder;
+  vorlux::jpeg::EncodedJpeg out;
+  PreviewDecode preview;
+  vorlux::jpeg::EncodeRequest request;
+  request.pixels = {p.pixels.data(), p.stride, p.width, p.height};
+  std::vector<double> compression, metric;
+  double score = 0;
+  int step = 0;
+  for (auto _ : state) {
+    const int luma = 25 + (step++ % 2);
+    request.lumaSteps = vorlux::jpeg::scaledLuminanceTable(4 * luma);
+    request.chromaSteps = vorlux::jpeg::scaledChrominanceTable(4 * 35);
+    auto start = Clock::now();
+    encoder.encode(request, {}, out, [&](std::span<const uint8_t> baseline) {
+      preview.run(baseline);
+      return vorlux::Status::Ok;
+    });
+    compression.push_back(msSince(start));
+    start = Clock::now();
+    score =
+        vorlux::measureSsimulacra2({p.pixels.data(), p.stride}, preview.rows(), p.width, p.height);
+    metric.push_back(msSince(start));
+  }
+  if (!std::isfinite(score)) state.SkipWithError("the measurement failed");
+  state.counters["metric_ms"] = median(metric);
+  state.counters["compression_ms"] = median(compression);
+  state.counters["ratio"] = median(metric) / median(compression);
+  state.counters["score"] = score;
+}
+BENCHMARK(MetricAfterCompression)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vorlux::tuneAllocator();
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc) {
+      photosDir = argv[++i];
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  int count = int(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

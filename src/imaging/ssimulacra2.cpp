@@ -1,0 +1,267 @@
+#include "ssimulacra2.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "jpeg/parallel_rows.h"
+#include "ssimulacra2_rows.h"
+
+namespace vorlux {
+namespace {
+
+using ssimulacra2::Level;
+using ssimulacra2::RowSums;
+
+constexpr int kScales = 6;
+// Scales stop once the previous one is smaller than this on a side. The
+// reference then measures no scale at all for a smaller picture and calls
+// any two of them identical; the full scale is always measured here.
+constexpr int kSmallestSide = 8;
+// Rows per thread below which more threads do not pay when halving.
+constexpr int kRowsPerThread = 32;
+
+// The published weights: per channel (X, Y, B) and scale (1:1 .. 1:32), the
+// 1-norms of the SSIM error, artefact and detail-loss maps, then their
+// 4-norms.
+constexpr double kWeights[] = {0.0,
+                               0.0007376606707406586,
+                               0.0,
+                               0.0,
+                               0.0007793481682867309,
+                               0.0,
+                               0.0,
+                               0.0004371155730107379,
+                               0.0,
+                               1.1041726426657346,
+                               0.00066284834129271,
+                               0.00015231632783718752,  //
+                               0.0,
+                               0.0016406437456599754,
+                               0.0,
+                               1.8422455520539298,
+                               11.441172603757666,
+                               0.0,
+                               0.0007989109436015163,
+                               0.000176816438078653,
+                               0.0,
+                               1.8787594979546387,
+                               10.94906990605142,
+                               0.0,
+                               0.0007289346991508072,
+                               0.9677937080626833,
+                               0.0,
+                               0.00014003424285435884,
+                               0.9981766977854967,
+                               0.00031949755934435053,  //
+                               0.0004550992113792063,
+                               0.0,
+                               0.0,
+                               0.0013648766163243398,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0,
+                               7.466890328078848,
+                               0.0,
+                               17.445833984131262,
+                               0.0006235601634041466,
+                               0.0,
+                               0.0,
+                               6.683678146179332,
+                               0.00037724407979611296,
+                               1.027889937768264,  //
+                               225.20515300849274,
+                               0.0,
+                               0.0,
+                               19.213238186143016,
+                               0.0011401524586618361,
+                               0.001237755635509985,  //
+                               176.39317598450694,
+                               0.0,
+                               0.0,
+                               24.43300999870476,
+                               0.28520802612117757,
+                               0.0004485436923833408,  //
+                               0.0,
+                               0.0,
+                               0.0,
+                               34.77906344483772,
+                               44.835625328877896,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0008680556573291698,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0005313191874358747,
+                               0.0,
+                               0.00016533814161379112,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0004179171803251336,
+                               0.0017290828234722833,
+                               0.0,
+                               0.0020827005846636437,
+                               0.0,
+                               0.0,
+                               8.826982764996862,
+                               23.19243343998926,
+                               0.0,
+                               95.1080498811086,
+                               0.9863978034400682,
+                               0.9834382792465353,
+                               0.0012286405048278493,
+                               171.2667255897307,
+                               0.9807858872435379,  //
+                               0.0,
+                               0.0,
+                               0.0,
+                               0.0005130064588990679,
+                               0.0,
+                               0.00010854057858411537};
+static_assert(std::size(kWeights) == 3 * kScales * 6);
+
+// The 1- and 4-norms of one scale's maps, per channel in the weights' order.
+using ScaleNorms = std::array<std::array<double, 6>, 3>;
+
+double nan() { return std::numeric_limits<double>::quiet_NaN(); }
+
+std::array<float, 256> linearOfBytes() {
+  std::array<float, 256> lut{};
+  for (int i = 0; i < 256; ++i) {
+    const double v = i / 255.0;
+    lut[size_t(i)] = float(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  }
+  return lut;
+}
+
+// Weighted sum of the norms, then the published curve onto 0..100.
+double scoreOf(const std::vector<ScaleNorms>& scales) {
+  // Weights are taken in order over the scales there are, as the reference
+  // does, so small pictures score as it scores them.
+  double sum = 0;
+  size_t i = 0;
+  for (int c = 0; c < 3; ++c)
+    for (const ScaleNorms& s : scales)
+      for (int norm = 0; norm < 2; ++norm)
+        for (int map = 0; map < 3; ++map)
+          sum += kWeights[i++] * std::abs(s[size_t(c)][size_t(2 * map + norm)]);
+  sum *= 0.9562382616834844;
+  sum = 2.326765642916932 * sum - 0.020884521182843837 * sum * sum +
+        6.248496625763138e-05 * sum * sum * sum;
+  return sum > 0 ? 100.0 - 10.0 * std::pow(sum, 0.6276336467831387) : 100.0;
+}
+
+// Norms of one scale; false when stopped.
+bool measureScale(const Level& level, int threads, const std::stop_token& stop, ScaleNorms& norms) {
+  std::vector<RowSums> rows(size_t(level.height));
+  if (!ssimulacra2::measureLevel(level, threads, stop, rows.data())) return false;
+  // Summed in row order, so the thread count cannot change the result.
+  double total[3][6] = {};
+  for (const RowSums& r : rows)
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i < 6; ++i) total[c][i] += r.v[c][i];
+  const double perPixel = 1.0 / (double(level.width) * double(level.height));
+  for (size_t c = 0; c < 3; ++c)
+    for (size_t i = 0; i < 6; ++i) {
+      const double mean = total[c][i] * perPixel;
+      norms[c][i] = i % 2 ? std::sqrt(std::sqrt(mean)) : mean;
+    }
+  return true;
+}
+
+// The next scale's linear R,G,B planes, the 2x2 means of `level`'s.
+bool halveLevel(const Level& level, int threads, const std::stop_token& stop,
+                std::vector<float>& planes, Level& next) {
+  next = Level{};
+  next.width = (level.width + 1) / 2;
+  next.height = (level.height + 1) / 2;
+  const size_t plane = size_t(next.width) * size_t(next.height);
+  planes.assign(6 * plane, 0.0f);
+  float* out[2][3];
+  for (size_t pic = 0; pic < 2; ++pic)
+    for (size_t c = 0; c < 3; ++c) {
+      out[pic][c] = planes.data() + (3 * pic + c) * plane;
+      next.planes[pic][c] = out[pic][c];
+    }
+  const int parts = std::clamp(next.height / kRowsPerThread, 1, threads);
+  std::vector<char> done(size_t(parts), 0);
+  jpeg::forEachSlice(next.height, parts, [&](int begin, int end, int part) {
+    try {
+      done[size_t(part)] = ssimulacra2::halveRows(level, begin, end, out, next.width, stop);
+    } catch (const std::bad_alloc&) {
+    }
+  });
+  return std::count(done.begin(), done.end(), 0) == 0;
+}
+
+}  // namespace
+
+double measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
+                          int threads, std::stop_token stop) {
+  if (width < 1 || height < 1) return nan();
+  if (threads <= 0) threads = jpeg::defaultThreadCount();
+  try {
+    const std::array<float, 256> lut = linearOfBytes();
+    Level level;
+    level.width = level.byteWidth = width;
+    level.height = level.byteHeight = height;
+    level.bytes[0] = source;
+    level.bytes[1] = compressed;
+    level.linearOfByte = lut.data();
+    // Scale 1 reads the 8-bit pictures again; from scale 2 on the scales
+    // are stored, each a quarter of the one above.
+    std::vector<float> stored, next;
+    std::vector<ScaleNorms> scales;
+    for (int scale = 0; scale < kScales; ++scale) {
+      if (scale > 0) {
+        if (level.width < kSmallestSide || level.height < kSmallestSide) break;
+        Level smaller;
+        if (scale == 1) {
+          smaller = level;
+          smaller.halved = true;
+          smaller.width = (width + 1) / 2;
+          smaller.height = (height + 1) / 2;
+        } else {
+          if (!halveLevel(level, threads, stop, next, smaller)) return nan();
+          std::swap(stored, next);
+        }
+        level = smaller;
+      }
+      ScaleNorms norms;
+      if (!measureScale(level, threads, stop, norms)) return nan();
+      scales.push_back(norms);
+    }
+    return scoreOf(scales);
+  } catch (const std::bad_alloc&) {
+    return nan();
+  }
+}
+
+double measureSsimulacra2(const Bitmap& source, const Bitmap& compressed, int threads,
+                          std::stop_token stop) {
+  if (source.width() != compressed.width() || source.height() != compressed.height()) return nan();
+  return measureSsimulacra2(PixelRows{source.pixels(), source.stride()},
+                            PixelRows{compressed.pixels(), compressed.stride()}, source.width(),
+                            source.height(), threads, std::move(stop));
+}
+
+}  // namespace vorlux

@@ -1,0 +1,21 @@
+#pragma once
+#include <stop_token>
+
+#include "bitmap.h"
+#include "pixel_rows.h"
+
+namespace vorlux {
+
+// SSIMULACRA2: how close `compressed` looks to `source`, on the metric's
+// published scale: 100 identical, about 90 visually lossless, 70 high,
+// 50 medium and 30 low quality, lower without bound. Compares two sRGB
+// pictures of width x height on `threads` threads (0: one per core); the
+// result does not depend on the thread count. NaN when `stop` ended the
+// measurement early or memory ran out.
+double measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
+                          int threads = 0, std::stop_token stop = {});
+// The same for two bitmaps; NaN when their sizes differ.
+double measureSsimulacra2(const Bitmap& source, const Bitmap& compressed, int threads = 0,
+                          std::stop_token stop = {});
+
+}  // namespace vorlux

@@ -1,0 +1,547 @@
+// The row loops of the perceptual comparison. Every loop runs along a row,
+// so the compiler vectorises it; they are inlined into a plain and an AVX2
+// entry point, one of which is chosen at run time.
+#include "ssimulacra2_rows.h"
+
+#include <algorithm>
+#include <barrier>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "recursive_gaussian.h"
+
+#define VORLUX_ROW_LOOP inline __attribute__((always_inline))
+// The row loops read and write separate arrays; after inlining the compiler
+// cannot see that for itself.
+#if defined(__clang__)
+#define VORLUX_SEPARATE_ARRAYS _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define VORLUX_SEPARATE_ARRAYS _Pragma("GCC ivdep")
+#endif
+
+namespace vorlux::ssimulacra2 {
+namespace {
+
+// Linear R,G,B to the three cone responses, as the metric defines them; the
+// bias keeps the cube root's slope finite near black.
+constexpr float kOpsin[9] = {0.30f,
+                             1.0f - 0.078f - 0.30f,
+                             0.078f,
+                             0.23f,
+                             1.0f - 0.078f - 0.23f,
+                             0.078f,
+                             0.24342268924547819f,
+                             0.20476744424496821f,
+                             1.0f - 0.24342268924547819f - 0.20476744424496821f};
+constexpr float kOpsinBias = 0.0037930732552754493f;
+constexpr float kC2 = 0.0009f;  // keeps the structure term finite on flat ground
+
+// The planes blurred side by side: the means of X, Y, B of both pictures,
+// then of their squares and of their products; one lane spare.
+constexpr int kLanes = 16;
+constexpr int kInputs = 15;
+constexpr int kMean1 = 0, kMean2 = 3, kSquare1 = 6, kSquare2 = 9, kCross = 12;
+constexpr int kChunk = 32;  // rows per step of the pipeline
+constexpr int kBlock = 64;  // columns blurred down together
+
+// Cube root of v > 0 to float precision in operations that vectorise: the
+// inverse cube root guessed from the bits, refined by Newton's method
+// without a division, times v squared.
+VORLUX_ROW_LOOP float cubeRoot(float v) {
+  const auto bits = static_cast<float>(__builtin_bit_cast(int32_t, v));
+  float r = __builtin_bit_cast(float, 0x54a2'1d2a - static_cast<int32_t>(bits * (1.0f / 3.0f)));
+  const float third = v * (1.0f / 3.0f);
+  float r2 = r * r;
+  r = r * (4.0f / 3.0f) - third * (r2 * r2);
+  r2 = r * r;
+  r = r * (4.0f / 3.0f) - third * (r2 * r2);
+  r2 = r * r;
+  r = r * (4.0f / 3.0f) - third * (r2 * r2);
+  return v * (r * r);
+}
+
+// Written out, so the loops calling them stay free of calls and vectorise.
+VORLUX_ROW_LOOP float atLeast(float v, float floor) { return v > floor ? v : floor; }
+VORLUX_ROW_LOOP float magnitude(float v) { return __builtin_fabsf(v); }
+
+VORLUX_ROW_LOOP void bytesToLinear(const uint8_t* __restrict p, int width,
+                                   const float* __restrict lut, float* __restrict r,
+                                   float* __restrict g, float* __restrict b) {
+  VORLUX_SEPARATE_ARRAYS
+  for (int x = 0; x < width; ++x) {
+    b[x] = lut[p[3 * x]];
+    g[x] = lut[p[3 * x + 1]];
+    r[x] = lut[p[3 * x + 2]];
+  }
+}
+
+// 2x2 means of rows a and b (`width` wide), the last column repeated when
+// the width is odd; summed in the order the metric's reference sums them.
+VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict b, int width,
+                              float* __restrict out) {
+  const int pairs = width / 2;
+  VORLUX_SEPARATE_ARRAYS
+  for (int x = 0; x < pairs; ++x)
+    out[x] = (((a[2 * x] + a[2 * x + 1]) + b[2 * x]) + b[2 * x + 1]) * 0.25f;
+  if (width % 2) {
+    const float l = a[width - 1], m = b[width - 1];
+    out[pairs] = (((l + l) + m) + m) * 0.25f;
+  }
+}
+
+// Linear R,G,B of row y of one picture of `level`: pointers into the stored
+// planes, or rows made in `tmp` (9 x byteWidth floats).
+VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, float* tmp, const float* rgb[3]) {
+  const size_t w = size_t(level.width);
+  if (level.stored()) {
+    for (int c = 0; c < 3; ++c) rgb[c] = level.planes[pic][c] + size_t(y) * w;
+    return;
+  }
+  const PixelRows& src = level.bytes[pic];
+  if (!level.halved) {
+    bytesToLinear(src.top + y * src.stride, level.width, level.linearOfByte, tmp, tmp + w,
+                  tmp + 2 * w);
+    for (int c = 0; c < 3; ++c) rgb[c] = tmp + size_t(c) * w;
+    return;
+  }
+  const size_t bw = size_t(level.byteWidth);
+  float* a = tmp;
+  float* b = tmp + 3 * bw;
+  float* out = tmp + 6 * bw;
+  const int y0 = 2 * y, y1 = std::min(2 * y + 1, level.byteHeight - 1);
+  bytesToLinear(src.top + y0 * src.stride, level.byteWidth, level.linearOfByte, a, a + bw,
+                a + 2 * bw);
+  bytesToLinear(src.top + y1 * src.stride, level.byteWidth, level.linearOfByte, b, b + bw,
+                b + 2 * bw);
+  for (size_t c = 0; c < 3; ++c) {
+    halveRow(a + c * bw, b + c * bw, level.byteWidth, out + c * w);
+    rgb[c] = out + c * w;
+  }
+}
+
+// Linear R,G,B to the metric's XYB, shifted and scaled into about 0..1.
+VORLUX_ROW_LOOP void toXyb(const float* const rgb[3], int width, float cbrtBias,
+                           float* __restrict xo, float* __restrict yo, float* __restrict bo) {
+  const float* __restrict r = rgb[0];
+  const float* __restrict g = rgb[1];
+  const float* __restrict b = rgb[2];
+  VORLUX_SEPARATE_ARRAYS
+  for (int x = 0; x < width; ++x) {
+    float l = kOpsin[0] * r[x] + kOpsin[1] * g[x] + kOpsin[2] * b[x] + kOpsinBias;
+    float m = kOpsin[3] * r[x] + kOpsin[4] * g[x] + kOpsin[5] * b[x] + kOpsinBias;
+    float s = kOpsin[6] * r[x] + kOpsin[7] * g[x] + kOpsin[8] * b[x] + kOpsinBias;
+    l = cubeRoot(atLeast(l, kOpsinBias)) - cbrtBias;
+    m = cubeRoot(atLeast(m, kOpsinBias)) - cbrtBias;
+    s = cubeRoot(atLeast(s, kOpsinBias)) - cbrtBias;
+    const float px = 0.5f * (l - m), py = 0.5f * (l + m);
+    xo[x] = px * 14.0f + 0.42f;
+    yo[x] = py + 0.01f;
+    bo[x] = (s - py) + 0.55f;
+  }
+}
+
+// The SSIM error (without the mean's weighting of darks) and the two edge
+// maps of one channel, each plain and to the 4th power, into maps[0..5].
+VORLUX_ROW_LOOP void errorMaps(const float* __restrict mu1, const float* __restrict mu2,
+                               const float* __restrict s11, const float* __restrict s22,
+                               const float* __restrict s12, const float* __restrict x1,
+                               const float* __restrict x2, int width, float* const maps[6]) {
+  float* __restrict ssim = maps[0];
+  float* __restrict ssim4 = maps[1];
+  float* __restrict art = maps[2];
+  float* __restrict art4 = maps[3];
+  float* __restrict lost = maps[4];
+  float* __restrict lost4 = maps[5];
+  VORLUX_SEPARATE_ARRAYS
+  for (int x = 0; x < width; ++x) {
+    const float diff = mu1[x] - mu2[x];
+    const float mean = 1.0f - diff * diff;
+    const float structure = 2.0f * (s12[x] - mu1[x] * mu2[x]) + kC2;
+    const float spread = (s11[x] - mu1[x] * mu1[x]) + (s22[x] - mu2[x] * mu2[x]) + kC2;
+    const float d = atLeast(1.0f - mean * structure / spread, 0.0f);
+    ssim[x] = d;
+    ssim4[x] = (d * d) * (d * d);
+    // Above 0: the compressed picture has an edge where the source is
+    // smooth (ringing, blocks, banding); below: the source's edge is gone.
+    const float e = (1.0f + magnitude(x2[x] - mu2[x])) / (1.0f + magnitude(x1[x] - mu1[x])) - 1.0f;
+    const float a = atLeast(e, 0.0f), l = atLeast(-e, 0.0f);
+    art[x] = a;
+    art4[x] = (a * a) * (a * a);
+    lost[x] = l;
+    lost4[x] = (l * l) * (l * l);
+  }
+}
+
+// In sixteen float lanes, then in double: the lanes keep the row's rounding
+// small and the loop vectorised.
+VORLUX_ROW_LOOP double sumRow(const float* v, int width) {
+  constexpr int kSums = 16;
+  float lanes[kSums] = {};
+  int x = 0;
+  for (; x + kSums <= width; x += kSums)
+    for (int j = 0; j < kSums; ++j) lanes[j] += v[x + j];
+  double total = 0;
+  for (; x < width; ++x) total += double(v[x]);
+  for (float l : lanes) total += double(l);
+  return total;
+}
+
+template <bool kFma>
+VORLUX_ROW_LOOP float mulAdd(float a, float b, float c) {
+  if constexpr (kFma)
+    return __builtin_fmaf(a, b, c);
+  else
+    return a * b + c;
+}
+
+// XYB of both pictures and the products of one channel's values, side by
+// side for each pixel in kLanes lanes: the blur then runs on all fifteen
+// planes at once.
+VORLUX_ROW_LOOP void interleave(const float* __restrict xyb, size_t width, float* __restrict out) {
+  const float* a = xyb;
+  const float* b = xyb + 3 * width;
+  for (size_t x = 0; x < width; ++x) {
+    float* o = out + x * kLanes;
+    for (size_t c = 0; c < 3; ++c) {
+      const float u = a[c * width + x], v = b[c * width + x];
+      o[kMean1 + c] = u;
+      o[kMean2 + c] = v;
+      o[kSquare1 + c] = u * u;
+      o[kSquare2 + c] = v * v;
+      o[kCross + c] = u * v;
+    }
+    o[kLanes - 1] = 0.0f;
+  }
+}
+
+// One output of the blur along a row, bounds checked; the recursion state of
+// every lane in prev and prev2.
+template <bool kFma>
+VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int width, int n,
+                             const float* zeros, float prev[3][kLanes], float prev2[3][kLanes],
+                             float* out) {
+  const int left = n - g.radius - 1, right = n + g.radius - 1;
+  const float* l = left >= 0 ? in + size_t(left) * kLanes : zeros;
+  const float* r = right < width ? in + size_t(right) * kLanes : zeros;
+  float sum[kLanes], o[3][kLanes];
+  for (int p = 0; p < kLanes; ++p) sum[p] = l[p] + r[p];
+  for (int k = 0; k < 3; ++k)
+    for (int p = 0; p < kLanes; ++p) {
+      float v = sum[p] * g.mulIn[k][0];
+      v = mulAdd<kFma>(g.mulPrev2[k][0], prev2[k][p], v);
+      prev2[k][p] = prev[k][p];
+      v = mulAdd<kFma>(g.mulPrev[k][0], prev[k][p], v);
+      prev[k][p] = v;
+      o[k][p] = v;
+    }
+  if (n >= 0)
+    for (int p = 0; p < kLanes; ++p) out[size_t(n) * kLanes + p] = o[0][p] + (o[1][p] + o[2][p]);
+}
+
+// Four outputs of the blur along a row, away from its ends.
+template <bool kFma>
+VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int n,
+                              float prev[3][kLanes], float prev2[3][kLanes], float* out) {
+  float sum[4][kLanes], o[3][4][kLanes];
+  const float* l = in + size_t(n - g.radius - 1) * kLanes;
+  const float* r = in + size_t(n + g.radius - 1) * kLanes;
+  for (int j = 0; j < 4; ++j)
+    for (int p = 0; p < kLanes; ++p) sum[j][p] = l[j * kLanes + p] + r[j * kLanes + p];
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 4; ++j) {
+      float* v = o[k][j];
+      const float m0 = g.mulIn[k][j];
+      for (int p = 0; p < kLanes; ++p) v[p] = sum[0][p] * m0;
+      for (int s = 1; s <= j; ++s) {
+        const float m = g.mulIn[k][j - s];
+        for (int p = 0; p < kLanes; ++p) v[p] = mulAdd<kFma>(m, sum[s][p], v[p]);
+      }
+      const float m2 = g.mulPrev2[k][j], m1 = g.mulPrev[k][j];
+      for (int p = 0; p < kLanes; ++p) v[p] = mulAdd<kFma>(m2, prev2[k][p], v[p]);
+      for (int p = 0; p < kLanes; ++p) v[p] = mulAdd<kFma>(m1, prev[k][p], v[p]);
+    }
+    for (int p = 0; p < kLanes; ++p) prev2[k][p] = o[k][2][p], prev[k][p] = o[k][3][p];
+  }
+  for (int j = 0; j < 4; ++j)
+    for (int p = 0; p < kLanes; ++p)
+      out[size_t(n + j) * kLanes + p] = o[0][j][p] + (o[1][j][p] + o[2][j][p]);
+}
+
+// The blur along one interleaved row, in the order of operations of the
+// metric's reference, whose rounding the scores depend on: the recursions
+// never forget a rounding error, and on nearly equal pictures those errors
+// are a fair part of the SSIM error at the coarse scales.
+template <bool kFma>
+VORLUX_ROW_LOOP void blurAlongRow(const RecursiveGaussian& g, const float* in, int width,
+                                  const float* zeros, float* out) {
+  float prev[3][kLanes] = {}, prev2[3][kLanes] = {};
+  int n = 1 - g.radius;
+  const int firstBlock = (g.radius + 1 + 3) / 4 * 4;
+  for (; n < std::min(firstBlock, width); ++n)
+    rowStep<kFma>(g, in, width, n, zeros, prev, prev2, out);
+  for (; n < width - g.radius + 1 - 3; n += 4) rowBlock<kFma>(g, in, n, prev, prev2, out);
+  for (; n < width; ++n) rowStep<kFma>(g, in, width, n, zeros, prev, prev2, out);
+}
+
+// One step of the blur down the columns [0, count) of an interleaved row:
+// the recursions' states in y1 and y2 (three of each, `stride` apart).
+template <bool kFma>
+VORLUX_ROW_LOOP void columnStep(const RecursiveGaussian& g, const float* __restrict top,
+                                const float* __restrict bottom, float* y1, float* y2, size_t stride,
+                                size_t count, float* __restrict out) {
+  float* __restrict a1 = y1;
+  float* __restrict b1 = y1 + stride;
+  float* __restrict c1 = y1 + 2 * stride;
+  float* __restrict a2 = y2;
+  float* __restrict b2 = y2 + stride;
+  float* __restrict c2 = y2 + 2 * stride;
+  const float n0 = g.n2[0], n1 = g.n2[1], n2 = g.n2[2];
+  const float d0 = -g.d1[0], d1 = -g.d1[1], d2 = -g.d1[2];
+  VORLUX_SEPARATE_ARRAYS
+  for (size_t i = 0; i < count; ++i) {
+    const float s = top[i] + bottom[i];
+    const float a = mulAdd<kFma>(n0, s, mulAdd<kFma>(d0, a1[i], -a2[i]));
+    const float b = mulAdd<kFma>(n1, s, mulAdd<kFma>(d1, b1[i], -b2[i]));
+    const float c = mulAdd<kFma>(n2, s, mulAdd<kFma>(d2, c1[i], -c2[i]));
+    a2[i] = a1[i], b2[i] = b1[i], c2[i] = c1[i];
+    a1[i] = a, b1[i] = b, c1[i] = c;
+    out[i] = a + (b + c);
+  }
+}
+
+// What the threads measuring one scale share. Rows pass in chunks: every
+// thread blurs some whole rows along, then every thread blurs its strip of
+// columns down and maps it, then each sums some rows of the maps. Each value
+// is computed the same way whatever the number of threads.
+struct Pipeline {
+  struct StopCheck {
+    Pipeline* pipeline;
+    void operator()() noexcept { pipeline->stopped = pipeline->stop->stop_requested(); }
+  };
+  const Level* level = nullptr;
+  const std::stop_token* stop = nullptr;
+  RowSums* sums = nullptr;
+  RecursiveGaussian g;
+  int width = 0, height = 0, parts = 1, chunks = 0, ringRows = 0;
+  std::vector<float> blurred;  // ringRows rows blurred along, kLanes per pixel
+  std::vector<float> kept;     // the same rows' XYB, 6 planes
+  std::vector<float> state;    // the column recursions: y[n-1] x3, then y[n-2] x3
+  std::vector<float> maps;     // kChunk rows of 18 map planes
+  std::vector<float> zeros;    // a row of nothing, beyond the picture
+  std::optional<std::barrier<StopCheck>> sync;
+  bool stopped = false;
+
+  size_t rowFloats() const { return size_t(width) * kLanes; }
+  float* blurredRow(int y) { return blurred.data() + size_t(y % ringRows) * rowFloats(); }
+  float* keptRow(int y) { return kept.data() + size_t(y % ringRows) * 6 * size_t(width); }
+  float* mapRow(int y, int plane) {
+    return maps.data() + (size_t(y % kChunk) * 18 + size_t(plane)) * size_t(width);
+  }
+  // Rows blurred along before chunk c's columns can be blurred down.
+  int rowsReadyFor(int c) const {
+    return c < 0 ? 0 : std::min(height, (c + 1) * kChunk + g.radius - 1);
+  }
+};
+
+struct Scratch {
+  std::vector<float> tmp, xyb, interleaved, column, planar;
+  Scratch(const Level& level, int width) {
+    tmp.resize(9 * size_t(std::max(level.byteWidth, width)));
+    xyb.resize(6 * size_t(width));
+    interleaved.resize(size_t(width) * kLanes);
+    column.resize(size_t(kBlock) * kLanes);
+    planar.resize(size_t(kInputs) * kBlock);
+  }
+};
+
+template <bool kFma>
+VORLUX_ROW_LOOP void prepareRow(Pipeline& pl, Scratch& s, int y, float cbrtBias) {
+  const size_t w = size_t(pl.width);
+  for (int pic = 0; pic < 2; ++pic) {
+    const float* rgb[3];
+    levelRow(*pl.level, pic, y, s.tmp.data(), rgb);
+    float* out = s.xyb.data() + 3 * size_t(pic) * w;
+    toXyb(rgb, pl.width, cbrtBias, out, out + w, out + 2 * w);
+  }
+  std::memcpy(pl.keptRow(y), s.xyb.data(), 6 * w * sizeof(float));
+  interleave(s.xyb.data(), w, s.interleaved.data());
+  blurAlongRow<kFma>(pl.g, s.interleaved.data(), pl.width, pl.zeros.data(), pl.blurredRow(y));
+}
+
+// Chunk c's rows blurred down and mapped in this part's columns, a block of
+// columns at a time so that its recursion states stay in cache.
+template <bool kFma>
+VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int part, int c) {
+  const int x0 = int(int64_t(pl.width) * part / pl.parts / kBlock * kBlock);
+  const int x1 = part + 1 == pl.parts
+                     ? pl.width
+                     : int(int64_t(pl.width) * (part + 1) / pl.parts / kBlock * kBlock);
+  const int first = c == 0 ? 1 - pl.g.radius : c * kChunk;
+  const int last = std::min(pl.height, (c + 1) * kChunk);
+  const size_t stride = size_t(pl.width) * kLanes;
+  for (int xb = x0; xb < x1; xb += kBlock) {
+    const int count = std::min(kBlock, x1 - xb);
+    const size_t offset = size_t(xb) * kLanes, lanes = size_t(count) * kLanes;
+    float* y1 = pl.state.data() + offset;
+    float* y2 = y1 + 3 * stride;
+    for (int n = first; n < last; ++n) {
+      const int top = n - pl.g.radius - 1, bottom = n + pl.g.radius - 1;
+      const float* t = top >= 0 ? pl.blurredRow(top) + offset : pl.zeros.data();
+      const float* b = bottom < pl.height ? pl.blurredRow(bottom) + offset : pl.zeros.data();
+      columnStep<kFma>(pl.g, t, b, y1, y2, stride, lanes, s.column.data());
+      if (n < 0) continue;
+      for (int p = 0; p < kInputs; ++p) {
+        VORLUX_SEPARATE_ARRAYS
+        for (int x = 0; x < count; ++x)
+          s.planar[size_t(p) * kBlock + size_t(x)] = s.column[size_t(x) * kLanes + size_t(p)];
+      }
+      const float* kept = pl.keptRow(n) + xb;
+      const size_t w = size_t(pl.width);
+      for (int ch = 0; ch < 3; ++ch) {
+        const auto plane = [&](int p) { return s.planar.data() + size_t(p + ch) * kBlock; };
+        float* maps[6];
+        for (int i = 0; i < 6; ++i) maps[i] = pl.mapRow(n, 6 * ch + i) + xb;
+        errorMaps(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kSquare2), plane(kCross),
+                  kept + size_t(ch) * w, kept + size_t(3 + ch) * w, count, maps);
+      }
+    }
+  }
+}
+
+template <bool kFma>
+VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s, int part) {
+  const float cbrtBias = cubeRoot(kOpsinBias);
+  for (int c = 0; c <= pl.chunks; ++c) {
+    if (c > 0)  // the previous chunk's maps, summed by rows
+      for (int y = (c - 1) * kChunk + part; y < std::min(pl.height, c * kChunk); y += pl.parts)
+        for (int ch = 0; ch < 3; ++ch)
+          for (int i = 0; i < 6; ++i)
+            pl.sums[y].v[ch][i] = sumRow(pl.mapRow(y, 6 * ch + i), pl.width);
+    if (c < pl.chunks)
+      for (int y = pl.rowsReadyFor(c - 1) + part; y < pl.rowsReadyFor(c); y += pl.parts)
+        prepareRow<kFma>(pl, s, y, cbrtBias);
+    pl.sync->arrive_and_wait();
+    if (pl.stopped || c == pl.chunks) return;
+    blurDownAndMap<kFma>(pl, s, part, c);
+    pl.sync->arrive_and_wait();
+  }
+}
+
+VORLUX_ROW_LOOP bool halveRowsBody(const Level& level, int begin, int end, float* const out[2][3],
+                                   int outWidth, const std::stop_token& stop) {
+  const size_t scratch = 9 * size_t(std::max(level.byteWidth, level.width));
+  std::vector<float> tmp(2 * scratch);
+  for (int y = begin; y < end; ++y) {
+    if (stop.stop_requested()) return false;
+    for (int pic = 0; pic < 2; ++pic) {
+      const float *a[3], *b[3];
+      levelRow(level, pic, 2 * y, tmp.data(), a);
+      levelRow(level, pic, std::min(2 * y + 1, level.height - 1), tmp.data() + scratch, b);
+      for (int c = 0; c < 3; ++c)
+        halveRow(a[c], b[c], level.width, out[pic][c] + size_t(y) * size_t(outWidth));
+    }
+  }
+  return true;
+}
+
+void runPartPlain(Pipeline& pl, Scratch& s, int part) { runPart<false>(pl, s, part); }
+
+bool halveRowsPlain(const Level& level, int begin, int end, float* const out[2][3], int outWidth,
+                    const std::stop_token& stop) {
+  return halveRowsBody(level, begin, end, out, outWidth, stop);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VORLUX_AVX2 __attribute__((target("avx2,fma")))
+
+VORLUX_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s, int part) { runPart<true>(pl, s, part); }
+
+VORLUX_AVX2 bool halveRowsAvx2(const Level& level, int begin, int end, float* const out[2][3],
+                               int outWidth, const std::stop_token& stop) {
+  return halveRowsBody(level, begin, end, out, outWidth, stop);
+}
+
+bool hasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+#endif
+
+}  // namespace
+
+bool measureLevel(const Level& level, int threads, const std::stop_token& stop, RowSums* sums) {
+  auto run = runPartPlain;
+#if defined(__x86_64__) || defined(__i386__)
+  if (hasAvx2()) run = runPartAvx2;
+#endif
+  Pipeline pl;
+  pl.level = &level;
+  pl.stop = &stop;
+  pl.sums = sums;
+  pl.g = recursiveGaussian(1.5);
+  pl.width = level.width;
+  pl.height = level.height;
+  pl.chunks = (level.height + kChunk - 1) / kChunk;
+  pl.ringRows = kChunk + 2 * pl.g.radius + 2;
+  const size_t w = size_t(level.width);
+  pl.blurred.resize(size_t(pl.ringRows) * w * kLanes);
+  pl.kept.resize(size_t(pl.ringRows) * 6 * w);
+  pl.state.assign(6 * w * kLanes, 0.0f);
+  pl.maps.resize(size_t(kChunk) * 18 * w);
+  pl.zeros.assign(w * kLanes, 0.0f);
+  // Columns are split in blocks: more parts than blocks would idle.
+  const int wanted = std::clamp(std::min(threads, (level.width + kBlock - 1) / kBlock), 1,
+                                std::max(1, level.height / 4));
+  std::vector<Scratch> scratch;
+  scratch.reserve(size_t(wanted));
+  for (int i = 0; i < wanted; ++i) scratch.emplace_back(level, level.width);
+
+  // Helpers wait until the number of parts is settled by how many started.
+  std::mutex m;
+  std::condition_variable settled;
+  int parts = 0;
+  std::vector<std::jthread> helpers;
+  helpers.reserve(size_t(wanted - 1));
+  const auto settle = [&](int n) {
+    {
+      std::lock_guard lock(m);
+      pl.parts = n;
+      pl.sync.emplace(n, Pipeline::StopCheck{&pl});
+      parts = n;
+    }
+    settled.notify_all();
+  };
+  try {
+    for (int i = 1; i < wanted; ++i)
+      helpers.emplace_back([&, i] {
+        {
+          std::unique_lock lock(m);
+          settled.wait(lock, [&] { return parts > 0; });
+          if (i >= parts) return;
+        }
+        run(pl, scratch[size_t(i)], i);
+      });
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  settle(int(helpers.size()) + 1);
+  run(pl, scratch[0], 0);
+  helpers.clear();  // joins
+  return !pl.stopped;
+}
+
+bool halveRows(const Level& level, int begin, int end, float* const out[2][3], int outWidth,
+               const std::stop_token& stop) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (hasAvx2()) return halveRowsAvx2(level, begin, end, out, outWidth, stop);
+#endif
+  return halveRowsPlain(level, begin, end, out, outWidth, stop);
+}
+
+}  // namespace vorlux::ssimulacra2

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <stop_token>
+
+#include "pixel_rows.h"
+
+namespace vorlux::ssimulacra2 {
+
+// One scale of the comparison: linear R,G,B of both pictures, either read from
+// the 8-bit pictures (as they are, or as their 2x2 means) or from planes the
+// scale above stored.
+struct Level {
+  int width = 0;
+  int height = 0;
+  PixelRows bytes[2];
+  int byteWidth = 0;  // size of the 8-bit pictures
+  int byteHeight = 0;
+  bool halved = false;                  // the 2x2 means of the 8-bit pictures
+  const float* linearOfByte = nullptr;  // 256 entries: sRGB byte to linear light
+  const float* planes[2][3] = {};       // stored R,G,B, rows `width` floats apart
+  bool stored() const { return planes[0][0] != nullptr; }
+};
+
+// Per channel (X, Y, B): the row's sums of the SSIM error, the artefact
+// map and the detail-loss map, each plain and to the 4th power.
+struct RowSums {
+  double v[3][6];
+};
+
+// Measures every row of `level` on `threads` threads, writing sums[y]; the
+// sums do not depend on the thread count. False when `stop` ended it.
+// Throws std::bad_alloc and what starting a thread throws.
+bool measureLevel(const Level& level, int threads, const std::stop_token& stop, RowSums* sums);
+
+// Writes rows [begin, end) of the next scale: the 2x2 means of `level`'s
+// linear R,G,B (edges repeated), into planes `outWidth` floats wide; false
+// when stopped. Throws std::bad_alloc.
+bool halveRows(const Level& level, int begin, int end, float* const out[2][3], int outWidth,
+               const std::stop_token& stop);
+
+}  // namespace vorlux::ssimulacra2

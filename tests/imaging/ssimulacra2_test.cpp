@@ -1,0 +1,114 @@
+// The perceptual metric against the reference implementation's scores, and
+// the properties every caller relies on.
+#include "imaging/ssimulacra2.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "imaging/picture_file.h"
+
+namespace vorlux {
+namespace {
+
+const QString kFixtures = QStringLiteral(VORLUX_SOURCE_DIR "/tests/imaging/fixtures/ssimulacra2/");
+
+Bitmap load(const QString& name) {
+  LoadedPicture picture;
+  EXPECT_EQ(loadPictureFile(kFixtures + name, picture), Status::Ok) << name.toStdString();
+  return std::move(picture.bitmap);
+}
+
+// A smooth gradient with a few hard edges, the kind of content the maps react to.
+Bitmap drawn(int width, int height) {
+  Bitmap b;
+  EXPECT_EQ(Bitmap::create(width, height, b), Status::Ok);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = b.row(y) + 3 * x;
+      p[0] = uint8_t(40 + (x * 170) / std::max(1, width - 1));
+      p[1] = uint8_t(((x / 5 + y / 7) % 2) ? 200 : 60);
+      p[2] = uint8_t(30 + (y * 190) / std::max(1, height - 1));
+    }
+  return b;
+}
+
+Bitmap copyOf(const Bitmap& b) {
+  Bitmap c;
+  EXPECT_EQ(Bitmap::create(b.width(), b.height(), c), Status::Ok);
+  std::copy(b.pixels(), b.pixels() + b.pixelBytes(), c.pixels());
+  return c;
+}
+
+TEST(Ssimulacra2, AgreesWithTheReferenceImplementationOnEveryPair) {
+  QFile table(kFixtures + "ssimulacra2-reference.tsv");
+  ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(table.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 28);  // a header and 27 pairs
+  double worst = 0;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QStringList row = lines[i].split('\t');
+    ASSERT_EQ(row.size(), 3) << lines[i].toStdString();
+    const Bitmap source = load(row[0]), compressed = load(row[1]);
+    const double expected = row[2].toDouble();
+    const double score = measureSsimulacra2(source, compressed);
+    EXPECT_NEAR(score, expected, 0.25) << row[1].toStdString();
+    worst = std::max(worst, std::abs(score - expected));
+  }
+  RecordProperty("worst_deviation", std::to_string(worst));
+  std::printf("largest deviation from the reference: %.4f\n", worst);
+}
+
+TEST(Ssimulacra2, TheThreadCountDoesNotChangeTheScore) {
+  const Bitmap source = load("kleiber.png"), compressed = load("kleiber-q40-22.jpg");
+  const double one = measureSsimulacra2(source, compressed, 1);
+  for (int threads : {2, 3, 7}) EXPECT_EQ(measureSsimulacra2(source, compressed, threads), one);
+}
+
+// Identical pictures score 100 at every size, down to sizes where the scales
+// run out; pictures too small for any scale are still measured at full size
+// rather than waved through as identical.
+TEST(Ssimulacra2, IdenticalPicturesScore100AndTinyOnesAreMeasured) {
+  struct Case {
+    int width, height;
+    double invertedBelow;
+  } cases[] = {{97, 61, 50}, {9, 300, 50}, {7, 7, 90}, {3, 2, 90}, {1, 1, 90}};
+  for (auto [w, h, below] : cases) {
+    const Bitmap a = drawn(w, h);
+    EXPECT_DOUBLE_EQ(measureSsimulacra2(a, copyOf(a)), 100.0) << w << "x" << h;
+    Bitmap b = copyOf(a);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < 3 * w; ++x) b.row(y)[x] = uint8_t(255 - b.row(y)[x]);
+    const double inverted = measureSsimulacra2(a, b);
+    EXPECT_TRUE(std::isfinite(inverted)) << w << "x" << h;
+    EXPECT_LT(inverted, below) << w << "x" << h;
+  }
+}
+
+TEST(Ssimulacra2, StrongerDamageScoresLower) {
+  const Bitmap source = load("sunset.png");
+  double previous = 100;
+  for (const char* name :
+       {"sunset-q90-11.jpg", "sunset-q70-11.jpg", "sunset-q40-11.jpg", "sunset-q15-11.jpg"}) {
+    const double score = measureSsimulacra2(source, load(name));
+    EXPECT_LT(score, previous) << name;
+    previous = score;
+  }
+}
+
+TEST(Ssimulacra2, AStopOrADifferentSizeLeavesItUnmeasured) {
+  const Bitmap a = drawn(64, 48);
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_TRUE(std::isnan(measureSsimulacra2(a, copyOf(a), 2, stop.get_token())));
+  EXPECT_TRUE(std::isnan(measureSsimulacra2(a, drawn(64, 47))));
+}
+
+}  // namespace
+}  // namespace vorlux
