@@ -26,8 +26,16 @@ void returnFreedMemory() {
 PreparedPicture preparePicture(std::span<const uint8_t> source, const ConversionSettings& settings,
                                MappedFile* mapped) {
   PreparedPicture picture;
+  // Read before the pixels: libjpeg's copy of them and ours overlap briefly,
+  // and not beside the picture too.
+  const bool samePicture = settings.width == 0 && settings.height == 0 && !settings.jpeg.grayscale;
+  if (samePicture && detectFormat(source) == PictureFormat::Jpeg) {
+    picture.coefficients = readJpegCoefficients(source, settings.jpeg.subsampling);
+    returnFreedMemory();
+  }
   DecodedPicture decoded = decodePicture(source);
   if (mapped) mapped->releaseResidentPages();
+  if (picture.coefficients) returnFreedMemory();  // a progressive decode's coefficients
   if (decoded.status != Status::Ok) {
     picture.status = decoded.status;
     picture.problem = describe(decoded.status);
@@ -79,7 +87,7 @@ ConvertedPicture convertPicture(std::span<const uint8_t> source, const PreparedP
   if (settings.targetSize) {
     const int64_t limit = settings.targetSize->limitFor(int64_t(source.size()));
     const Encode encode = [&](const JpegSettings& s, std::vector<uint8_t>& out) {
-      return encodeJpeg(picture.bitmap, s, out, profile);
+      return encodeJpeg(picture.bitmap, picture.coefficients, s, out, profile);
     };
     FactorSearch search =
         searchFactorsForSize(settings.jpeg, limit - int64_t(metadata.fileBytes()), encode);
@@ -98,7 +106,9 @@ ConvertedPicture convertPicture(std::span<const uint8_t> source, const PreparedP
     result.used = search.settings;
     result.factorsSearched = true;
     jpeg = std::move(search.jpeg);
-  } else if (Status s = encodeJpeg(picture.bitmap, settings.jpeg, jpeg, profile); s != Status::Ok) {
+  } else if (Status s =
+                 encodeJpeg(picture.bitmap, picture.coefficients, settings.jpeg, jpeg, profile);
+             s != Status::Ok) {
     result.status = s;
     result.problem = describe(s);
     return result;

@@ -7,6 +7,7 @@
 #include "cli/options.h"
 #include "imaging/bitmap.h"
 #include "imaging/colour_profile.h"
+#include "imaging/jpeg_coefficients.h"
 #include "imaging/jpeg_encoder.h"
 #include "imaging/mapped_file.h"
 #include "imaging/status.h"
@@ -18,7 +19,8 @@ struct PreparedPicture {
   Status status = Status::Ok;
   QString problem;  // why, when status is not Ok
   Bitmap bitmap;
-  ColourProfile colourProfile;  // the source's, written into every output
+  ColourProfile colourProfile;    // the source's, written into every output
+  JpegCoefficients coefficients;  // a JPEG source's, when an encode can start from them
   int sourceBitsPerPixel = 0;
   bool resized = false;
 };

@@ -6,6 +6,8 @@
 
 #include "jpeg/encoder_pool.h"
 #include "jpeg/quantisation_tables.h"
+#include "jpeg/source_coefficients.h"
+#include "jpeg_coefficients.h"
 
 namespace vorlux {
 namespace {
@@ -20,9 +22,21 @@ bool validSettings(const JpegSettings& s) {
 
 int quantScalePercent(int factor) { return 4 * factor; }
 
-Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
-                  std::stop_token stop) {
+namespace {
+
+// Whether an encode with `request`'s frame may start from `source`.
+bool startsFromCoefficients(const jpeg::SourceCoefficients& source,
+                            const jpeg::EncodeRequest& request) {
+  const jpeg::PictureGeometry& g = source.geometry;
+  return !request.grayscale && g.components == 3 && g.width == request.pixels.width &&
+         g.height == request.pixels.height && g.maxHSamp == request.lumaHSamp &&
+         g.maxVSamp == request.lumaVSamp;
+}
+
+Status encode(const Bitmap& bitmap, const jpeg::SourceCoefficients* source,
+              const JpegSettings& settings, std::vector<uint8_t>& out,
+              std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
+              std::stop_token stop) {
   if (bitmap.isNull()) return Status::NoPicture;
   if (!validSettings(settings)) return Status::BadArgument;
   try {
@@ -41,6 +55,7 @@ Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vecto
         settings.subsampling == Subsampling::Vertical || settings.subsampling == Subsampling::Both
             ? 2
             : 1;
+    if (source && startsFromCoefficients(*source, request)) request.source = source;
     jpeg::EncoderLease encoder;
     jpeg::EncodedJpeg encoded;
     encoded.file.swap(out);  // reuse the caller's capacity
@@ -54,6 +69,21 @@ Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vecto
     out.clear();
     return Status::OutOfMemory;
   }
+}
+
+}  // namespace
+
+Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
+                  std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
+                  std::stop_token stop) {
+  return encode(bitmap, nullptr, settings, out, colourProfile, useBaseline, std::move(stop));
+}
+
+Status encodeJpeg(const Bitmap& bitmap, const JpegCoefficients& source,
+                  const JpegSettings& settings, std::vector<uint8_t>& out,
+                  std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
+                  std::stop_token stop) {
+  return encode(bitmap, source.get(), settings, out, colourProfile, useBaseline, std::move(stop));
 }
 
 void releaseEncoderMemory() { jpeg::releaseIdleEncoder(); }

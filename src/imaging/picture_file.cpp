@@ -9,9 +9,12 @@
 namespace vorlux {
 namespace {
 
-Status load(const QString& path, LoadedPicture& out) {
+Status load(const QString& path, LoadedPicture& out, bool keepJpegCoefficients) {
   MappedFile file;
   if (Status s = file.open(path); s != Status::Ok) return s;
+  // Before the pixels, so libjpeg's copy of them is gone when those come.
+  if (keepJpegCoefficients && detectFormat(file.bytes()) == PictureFormat::Jpeg)
+    out.coefficients = readJpegCoefficients(file.bytes());
   DecodedPicture picture = decodePicture(file.bytes());
   if (picture.status != Status::Ok) return picture.status;
   out.bitmap = std::move(picture.bitmap);
@@ -23,10 +26,10 @@ Status load(const QString& path, LoadedPicture& out) {
 
 }  // namespace
 
-Status loadPictureFile(const QString& path, LoadedPicture& out) {
+Status loadPictureFile(const QString& path, LoadedPicture& out, bool keepJpegCoefficients) {
   // The old picture goes first: its memory is what the new one may reuse.
   out = LoadedPicture{};
-  const Status s = refuseOutOfMemory([&] { return load(path, out); });
+  const Status s = refuseOutOfMemory([&] { return load(path, out, keepJpegCoefficients); });
   if (s != Status::Ok) out = LoadedPicture{};
   return s;
 }

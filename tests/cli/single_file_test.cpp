@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "cli_run.h"
 #include "imaging/bmp_file.h"
+#include "imaging/jpeg_coefficients.h"
 #include "imaging/jpeg_encoder.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/quality_metrics.h"
@@ -67,7 +68,9 @@ TEST_F(CliTest, ConversionWritesWhatTheProgramsSaveWrites) {
     const CliRun run = runCli(QStringList{input, "-o", out} + c.options);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     std::vector<uint8_t> expected;
-    ASSERT_EQ(encodeJpeg(picture.bitmap, c.settings, expected), Status::Ok);
+    // A JPEG source at its own size starts from its coefficients, as the window does.
+    ASSERT_EQ(encodeJpeg(picture.bitmap, readJpegCoefficients(source), c.settings, expected),
+              Status::Ok);
     EXPECT_EQ(readFile(out), expected) << c.options.join(' ').toStdString();
   }
 }
@@ -169,7 +172,8 @@ TEST_F(CliTest, MetricsAloneWriteNothingAndEqualPicturesGiveAnInfinitePsnr) {
   const CliRun run = runCli({input, "--metrics"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   std::vector<uint8_t> expected;
-  ASSERT_EQ(encodeJpeg(decodePicture(readFile(input)).bitmap, JpegSettings{}, expected),
+  ASSERT_EQ(encodeJpeg(decodePicture(readFile(input)).bitmap, readJpegCoefficients(readFile(input)),
+                       JpegSettings{}, expected),
             Status::Ok);
   EXPECT_TRUE(run.out.startsWith(QString::number(expected.size()) + ' ')) << run.out.toStdString();
   const QStringList untouched{"plocha.bmp", "vstupní obrázek.jpg"};

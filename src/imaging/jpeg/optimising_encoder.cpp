@@ -39,6 +39,8 @@ struct Pass {
   int rowStep;
   CoefficientStore* store;
   std::stop_token stop;
+  const SourceCoefficients* source = nullptr;
+  const float (*sourceScale)[64] = nullptr;  // per table: source level to forwardDct output
 };
 
 // Returns false when out of memory or cancelled.
@@ -51,7 +53,7 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
     for (int slot = firstSlot; slot < endSlot; ++slot) {
       if (pass.stop.stop_requested()) return false;
       const int mcuRow = slot * pass.rowStep;
-      sampler.sample(mcuRow);
+      if (!pass.source) sampler.sample(mcuRow);
       for (int c = 0; c < g.components; ++c) {
         const ComponentGeometry& cg = g.component[c];
         const int table = c == 0 ? 0 : 1;
@@ -60,11 +62,17 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
           const int blockRow = mcuRow * cg.vSamp + br;
           if (blockRow >= cg.blocksDown) break;
           for (int bx = 0; bx < cg.blocksAcross; ++bx) {
-            const float* src = sampler.plane(c) + size_t(br) * 8 * size_t(width) + size_t(bx) * 8;
-            for (int y = 0; y < 8; ++y)
-              for (int x = 0; x < 8; ++x)
-                samples[8 * y + x] = src[size_t(y) * size_t(width) + size_t(x)];
-            forwardDct(samples);
+            if (pass.source) {
+              const int16_t* levels = pass.source->store.block(c, blockRow, bx);
+              const float* scale = pass.sourceScale[table];
+              for (int n = 0; n < 64; ++n) samples[n] = float(levels[n]) * scale[n];
+            } else {
+              const float* src = sampler.plane(c) + size_t(br) * 8 * size_t(width) + size_t(bx) * 8;
+              for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                  samples[8 * y + x] = src[size_t(y) * size_t(width) + size_t(x)];
+              forwardDct(samples);
+            }
             int16_t* out = pass.store ? pass.store->block(c, blockRow, bx) : scratch;
             if (pass.quantisation == Quantisation::Plain)
               pass.quantiser[table]->quantisePlain(samples, out);
@@ -104,6 +112,11 @@ bool runPass(const Pass& pass, int threads, AcCounts& total) {
 
 bool validSampling(int s) { return s == 1 || s == 2; }
 
+bool sameFrame(const PictureGeometry& a, const PictureGeometry& b) {
+  return a.width == b.width && a.height == b.height && a.components == b.components &&
+         a.maxHSamp == b.maxHSamp && a.maxVSamp == b.maxVSamp;
+}
+
 // A pass ends early both when stopped and when out of memory.
 Status stoppedOr(const EncoderOptions& options, Status otherwise) {
   return options.stop.stop_requested() ? Status::Cancelled : otherwise;
@@ -126,6 +139,8 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
   try {
     const PictureGeometry geometry = PictureGeometry::make(px.width, px.height, request.grayscale,
                                                            request.lumaHSamp, request.lumaVSamp);
+    if (request.source && !sameFrame(request.source->geometry, geometry))
+      return Status::BadArgument;
     store_.reshape(geometry);
     const int threads = options.threads > 0 ? options.threads : defaultThreadCount();
     const BlockQuantiser luma(request.lumaSteps, options.lumaTuning);
@@ -141,6 +156,16 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
               1,
               &store_,
               options.stop};
+    float sourceScale[2][64];
+    if (request.source) {
+      for (int n = 0; n < 64; ++n) {
+        const double scale = dctOutputScale(n);
+        sourceScale[0][n] = float(request.source->lumaSteps[size_t(n)] * scale);
+        sourceScale[1][n] = float(request.source->chromaSteps[size_t(n)] * scale);
+      }
+      pass.source = request.source;
+      pass.sourceScale = sourceScale;
+    }
     AcRateModel models[2];
     if (options.optimiseQuantisation) {
       // Code lengths from a sample of about 8 MCU rows: first of plain

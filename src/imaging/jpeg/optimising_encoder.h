@@ -12,6 +12,7 @@
 #include "imaging/status.h"
 #include "jpeg_file_writer.h"
 #include "mcu_row_sampler.h"
+#include "source_coefficients.h"
 
 namespace vorlux::jpeg {
 
@@ -23,6 +24,9 @@ struct EncodeRequest {
   int lumaVSamp = 2;
   bool grayscale = false;
   std::span<const uint8_t> iccProfile;
+  // The JPEG the pixels were decoded from, in this frame's geometry: its
+  // blocks' dequantised coefficients stand in for the pixels' DCT.
+  const SourceCoefficients* source = nullptr;
 };
 
 struct EncoderOptions {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "imaging/exif_orientation.h"
 #include "imaging/jpeg_error_manager.h"
 #include "imaging/limits.h"
 #include "vector_destination.h"
@@ -55,6 +56,7 @@ bool readHeader(Reader* r, const uint8_t* data, size_t size) {
   r->progress.progress_monitor = checkScans;
   r->cinfo.progress = &r->progress;
   jpeg_mem_src(&r->cinfo, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&r->cinfo, JPEG_APP0 + 1, 0xFFFF);  // Exif orientation
   jpeg_save_markers(&r->cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
   jpeg_read_header(&r->cinfo, TRUE);
   return true;
@@ -105,6 +107,15 @@ bool rewrite(Reader* r, Rewriter* w, bool progressive, const JOCTET* profile,
   return true;
 }
 
+int orientationOf(const jpeg_decompress_struct& c) {
+  for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1) {
+      const int o = exifOrientation(m->data, m->data_length);
+      if (o != 1) return o;
+    }
+  return 1;
+}
+
 Status failure(const JpegErrorManager& err) {
   return err.outOfMemory ? Status::OutOfMemory : Status::Damaged;
 }
@@ -127,22 +138,30 @@ std::array<uint16_t, 64> stepsOf(const JQUANT_TBL* table) {
   return steps;
 }
 
+// Whether the frame header describes a frame our writer makes.
+bool encoderSampling(const jpeg_decompress_struct& c) {
+  if (c.data_precision != 8) return false;
+  const jpeg_component_info* comp = c.comp_info;
+  if (c.num_components == 1) return c.jpeg_color_space == JCS_GRAYSCALE;
+  if (c.num_components != 3 || c.jpeg_color_space != JCS_YCbCr) return false;
+  const int h = comp[0].h_samp_factor, v = comp[0].v_samp_factor;
+  if (h < 1 || h > 2 || v < 1 || v > 2) return false;
+  for (int i = 1; i < 3; ++i)
+    if (comp[i].h_samp_factor != 1 || comp[i].v_samp_factor != 1) return false;
+  return true;
+}
+
 // The geometry our writer gives this frame, when it carries the frame's
 // coefficients unchanged.
 bool encoderLayout(const jpeg_decompress_struct& c, PictureGeometry& geometry) {
-  if (c.data_precision != 8) return false;
+  if (!encoderSampling(c)) return false;
   const jpeg_component_info* comp = c.comp_info;
-  const bool grey = c.num_components == 1 && c.jpeg_color_space == JCS_GRAYSCALE;
-  const bool colour = c.num_components == 3 && c.jpeg_color_space == JCS_YCbCr;
-  if (!grey && !colour) return false;
+  const bool grey = c.num_components == 1;
   for (int i = 0; i < c.num_components; ++i)
     if (!validSteps(comp[i].quant_table)) return false;
   int h = 1, v = 1;
-  if (colour) {
+  if (!grey) {
     h = comp[0].h_samp_factor, v = comp[0].v_samp_factor;
-    if (h < 1 || h > 2 || v < 1 || v > 2) return false;
-    for (int i = 1; i < 3; ++i)
-      if (comp[i].h_samp_factor != 1 || comp[i].v_samp_factor != 1) return false;
     if (std::memcmp(comp[1].quant_table->quantval, comp[2].quant_table->quantval,
                     sizeof(comp[1].quant_table->quantval)) != 0)
       return false;
@@ -175,7 +194,7 @@ CoefficientRead rewriteSmallest(Reader& r, const MallocedBytes& profile,
 }
 
 CoefficientRead read(std::span<const uint8_t> jpeg, SourceCoefficients& out,
-                     std::vector<uint8_t>* rewritten) {
+                     std::vector<uint8_t>* rewritten, int lumaHSamp, int lumaVSamp) {
   CoefficientRead result;
   if (jpeg.size() < 3 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || jpeg[2] != 0xFF) {
     result.status = Status::UnknownFormat;
@@ -188,6 +207,14 @@ CoefficientRead read(std::span<const uint8_t> jpeg, SourceCoefficients& out,
   }
   if (!withinLimits(r.cinfo.image_width, r.cinfo.image_height)) {
     result.status = Status::TooLarge;
+    return result;
+  }
+  const jpeg_component_info& luma = r.cinfo.comp_info[0];
+  const bool otherSampling =
+      lumaHSamp != 0 && (r.cinfo.num_components != 3 || luma.h_samp_factor != lumaHSamp ||
+                         luma.v_samp_factor != lumaVSamp);
+  if (!rewritten && (otherSampling || !encoderSampling(r.cinfo))) {
+    result.otherLayout = true;
     return result;
   }
   MallocedBytes profile;
@@ -216,15 +243,17 @@ CoefficientRead read(std::span<const uint8_t> jpeg, SourceCoefficients& out,
   out.chromaSteps =
       geometry.components == 3 ? stepsOf(r.cinfo.comp_info[1].quant_table) : out.lumaSteps;
   out.iccProfile.assign(profile.data, profile.data + profile.size);
+  out.orientation = orientationOf(r.cinfo);
   return result;
 }
 
 }  // namespace
 
 CoefficientRead readSourceCoefficients(std::span<const uint8_t> jpeg, SourceCoefficients& out,
-                                       std::vector<uint8_t>* rewrite) {
+                                       std::vector<uint8_t>* rewrite, int lumaHSamp,
+                                       int lumaVSamp) {
   try {
-    return read(jpeg, out, rewrite);
+    return read(jpeg, out, rewrite, lumaHSamp, lumaVSamp);
   } catch (const std::bad_alloc&) {
     return {Status::OutOfMemory, false};
   }

@@ -20,6 +20,7 @@ struct SourceCoefficients {
   std::array<uint16_t, 64> chromaSteps{};  // natural order, 1..255 (unused when grey)
   CoefficientStore store;
   std::vector<uint8_t> iccProfile;  // the file's own, empty if none
+  int orientation = 1;              // its Exif orientation
 };
 
 struct CoefficientRead {
@@ -35,7 +36,12 @@ struct CoefficientRead {
 // there instead, written again by libjpeg with optimised Huffman codes: the
 // smaller of one scan and its standard progressive script, the frame header,
 // colour space markers and colour profile as the source has them.
+// Without `rewrite`, a layout found to be another in the frame header ends
+// the read there, before any coefficient is decoded.
+// `lumaHSamp`/`lumaVSamp` other than 0 ask for that sampling of colour
+// pictures and count any other as another layout.
 CoefficientRead readSourceCoefficients(std::span<const uint8_t> jpeg, SourceCoefficients& out,
-                                       std::vector<uint8_t>* rewrite = nullptr);
+                                       std::vector<uint8_t>* rewrite = nullptr, int lumaHSamp = 0,
+                                       int lumaVSamp = 0);
 
 }  // namespace vorlux::jpeg
