@@ -22,8 +22,7 @@ class SaveTest : public WorkflowTest {
   }
   // What the preview compresses into for the settings shown now.
   QByteArray previewBytes() {
-    std::vector<uint8_t> bytes;
-    EXPECT_EQ(vorlux::encodeJpeg(*session().source(), settingsShown(), bytes), vorlux::Status::Ok);
+    const std::vector<uint8_t> bytes = expectedJpeg(settingsShown());
     return QByteArray(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<qsizetype>(bytes.size()));
   }

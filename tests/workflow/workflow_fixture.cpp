@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "imaging/jpeg_coefficients.h"
 #include "support/wait.h"
 #include "view/picture_view.h"
 #include "windows/mouse_pointer.h"
@@ -122,10 +123,24 @@ void WorkflowTest::expectLoaded() {
   EXPECT_FALSE(MousePointer::isHourglass());
 }
 
-int64_t WorkflowTest::compressedSize(const vorlux::JpegSettings& settings) {
+std::vector<uint8_t> WorkflowTest::expectedJpeg(const vorlux::JpegSettings& settings) {
+  // The window starts a JPEG source at its own size from the file's
+  // coefficients; a resampled picture, of another size, from its pixels.
+  QFile file(session().paths.source);
+  std::vector<uint8_t> bytes;
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray all = file.readAll();
+    bytes.assign(all.begin(), all.end());
+  }
   std::vector<uint8_t> out;
-  EXPECT_EQ(vorlux::encodeJpeg(*session().source(), settings, out), vorlux::Status::Ok);
-  return static_cast<int64_t>(out.size());
+  EXPECT_EQ(
+      vorlux::encodeJpeg(*session().source(), vorlux::readJpegCoefficients(bytes), settings, out),
+      vorlux::Status::Ok);
+  return out;
+}
+
+int64_t WorkflowTest::compressedSize(const vorlux::JpegSettings& settings) {
+  return static_cast<int64_t>(expectedJpeg(settings).size());
 }
 
 vorlux::JpegSettings WorkflowTest::settingsShown() {

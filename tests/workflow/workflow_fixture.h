@@ -36,6 +36,8 @@ class WorkflowTest : public ::testing::Test {
   void expectEmpty(bool sizeLabelsBlank = true);
   void expectLoaded();
   // Size in bytes of the source picture compressed with `settings`.
+  // The file the window writes of its picture with `settings`.
+  std::vector<uint8_t> expectedJpeg(const vorlux::JpegSettings& settings);
   int64_t compressedSize(const vorlux::JpegSettings& settings);
   // The settings the window's controls stand for now.
   vorlux::JpegSettings settingsShown();
