@@ -22,7 +22,7 @@
 #include "imaging/jpeg_coefficients.h"
 #include "imaging/jpeg_encoder.h"
 #include "imaging/picture_decoder.h"
-#include "imaging/quality_metrics.h"
+#include "imaging/ssimulacra2.h"
 
 namespace {
 
@@ -58,9 +58,9 @@ double medianSeconds(int rounds, F&& f) {
 double score(const Bitmap& source, const std::vector<uint8_t>& jpeg) {
   Bitmap decoded;
   if (vorlux::decodeJpegInto(jpeg, decoded) != Status::Ok) std::abort();
-  return vorlux::measureQuality(source, decoded).ssim;
+  return vorlux::measureSsimulacra2(source, decoded);
 }
-const char* kScoreName = "SSIM";
+const char* kScoreName = "SSIMULACRA2";
 
 vorlux::Subsampling samplingOf(const std::vector<uint8_t>& jpeg) {
   for (size_t i = 2; i + 12 < jpeg.size();) {
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
 
   double pixelTime24 = 0, requantTime24 = 0, readTime24 = 0, bdSum = 0;
   int bdCount = 0;
-  std::printf("%-34s %6s | %10s %9s %7s | %10s %9s %7s | %8s\n", "photo", "factor", "pixel B",
+  std::printf("%-34s %6s | %10s %11s %7s | %10s %11s %7s | %8s\n", "photo", "factor", "pixel B",
               kScoreName, "s", "coeff B", kScoreName, "s", "rate");
   for (const std::string& file : files) {
     const std::vector<uint8_t> bytes = readFile(file);
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
       requant.push_back(q);
       pixelTime24 += p.seconds * per24;
       requantTime24 += q.seconds * per24;
-      std::printf("%-34s %6d | %10zu %9.5f %7.3f | %10zu %9.5f %7.3f |\n", name.c_str(), factor,
+      std::printf("%-34s %6d | %10zu %11.3f %7.3f | %10zu %11.3f %7.3f |\n", name.c_str(), factor,
                   p.bytes, p.quality, p.seconds, q.bytes, q.quality, q.seconds);
       std::fflush(stdout);
     }

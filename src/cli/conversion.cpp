@@ -2,12 +2,16 @@
 
 #include <malloc.h>
 
+#include <cmath>
+
 #include "cli/jpeg_metadata.h"
 #include "cli/status_text.h"
+#include "cli/target_quality.h"
 #include "cli/target_size.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/resampler.h"
 #include "imaging/resize_rules.h"
+#include "imaging/ssimulacra2.h"
 
 namespace vorlux::cli {
 namespace {
@@ -105,6 +109,34 @@ ConvertedPicture convertPicture(std::span<const uint8_t> source, const PreparedP
     }
     result.used = search.settings;
     result.factorsSearched = true;
+    jpeg = std::move(search.jpeg);
+  } else if (settings.targetQuality) {
+    const Encode encode = [&](const JpegSettings& s, std::vector<uint8_t>& out) {
+      return encodeJpeg(picture.bitmap, picture.coefficients, s, out, profile);
+    };
+    Bitmap decoded;  // reused by every trial
+    const Score score = [&](const std::vector<uint8_t>& trial, double& reached) {
+      if (Status s = decodeJpegInto(trial, decoded); s != Status::Ok) return s;
+      reached = measureSsimulacra2(picture.bitmap, decoded);
+      return std::isfinite(reached) ? Status::Ok : Status::OutOfMemory;
+    };
+    QualitySearch search =
+        searchFactorsForQuality(settings.jpeg, *settings.targetQuality, encode, score);
+    if (search.status != Status::Ok) {
+      result.status = search.status;
+      result.problem = describe(search.status);
+      return result;
+    }
+    if (!search.reached) {
+      result.status = Status::BadArgument;
+      result.problem = QStringLiteral("cannot reach SSIMULACRA2 %1: the finest factors give %2")
+                           .arg(*settings.targetQuality, 0, 'f', 2)
+                           .arg(search.score, 0, 'f', 2);
+      return result;
+    }
+    result.used = search.settings;
+    result.factorsSearched = true;
+    result.score = search.score;
     jpeg = std::move(search.jpeg);
   } else if (Status s =
                  encodeJpeg(picture.bitmap, picture.coefficients, settings.jpeg, jpeg, profile);

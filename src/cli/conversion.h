@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -36,7 +37,8 @@ struct ConvertedPicture {
   QString problem;
   std::vector<uint8_t> bytes;
   JpegSettings used;             // the factors of the encoding
-  bool factorsSearched = false;  // chosen by --target-size
+  bool factorsSearched = false;  // chosen by --target-size or --target-quality
+  std::optional<double> score;   // the SSIMULACRA2 score --target-quality reached
   bool keptSource = false;       // --never-larger kept the source's bytes
   bool lossless = false;         // the source's coefficients written again
 };

@@ -48,6 +48,11 @@ QList<QCommandLineOption> optionTable() {
        "Largest output file, in bytes or as NN% of the source: the finest quality that fits, "
        "both factors scaled together.",
        "size"},
+      {"target-quality",
+       "Least SSIMULACRA2 score (up to 100; 90 visually lossless, 70 high, 50 medium) of the "
+       "output against the picture: the coarsest factors that reach it, both scaled together. "
+       "Prints the factors and the score reached.",
+       "score"},
       {"never-larger", "Keep a JPEG source's own bytes when the new file would be larger."},
       {"keep-metadata",
        "Carry EXIF (orientation reset, thumbnail dropped) and XMP. With --lossless the "
@@ -128,10 +133,21 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
           .arg(parser.value("target-size"));
   }
 
+  if (parser.isSet("target-quality")) {
+    bool ok = false;
+    const double score = parser.value("target-quality").trimmed().toDouble(&ok);
+    if (!ok || !(score <= 100) || !(score > -1000))
+      return QStringLiteral("--target-quality takes a score up to 100, such as 80, not \"%1\"")
+          .arg(parser.value("target-quality"));
+    c.targetQuality = score;
+    if (c.targetSize)
+      return QStringLiteral(
+          "--target-quality and --target-size each choose the factors; give one of them");
+  }
   if (c.lossless) {
     // Each of these asks for new pixels or new quantisation.
     for (const char* name : {"chroma", "luma", "subsampling", "gray", "width", "height",
-                             "target-size", "bmp", "preview-bmp", "metrics"})
+                             "target-size", "target-quality", "bmp", "preview-bmp", "metrics"})
       if (parser.isSet(name))
         return QStringLiteral(
                    "--lossless keeps the source's coefficients and pixels; it cannot be combined "
@@ -175,7 +191,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       "Recompresses pictures as JPEG the way Vorlux saves them: one file with -o, or many with "
-      "--out-dir.");
+      "--out-dir. A JPEG source kept at its size, in colour and with its own chroma sampling is "
+      "re-encoded from its own DCT coefficients rather than from its decoded pixels.");
   parser.addHelpOption();
   parser.addPositionalArgument("FILE|FOLDER",
                                "Input pictures (JPG, BMP, PIC, TIF, PCX, TGA or PNG) or folders.",

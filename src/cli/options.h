@@ -21,6 +21,7 @@ struct ConversionSettings {
   JpegSettings jpeg;
   int width = 0, height = 0;  // 0: keep; one alone: the other follows the aspect ratio
   std::optional<TargetSize> targetSize;
+  std::optional<double> targetQuality;  // least SSIMULACRA2 score of the output
   bool keepMetadata = false;
   bool neverLarger = false;
   bool metrics = false;   // report the output's bytes, SSIM and PSNR against the picture

@@ -9,6 +9,11 @@ QString conversionNote(const ConvertedPicture& converted) {
     return QStringLiteral("kept the source's bytes: the lossless rewrite is not smaller");
   if (converted.keptSource)
     return QStringLiteral("kept the source's bytes: the new file would be larger");
+  if (converted.factorsSearched && converted.score)
+    return QStringLiteral("factors used: chroma %1, luma %2; SSIMULACRA2 %3")
+        .arg(converted.used.chrominanceFactor)
+        .arg(converted.used.luminanceFactor)
+        .arg(*converted.score, 0, 'f', 2);
   if (converted.factorsSearched)
     return QStringLiteral("factors used: chroma %1, luma %2")
         .arg(converted.used.chrominanceFactor)

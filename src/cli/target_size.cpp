@@ -1,40 +1,10 @@
 #include "cli/target_size.h"
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
+#include "cli/factor_scale.h"
+
 namespace vorlux::cli {
-namespace {
-
-// Step t of the common scale: t equal to the larger base factor gives the
-// base factors, 1 makes the larger one 1, the last step makes both 255.
-class FactorScale {
- public:
-  explicit FactorScale(const JpegSettings& base) : base_(base) {
-    larger_ = std::max(base.luminanceFactor, base.chrominanceFactor);
-    const int smaller = std::min(base.luminanceFactor, base.chrominanceFactor);
-    steps_ = (255 * larger_ + smaller - 1) / smaller;
-  }
-  int steps() const { return steps_; }
-  JpegSettings at(int t) const {
-    JpegSettings s = base_;
-    s.luminanceFactor = scaled(base_.luminanceFactor, t);
-    s.chrominanceFactor = scaled(base_.chrominanceFactor, t);
-    return s;
-  }
-
- private:
-  int scaled(int factor, int t) const {
-    const long value = std::lround(double(factor) * t / larger_);
-    return int(std::clamp(value, 1L, 255L));
-  }
-  JpegSettings base_;
-  int larger_ = 1;
-  int steps_ = 1;
-};
-
-}  // namespace
 
 FactorSearch searchFactorsForSize(const JpegSettings& base, int64_t limit, const Encode& encode) {
   FactorSearch search;
