@@ -26,9 +26,10 @@ QList<QCommandLineOption> optionTable() {
        "24-bit bitmap to <file>.",
        "file"},
       {"metrics",
-       "Print the JPEG's bytes, SSIM (luma) and PSNR (dB) against the picture it was made from: "
-       "\"BYTES SSIM PSNR\" for one picture (PSNR inf when equal), appended to each picture's "
-       "line with --out-dir."},
+       "Print the JPEG's bytes, SSIMULACRA2 (perceptual, 100 = identical, 90 visually "
+       "lossless), SSIM (luma) and PSNR (dB) against the picture it was made from: "
+       "\"BYTES SSIMULACRA2 SSIM PSNR\" for one picture (PSNR inf when equal), appended to "
+       "each picture's line with --out-dir."},
       {"out-dir",
        "Write one JPEG per input picture into <dir>, named after it; an input folder gives "
        "the pictures in it.",

@@ -30,14 +30,16 @@ QString psnrText(double psnr, int decimals) {
 }  // namespace
 
 QString metricsLine(int64_t bytes, const QualityMetrics& quality) {
-  return QStringLiteral("%1 %2 %3")
+  return QStringLiteral("%1 %2 %3 %4")
       .arg(bytes)
+      .arg(quality.ssimulacra2, 0, 'f', 3)
       .arg(quality.ssim, 0, 'f', 6)
       .arg(psnrText(quality.psnr, 3));
 }
 
 QString metricsNote(const QualityMetrics& quality) {
-  return QStringLiteral("SSIM %1, PSNR %2 dB")
+  return QStringLiteral("SSIMULACRA2 %1, SSIM %2, PSNR %3 dB")
+      .arg(quality.ssimulacra2, 0, 'f', 1)
       .arg(quality.ssim, 0, 'f', 4)
       .arg(psnrText(quality.psnr, 2));
 }

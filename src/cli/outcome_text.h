@@ -11,10 +11,10 @@ namespace vorlux::cli {
 // factors a size search chose, a source kept by --never-larger. "" if none.
 QString conversionNote(const ConvertedPicture& converted);
 
-// --metrics for one picture: "48213 0.973104 38.520", bytes, SSIM and PSNR
-// in dB ("inf" when the pictures are equal).
+// --metrics for one picture: "48213 84.265 0.973104 38.520", bytes,
+// SSIMULACRA2, SSIM and PSNR in dB ("inf" when the pictures are equal).
 QString metricsLine(int64_t bytes, const QualityMetrics& quality);
-// --metrics in a batch's note: "SSIM 0.9731, PSNR 38.52 dB".
+// --metrics in a batch's note: "SSIMULACRA2 84.3, SSIM 0.9731, PSNR 38.52 dB".
 QString metricsNote(const QualityMetrics& quality);
 // The notes that apply, joined.
 QString joinedNotes(const QString& first, const QString& second);

@@ -118,15 +118,16 @@ TEST_F(BatchTest, MetricsCloseEachPicturesLine) {
     const QString input = inPath(name + (name == "léto" ? ".jpg" : ".png"));
     const QRegularExpression line(
         "^" + QRegularExpression::escape(input + " -> " + outPath(name + ".jpg")) +
-            ": .*; SSIM (\\d\\.\\d{4}), PSNR (\\d+\\.\\d{2}) dB$",
+            ": .*; SSIMULACRA2 (-?\\d+\\.\\d), SSIM (\\d\\.\\d{4}), PSNR (\\d+\\.\\d{2}) dB$",
         QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = line.match(run.out);
     ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
     Bitmap written;
     ASSERT_EQ(decodeJpegInto(readFile(outPath(name + ".jpg")), written), Status::Ok);
     const QualityMetrics quality = measureQuality(decodePicture(readFile(input)).bitmap, written);
-    EXPECT_NEAR(match.captured(1).toDouble(), quality.ssim, 5e-5) << name.toStdString();
-    EXPECT_NEAR(match.captured(2).toDouble(), quality.psnr, 5e-3) << name.toStdString();
+    EXPECT_NEAR(match.captured(1).toDouble(), quality.ssimulacra2, 0.05) << name.toStdString();
+    EXPECT_NEAR(match.captured(2).toDouble(), quality.ssim, 5e-5) << name.toStdString();
+    EXPECT_NEAR(match.captured(3).toDouble(), quality.psnr, 5e-3) << name.toStdString();
   }
 }
 

@@ -130,7 +130,7 @@ TEST_F(CliTest, MetricsAndPreviewBitmapDescribeTheWrittenJpeg) {
       {"--width", "201", "--luma", "2"},
   };
   const std::vector<uint8_t> source = readFile(input);
-  std::vector<double> ssims;
+  std::vector<double> ssims, perceived;
   for (const QStringList& options : cases) {
     const std::string name = options.join(' ').toStdString();
     const QString out = path("výstup.jpg"), preview = path("náhled výstupu.bmp");
@@ -150,15 +150,19 @@ TEST_F(CliTest, MetricsAndPreviewBitmapDescribeTheWrittenJpeg) {
     ASSERT_EQ(picture.status, Status::Ok) << name;
     const QualityMetrics quality = measureQuality(picture.bitmap, decoded);
     const QStringList figures = run.out.trimmed().split(' ');
-    ASSERT_EQ(figures.size(), 3) << run.out.toStdString();
+    ASSERT_EQ(figures.size(), 4) << run.out.toStdString();
     EXPECT_EQ(figures[0].toLongLong(), int64_t(jpeg.size())) << name;
-    EXPECT_NEAR(figures[1].toDouble(), quality.ssim, 5e-7) << name;
-    EXPECT_NEAR(figures[2].toDouble(), quality.psnr, 5e-4) << name;
+    EXPECT_NEAR(figures[1].toDouble(), quality.ssimulacra2, 5e-4) << name;
+    EXPECT_NEAR(figures[2].toDouble(), quality.ssim, 5e-7) << name;
+    EXPECT_NEAR(figures[3].toDouble(), quality.psnr, 5e-4) << name;
+    EXPECT_LT(quality.ssimulacra2, 100.0) << name;
     EXPECT_GT(quality.ssim, 0.5) << name;
     EXPECT_LT(quality.ssim, 1.0) << name;
     ssims.push_back(quality.ssim);
+    perceived.push_back(quality.ssimulacra2);
   }
   EXPECT_LT(ssims[1], ssims[0]) << "coarser factors, lower similarity";
+  EXPECT_LT(perceived[1], perceived[0]) << "coarser factors, lower perceived quality";
 }
 
 TEST_F(CliTest, MetricsAloneWriteNothingAndEqualPicturesGiveAnInfinitePsnr) {
@@ -167,7 +171,7 @@ TEST_F(CliTest, MetricsAloneWriteNothingAndEqualPicturesGiveAnInfinitePsnr) {
   const CliRun flat = runCli(
       {path("plocha.bmp"), "--metrics", "--luma", "1", "--chroma", "1", "--subsampling", "0"});
   ASSERT_EQ(flat.exitCode, 0) << flat.err.toStdString();
-  EXPECT_TRUE(flat.out.endsWith(" 1.000000 inf\n")) << flat.out.toStdString();
+  EXPECT_TRUE(flat.out.endsWith(" 100.000 1.000000 inf\n")) << flat.out.toStdString();
 
   const CliRun run = runCli({input, "--metrics"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -110,13 +110,14 @@ INSTANTIATE_TEST_SUITE_P(Options, SubsamplingOptionTest,
 // The figures in the compressed size's tooltip, read back; nullopt when the
 // tooltip does not hold them.
 std::optional<vorlux::QualityMetrics> figuresIn(const QString& tooltip) {
-  static const QRegularExpression kFigures(
-      QStringLiteral("^Kvalita: SSIM (0,\\d{4}) · PSNR (\\d+,\\d{2}) dB$"));
+  static const QRegularExpression kFigures(QStringLiteral(
+      "^Kvalita: SSIMULACRA2 (-?\\d+,\\d) · SSIM (0,\\d{4}) · PSNR (\\d+,\\d{2}) dB$"));
   const QRegularExpressionMatch m = kFigures.match(tooltip);
   if (!m.hasMatch()) return std::nullopt;
   vorlux::QualityMetrics q;
-  q.ssim = m.captured(1).replace(',', '.').toDouble();
-  q.psnr = m.captured(2).replace(',', '.').toDouble();
+  q.ssimulacra2 = m.captured(1).replace(',', '.').toDouble();
+  q.ssim = m.captured(2).replace(',', '.').toDouble();
+  q.psnr = m.captured(3).replace(',', '.').toDouble();
   return q;
 }
 
@@ -130,6 +131,7 @@ TEST_F(WorkflowTest, CompressedSizeTooltipGivesThePreviewsQualityAndTheLabelStay
     }
     const vorlux::QualityMetrics actual =
         vorlux::measureQuality(*session().source(), *w().ui.previewView->picture());
+    EXPECT_NEAR(shown->ssimulacra2, actual.ssimulacra2, 0.05);
     EXPECT_NEAR(shown->ssim, actual.ssim, 5e-5);
     EXPECT_NEAR(shown->psnr, actual.psnr, 5e-3);
     EXPECT_EQ(w().ui.compressedSizeLabel->text(), sizeLabel(compressedSize(settingsShown())));
@@ -141,6 +143,7 @@ TEST_F(WorkflowTest, CompressedSizeTooltipGivesThePreviewsQualityAndTheLabelStay
   w().ui.luminanceBar->setValue(220);
   settle();
   const vorlux::QualityMetrics coarse = expectFiguresOfThePreview();
+  EXPECT_LT(coarse.ssimulacra2, fine.ssimulacra2);
   EXPECT_LT(coarse.ssim, fine.ssim);
   EXPECT_LT(coarse.psnr, fine.psnr);
   EXPECT_EQ(w().ui.compressedSizeLabel->geometry(), designed);
@@ -154,10 +157,14 @@ TEST(QualityText, CzechDecimalCommasAndTheEdgeFigures) {
     std::optional<vorlux::QualityMetrics> quality;
     const char* text;
   } cases[] = {
-      {vorlux::QualityMetrics{0.97314, 38.5249, 0}, "Kvalita: SSIM 0,9731 · PSNR 38,52 dB"},
-      {vorlux::QualityMetrics{0.99996, 123.456, 0}, "Kvalita: SSIM 1,0000 · PSNR 123,46 dB"},
-      {vorlux::QualityMetrics{1.0, std::numeric_limits<double>::infinity(), 0},
-       "Kvalita: SSIM 1,0000 · PSNR ∞ dB"},
+      {vorlux::QualityMetrics{84.2649, 0.97314, 38.5249, 0},
+       "Kvalita: SSIMULACRA2 84,3 · SSIM 0,9731 · PSNR 38,52 dB"},
+      {vorlux::QualityMetrics{99.96, 0.99996, 123.456, 0},
+       "Kvalita: SSIMULACRA2 100,0 · SSIM 1,0000 · PSNR 123,46 dB"},
+      {vorlux::QualityMetrics{100.0, 1.0, std::numeric_limits<double>::infinity(), 0},
+       "Kvalita: SSIMULACRA2 100,0 · SSIM 1,0000 · PSNR ∞ dB"},
+      {vorlux::QualityMetrics{-12.345, 0.41, 9.5, 0},
+       "Kvalita: SSIMULACRA2 -12,3 · SSIM 0,4100 · PSNR 9,50 dB"},
       {std::nullopt, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(QualityText::tooltip(c.quality), QString::fromUtf8(c.text));
