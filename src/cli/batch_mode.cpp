@@ -36,7 +36,7 @@ int runBatchMode(const Options& options) {
   display.finish();
 
   if (!options.quiet)
-    for (const QString& line : batchSummary(reports)) printLine(line);
+    for (const QString& line : batchSummary(reports, plan.skipped)) printLine(line);
   for (const FileReport& r : reports)
     if (!r.ok) return kExitFailed;
   return kExitOk;

@@ -1,72 +1,123 @@
 #include "cli/batch_plan.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <map>
 #include <set>
 
 #include "cli/file_identity.h"
+#include "cli/folder_walk.h"
+#include "cli/output_folder.h"
+#include "imaging/native_path.h"
 
 namespace vorlux::cli {
 namespace {
 
-// Names a folder walk takes; files named on the command line are taken
-// whatever their name, since the format is read from the content.
-const QStringList kPictureNames = {"*.jpg", "*.jpeg", "*.jpe",  "*.jfif", "*.bmp", "*.dib",
-                                   "*.pic", "*.tif",  "*.tiff", "*.pcx",  "*.tga", "*.png"};
+// A picture the command takes, named on it or found in a named folder.
+struct Candidate {
+  QString input;
+  QString output;
+  bool foundInFolder = false;
+  QString problem;
+};
 
-QString outputName(const QFileInfo& input) { return input.completeBaseName() + ".jpg"; }
+// "a/b.v1.png" -> "b.v1.jpg"
+QString outputName(const QString& input) {
+  QString name = input.mid(input.lastIndexOf('/') + 1);
+  if (const qsizetype dot = name.lastIndexOf('.'); dot > 0) name.truncate(dot);
+  return name + QStringLiteral(".jpg");
+}
 
-// Pictures in `folder`, sorted, with the folder to mirror them into.
-void addFolder(const QString& folder, bool recursive, const QDir& outDir,
-               std::vector<BatchItem>& items) {
-  const QDir root(QFileInfo(folder).absoluteFilePath());
-  const QString outCanonical = QFileInfo(outDir.path()).canonicalFilePath();
-  QDirIterator it(folder, kPictureNames, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                  recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-  QStringList files;
-  while (it.hasNext()) files << it.next();
-  files.sort();
-  for (const QString& file : files) {
-    const QFileInfo info(file);
-    // A second run must not take the first run's outputs as its inputs.
-    if (!outCanonical.isEmpty() && info.canonicalPath().startsWith(outCanonical) &&
-        (info.canonicalPath().size() == outCanonical.size() ||
-         info.canonicalPath().at(outCanonical.size()) == '/'))
+bool isFolder(const QString& path) {
+  struct stat st {};
+  return ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64_t sizeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(nativePath(path).constData(), &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+std::vector<Candidate> candidatesOf(const Options& options) {
+  const QDir outDir(options.outDir);
+  std::vector<Candidate> candidates;
+  for (const QString& input : options.inputs) {
+    if (!isFolder(input)) {
+      candidates.push_back({input, QDir::cleanPath(outDir.filePath(outputName(input))), false, {}});
       continue;
-    const QString relativeFolder = root.relativeFilePath(info.absolutePath());
-    const QString output =
-        QDir::cleanPath(outDir.filePath(relativeFolder + '/' + outputName(info)));
-    items.push_back({file, output, info.size(), {}});
+    }
+    const FolderWalk walk = walkFolder(input, options.recursive);
+    for (const FoundPicture& found : walk.pictures) {
+      const QString folder =
+          found.relativeFolder.isEmpty() ? QString() : found.relativeFolder + '/';
+      candidates.push_back({found.path,
+                            QDir::cleanPath(outDir.filePath(folder + outputName(found.path))),
+                            true,
+                            {}});
+    }
+    for (const UnreadableFolder& folder : walk.unreadable)
+      candidates.push_back({folder.path, {}, false, folder.reason});
   }
+  return candidates;
+}
+
+// The outputs of this run that exist already, by file, with the inputs that
+// would write them.
+using ExistingOutputs = std::map<FileIdentity, std::vector<const Candidate*>>;
+ExistingOutputs existingOutputs(const std::vector<Candidate>& candidates) {
+  ExistingOutputs outputs;
+  for (const Candidate& c : candidates)
+    if (!c.output.isEmpty())
+      if (auto id = identityOf(c.output)) outputs[*id].push_back(&c);
+  return outputs;
+}
+
+// The input, other than `picture` itself, whose output `picture` is; null if none.
+const Candidate* producerOf(const Candidate& picture, const ExistingOutputs& outputs) {
+  const auto id = identityOf(picture.input);
+  if (!id) return nullptr;
+  const auto found = outputs.find(*id);
+  if (found == outputs.end()) return nullptr;
+  for (const Candidate* producer : found->second)
+    if (identityOf(producer->input) != id) return producer;
+  return nullptr;
 }
 
 }  // namespace
 
 BatchPlan planBatch(const Options& options) {
   BatchPlan plan;
-  const QDir outDir(options.outDir);
-  if (!QDir().mkpath(options.outDir)) {
-    plan.error = QStringLiteral("cannot make the output folder \"%1\"").arg(options.outDir);
+  if (const QString reason = makeFolders(options.outDir); !reason.isEmpty()) {
+    plan.error =
+        QStringLiteral("cannot make the output folder \"%1\": %2").arg(options.outDir, reason);
     return plan;
   }
-  for (const QString& input : options.inputs) {
-    const QFileInfo info(input);
-    if (info.isDir()) {
-      addFolder(input, options.recursive, outDir, plan.items);
-    } else {
-      plan.items.push_back(
-          {input, QDir::cleanPath(outDir.filePath(outputName(info))), info.size(), {}});
+  const std::vector<Candidate> candidates = candidatesOf(options);
+
+  // A picture found where another input's JPEG goes is what an earlier run of
+  // this command wrote there (an output folder inside an input folder, or
+  // the same folder): converting it again would nest outputs without end. A
+  // file named on the command line is always an input.
+  const ExistingOutputs outputs = existingOutputs(candidates);
+  for (const Candidate& c : candidates) {
+    if (const Candidate* producer = c.foundInFolder ? producerOf(c, outputs) : nullptr) {
+      plan.skipped.push_back(
+          {c.input, QStringLiteral("the output of \"%1\" in this run, not taken as an input")
+                        .arg(producer->input)});
+      continue;
     }
+    plan.items.push_back({c.input, c.output, c.problem.isEmpty() ? sizeOf(c.input) : 0, c.problem});
   }
 
   std::set<FileIdentity> inputs;
   for (const BatchItem& item : plan.items)
-    if (auto id = identityOf(item.input)) inputs.insert(*id);
+    if (item.problem.isEmpty())
+      if (auto id = identityOf(item.input)) inputs.insert(*id);
   std::map<QString, const BatchItem*> claimed;
   for (BatchItem& item : plan.items) {
-    const QString key = QFileInfo(item.output).absoluteFilePath();
+    if (!item.problem.isEmpty()) continue;
+    const QString key = absolutePath(item.output);
     const auto id = identityOf(item.output);
     if (auto [first, fresh] = claimed.emplace(key, &item); !fresh)
       item.problem = QStringLiteral("\"%1\" is also the output of \"%2\"")

@@ -1,7 +1,5 @@
 #include "cli/batch_runner.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include "cli/conversion.h"
 #include "cli/lossless_conversion.h"
 #include "cli/outcome_text.h"
+#include "cli/output_folder.h"
 #include "cli/status_text.h"
 #include "imaging/mapped_file.h"
 #include "imaging/picture_decoder.h"
@@ -57,8 +56,10 @@ FileReport convert(const BatchItem& item, const ConversionSettings& settings) {
     }
     metricsText = metricsNote(measureQuality(picture.bitmap, preview));
   }
-  if (!QDir().mkpath(QFileInfo(item.output).path())) {
-    report.problem = QStringLiteral("cannot make the folder of \"%1\"").arg(item.output);
+  if (const QString reason = makeFolders(item.output.left(item.output.lastIndexOf('/') + 1));
+      !reason.isEmpty()) {
+    report.problem =
+        QStringLiteral("cannot make the folder of \"%1\": %2").arg(item.output, reason);
     return report;
   }
   if (Status s = writeFileAtomically(converted.bytes, item.output); s != Status::Ok) {

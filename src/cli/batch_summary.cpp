@@ -4,7 +4,8 @@
 
 namespace vorlux::cli {
 
-QStringList batchSummary(const std::vector<FileReport>& reports) {
+QStringList batchSummary(const std::vector<FileReport>& reports,
+                         const std::vector<SkippedPicture>& skipped) {
   int converted = 0;
   int64_t before = 0, after = 0;
   QStringList failures;
@@ -22,10 +23,16 @@ QStringList batchSummary(const std::vector<FileReport>& reports) {
                .arg(reports.size())
                .arg(converted)
                .arg(failures.size());
+  if (!skipped.empty()) lines.last() += QStringLiteral(", %1 skipped").arg(skipped.size());
   if (converted > 0) {
     lines << QStringLiteral("bytes: %1 before, %2 after (%3 %)")
                  .arg(byteText(before), byteText(after))
                  .arg(before > 0 ? 100.0 * double(after) / double(before) : 0.0, 0, 'f', 1);
+  }
+  if (!skipped.empty()) {
+    lines << QStringLiteral("skipped:");
+    for (const SkippedPicture& s : skipped)
+      lines << QStringLiteral("  %1: %2").arg(s.path, s.reason);
   }
   if (!failures.isEmpty()) lines << QStringLiteral("failed:") << failures;
   return lines;

@@ -3,20 +3,22 @@
 #include <cstdio>
 #include <mutex>
 
+#include "imaging/native_path.h"
+
 namespace vorlux::cli {
 namespace {
 std::mutex consoleMutex;
 }
 
 void printLine(const QString& text) {
-  const QByteArray bytes = text.toUtf8() + '\n';
+  const QByteArray bytes = vorlux::nativePath(text) + '\n';
   std::lock_guard lock(consoleMutex);
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
   std::fflush(stdout);
 }
 
 void printError(const QString& text) {
-  const QByteArray bytes = "vorlux-cli: " + text.toUtf8() + '\n';
+  const QByteArray bytes = "vorlux-cli: " + vorlux::nativePath(text) + '\n';
   std::lock_guard lock(consoleMutex);
   std::fflush(stdout);
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);

@@ -4,7 +4,9 @@
 namespace vorlux::cli {
 
 // One line to standard output or, prefixed with the tool's name, to
-// standard error. Safe to call from several threads.
+// standard error. Safe to call from several threads. File names go out as the
+// bytes they are on disk, so scripts can use them and a terminal shows what
+// it can of them.
 void printLine(const QString& text);
 void printError(const QString& text);
 

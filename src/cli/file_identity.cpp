@@ -2,13 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
+#include "imaging/native_path.h"
 
 namespace vorlux::cli {
 
 std::optional<FileIdentity> identityOf(const QString& path) {
   struct stat info {};
-  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+  if (::stat(nativePath(path).constData(), &info) != 0) return std::nullopt;
   return FileIdentity{info.st_dev, info.st_ino};
 }
 

@@ -10,6 +10,7 @@
 #include "cli/single_file.h"
 #include "cli/status_text.h"
 #include "imaging/allocator_tuning.h"
+#include "imaging/native_path.h"
 
 using namespace vorlux::cli;
 
@@ -17,7 +18,11 @@ int main(int argc, char** argv) {
   vorlux::tuneAllocator();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("vorlux-cli");
-  const ParsedCommandLine command = parseCommandLine(QCoreApplication::arguments());
+  // Straight from argv: Qt's own decoding loses the bytes of file names that
+  // are not UTF-8.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << vorlux::pathFromNative(argv[i]);
+  const ParsedCommandLine command = parseCommandLine(arguments);
   if (command.helpRequested) {
     printLine(command.helpText.trimmed());
     return kExitOk;

@@ -6,6 +6,7 @@
 
 #include "cli/console.h"
 #include "cli/outcome_text.h"
+#include "imaging/native_path.h"
 
 namespace vorlux::cli {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr int kBarWidth = 24;
 
 void writeRaw(const QString& text) {
-  const QByteArray bytes = text.toUtf8();
+  const QByteArray bytes = vorlux::nativePath(text);
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
   std::fflush(stdout);
 }

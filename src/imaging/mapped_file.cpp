@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <cerrno>
 
 #include "limits.h"
+#include "native_path.h"
 
 namespace vorlux {
 namespace {
@@ -47,7 +47,7 @@ void MappedFile::close() {
 Status MappedFile::open(const QString& path) {
   close();
   if (path.isEmpty()) return Status::FileNotFound;
-  const QByteArray name = QFile::encodeName(path);
+  const QByteArray name = nativePath(path);
   struct stat st {};
   if (::stat(name.constData(), &st) != 0) return Status::FileNotFound;
   if (!S_ISREG(st.st_mode)) return Status::NotAFile;

@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
 #include <vector>
+
+#include "native_path.h"
 
 namespace vorlux {
 namespace {
@@ -65,7 +66,13 @@ struct Target {
 
 Status checkTarget(const QString& requested, Target& out) {
   if (requested.isEmpty()) return Status::WriteFailed;
-  out.path = followLinks(QFile::encodeName(requested));
+  const QByteArray name = nativePath(requested);
+  // What the name finally leads to comes first: a device or pipe (say
+  // /dev/stdout, whose links end in /proc) is no regular file, whatever its
+  // folder allows.
+  struct stat reached {};
+  if (::stat(name.constData(), &reached) == 0 && !S_ISREG(reached.st_mode)) return Status::NotAFile;
+  out.path = followLinks(name);
   if (out.path.isEmpty()) return Status::WriteFailed;
   out.folder = folderOf(out.path);
 
