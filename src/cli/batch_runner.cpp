@@ -14,6 +14,7 @@
 #include "cli/outcome_text.h"
 #include "cli/output_folder.h"
 #include "cli/status_text.h"
+#include "cli/termination.h"
 #include "imaging/mapped_file.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/quality_metrics.h"
@@ -62,7 +63,8 @@ FileReport convert(const BatchItem& item, const ConversionSettings& settings) {
         QStringLiteral("cannot make the folder of \"%1\": %2").arg(item.output, reason);
     return report;
   }
-  if (Status s = writeFileAtomically(converted.bytes, item.output); s != Status::Ok) {
+  if (Status s = writeFileAtomically(converted.bytes, item.output, &outputTemporaries());
+      s != Status::Ok) {
     report.problem = QStringLiteral("cannot write \"%1\": %2").arg(item.output, describe(s));
     return report;
   }

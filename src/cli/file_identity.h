@@ -16,4 +16,8 @@ struct FileIdentity {
 // nullopt when nothing exists at `path`.
 std::optional<FileIdentity> identityOf(const QString& path);
 
+// Whether two paths name one file: by identity where either exists, else by
+// the folder's identity and the name, else by the cleaned absolute paths.
+bool nameSameFile(const QString& a, const QString& b);
+
 }  // namespace vorlux::cli

@@ -9,6 +9,7 @@
 #include "cli/options.h"
 #include "cli/single_file.h"
 #include "cli/status_text.h"
+#include "cli/termination.h"
 #include "imaging/allocator_tuning.h"
 #include "imaging/native_path.h"
 
@@ -16,6 +17,7 @@ using namespace vorlux::cli;
 
 int main(int argc, char** argv) {
   vorlux::tuneAllocator();
+  removeTemporariesOnTermination();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("vorlux-cli");
   // Straight from argv: Qt's own decoding loses the bytes of file names that

@@ -7,6 +7,7 @@
 #include "cli/lossless_conversion.h"
 #include "cli/outcome_text.h"
 #include "cli/status_text.h"
+#include "cli/termination.h"
 #include "imaging/bmp_file.h"
 #include "imaging/mapped_file.h"
 #include "imaging/picture_decoder.h"
@@ -68,12 +69,21 @@ int runInfo(const Options& options) {
 
 int runSingleFile(const Options& options) {
   const QString& input = options.inputs.first();
-  for (const QString& output : {options.output, options.bmpOutput, options.previewBmpOutput}) {
+  const QString outputs[] = {options.output, options.bmpOutput, options.previewBmpOutput};
+  for (const QString& output : outputs) {
     if (!output.isEmpty() && isInput(output, input)) {
       printError(QStringLiteral("\"%1\" is the input; it is never overwritten").arg(output));
       return kExitFailed;
     }
   }
+  // One file cannot take two outputs: the later would silently replace the first.
+  for (size_t i = 0; i < std::size(outputs); ++i)
+    for (size_t j = i + 1; j < std::size(outputs); ++j)
+      if (!outputs[i].isEmpty() && !outputs[j].isEmpty() && nameSameFile(outputs[i], outputs[j])) {
+        printError(QStringLiteral("\"%1\" and \"%2\" name the same file; give each output its own")
+                       .arg(outputs[i], outputs[j]));
+        return kExitFailed;
+      }
   MappedFile source;
   if (!openOrReport(input, source)) return kExitFailed;
   if (options.conversion.lossless) return runLossless(options, source);
@@ -84,7 +94,8 @@ int runSingleFile(const Options& options) {
   }
 
   if (!options.bmpOutput.isEmpty()) {
-    if (Status s = writeBmpFile(picture.bitmap, options.bmpOutput); s != Status::Ok) {
+    if (Status s = writeBmpFile(picture.bitmap, options.bmpOutput, &outputTemporaries());
+        s != Status::Ok) {
       printError(QStringLiteral("cannot write \"%1\": %2").arg(options.bmpOutput, describe(s)));
       return kExitFailed;
     }
@@ -111,13 +122,15 @@ int runSingleFile(const Options& options) {
     }
   }
   if (!options.output.isEmpty()) {
-    if (Status s = writeFileAtomically(converted.bytes, options.output); s != Status::Ok) {
+    if (Status s = writeFileAtomically(converted.bytes, options.output, &outputTemporaries());
+        s != Status::Ok) {
       printError(QStringLiteral("cannot save \"%1\": %2").arg(options.output, describe(s)));
       return kExitFailed;
     }
   }
   if (!options.previewBmpOutput.isEmpty()) {
-    if (Status s = writeBmpFile(preview, options.previewBmpOutput); s != Status::Ok) {
+    if (Status s = writeBmpFile(preview, options.previewBmpOutput, &outputTemporaries());
+        s != Status::Ok) {
       printError(
           QStringLiteral("cannot write \"%1\": %2").arg(options.previewBmpOutput, describe(s)));
       return kExitFailed;

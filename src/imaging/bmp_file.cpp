@@ -36,11 +36,11 @@ std::array<uint8_t, Bitmap::kFileHeaderBytes> bmpFileHeader(const Bitmap& bitmap
   return header;
 }
 
-Status writeBmpFile(const Bitmap& bitmap, const QString& path) {
+Status writeBmpFile(const Bitmap& bitmap, const QString& path, TemporaryFiles* temporaries) {
   if (bitmap.isNull()) return Status::NoPicture;
   const auto header = bmpFileHeader(bitmap);
   const std::span<const uint8_t> rows(bitmap.pixels(), size_t(bitmap.stride() * bitmap.height()));
-  return writeFileAtomically({std::span<const uint8_t>(header), rows}, path);
+  return writeFileAtomically({std::span<const uint8_t>(header), rows}, path, temporaries);
 }
 
 }  // namespace vorlux

@@ -5,6 +5,7 @@
 
 #include "bitmap.h"
 #include "status.h"
+#include "temporary_files.h"
 
 namespace vorlux {
 
@@ -13,7 +14,9 @@ namespace vorlux {
 std::array<uint8_t, Bitmap::kFileHeaderBytes> bmpFileHeader(const Bitmap& bitmap);
 
 // Writes the bitmap as a BMP file of bitmap.byteSize() bytes, atomically.
-// NoPicture for a null bitmap, WriteFailed on any I/O error.
-Status writeBmpFile(const Bitmap& bitmap, const QString& path);
+// NoPicture for a null bitmap, WriteFailed on any I/O error. `temporaries`
+// as for writeFileAtomically.
+Status writeBmpFile(const Bitmap& bitmap, const QString& path,
+                    TemporaryFiles* temporaries = nullptr);
 
 }  // namespace vorlux

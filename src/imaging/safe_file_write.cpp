@@ -93,11 +93,14 @@ Status checkTarget(const QString& requested, Target& out) {
 
 // A new file beside the target, private until it is complete; the name is
 // short and fixed in length, as the target's own may be at the length limit.
-int createTemporary(const QByteArray& folder, QByteArray& name, mode_t mode) {
+int createTemporary(const QByteArray& folder, QByteArray& name, mode_t mode,
+                    TemporaryFiles* temporaries) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     name = folder + "/.vorlux-" + QByteArray::number(QRandomGenerator::global()->generate(), 16) +
            ".tmp";
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = temporaries
+                       ? temporaries->create(name, mode)
+                       : ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -122,28 +125,31 @@ bool syncFolder(const QByteArray& folder) {
 
 }  // namespace
 
-Status writeFileAtomically(std::span<const uint8_t> bytes, const QString& path) {
-  return writeFileAtomically({bytes}, path);
+Status writeFileAtomically(std::span<const uint8_t> bytes, const QString& path,
+                           TemporaryFiles* temporaries) {
+  return writeFileAtomically({bytes}, path, temporaries);
 }
 
 Status writeFileAtomically(std::initializer_list<std::span<const uint8_t>> pieces,
-                           const QString& path) {
+                           const QString& path, TemporaryFiles* temporaries) {
   Target target;
   if (Status s = checkTarget(path, target); s != Status::Ok) return s;
 
   QByteArray temporary;
   // A new file gets what the umask allows, as any new file would.
-  const int fd = createTemporary(target.folder, temporary, target.exists ? 0600 : 0666);
-  if (fd < 0) return Status::WriteFailed;
+  const int fd =
+      createTemporary(target.folder, temporary, target.exists ? 0600 : 0666, temporaries);
+  if (fd < 0) return errno == ECANCELED ? Status::Cancelled : Status::WriteFailed;
 
   bool written = !target.exists || inheritOwnerAndMode(fd, target.st);
   for (std::span<const uint8_t> piece : pieces) written = written && writeAll(fd, piece);
   written = written && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.constData(), target.path.constData()) != 0) {
-    ::unlink(temporary.constData());
-    return Status::WriteFailed;
-  }
+  const bool renamed =
+      written && closed && ::rename(temporary.constData(), target.path.constData()) == 0;
+  if (!renamed) ::unlink(temporary.constData());
+  if (temporaries) temporaries->forget(temporary);
+  if (!renamed) return Status::WriteFailed;
   return syncFolder(target.folder) ? Status::Ok : Status::WriteFailed;
 }
 

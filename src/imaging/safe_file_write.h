@@ -5,6 +5,7 @@
 #include <span>
 
 #include "status.h"
+#include "temporary_files.h"
 
 namespace vorlux {
 
@@ -14,10 +15,13 @@ namespace vorlux {
 // symbolic link stays a link and the file it names gets the bytes.
 // Refused before anything is written: FolderNotFound, ReadOnly (the file or
 // its folder has no write permission, whoever we are), NotAFile (a folder,
-// pipe or device at `path`). WriteFailed on any other error.
-Status writeFileAtomically(std::span<const uint8_t> bytes, const QString& path);
+// pipe or device at `path`). WriteFailed on any other error. With
+// `temporaries`, the temporary file is recorded there while it exists
+// (Cancelled once they are closed).
+Status writeFileAtomically(std::span<const uint8_t> bytes, const QString& path,
+                           TemporaryFiles* temporaries = nullptr);
 // The same for a file made of several pieces, written one after the other.
 Status writeFileAtomically(std::initializer_list<std::span<const uint8_t>> pieces,
-                           const QString& path);
+                           const QString& path, TemporaryFiles* temporaries = nullptr);
 
 }  // namespace vorlux
