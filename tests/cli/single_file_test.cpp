@@ -261,6 +261,30 @@ TEST_F(CliTest, TheInputIsNeverTheOutput) {
   EXPECT_EQ(readFile(input), before);
 }
 
+// Two outputs on one file: the later would silently replace the earlier.
+TEST_F(CliTest, TwoOutputsNamingOneFileAreRefused) {
+  const std::vector<uint8_t> kept = {'B', 'M', 1, 2};
+  ASSERT_TRUE(writeFile(path("stará.bmp"), kept));
+  ASSERT_TRUE(QFile::link(path("stará.bmp"), path("odkaz.bmp")));
+  ASSERT_TRUE(QDir().mkpath(path("podsložka")));
+  const struct {
+    QString first, second;
+  } cases[] = {
+      {path("nový.jpg"), path("nový.jpg")},
+      {path("nový.jpg"), path("podsložka/../nový.jpg")},
+      {path("stará.bmp"), path("odkaz.bmp")},
+  };
+  for (const auto& c : cases) {
+    for (const char* second : {"--bmp", "--preview-bmp"}) {
+      const CliRun run = runCli({input, "-o", c.first, second, c.second});
+      EXPECT_EQ(run.exitCode, 1) << c.second.toStdString();
+      EXPECT_TRUE(run.err.contains("name the same file")) << run.err.toStdString();
+      EXPECT_FALSE(QFile::exists(path("nový.jpg")));
+      EXPECT_EQ(readFile(path("stará.bmp")), kept);
+    }
+  }
+}
+
 TEST_F(CliTest, HelpListsTheOptionsAndSucceeds) {
   const CliRun run = runCli({"--help"});
   EXPECT_EQ(run.exitCode, 0);

@@ -346,6 +346,8 @@ TEST_F(SaveTarget, CommandLineSaysWhyAndEndsWithOne) {
       {{"--info", at("roura.jpg")}, "no regular file"},
       {{at("zdroj.jpg"), "-o", at("chráněný.jpg")}, "read-only"},
       {{at("zdroj.jpg"), "-o", at("není/x.jpg")}, "folder does not exist"},
+      // Its links end in /proc/self/fd, a folder nobody may write to.
+      {{at("zdroj.jpg"), "-o", "/dev/stdout"}, "no regular file"},
   };
   for (const auto& c : cases) {
     const CliRun run = runCli(c.arguments);
