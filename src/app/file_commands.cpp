@@ -9,13 +9,14 @@
 #include "app/texts.h"
 #include "app/user_dialogs.h"
 #include "app/workspace.h"
+#include "imaging/native_path.h"
 
 namespace {
 
 // The title followed by the path, shown as it is: "[*]" in a file name is
 // not the window's modified marker.
 QString captionFor(const QString& path) {
-  QString shown = path;
+  QString shown = vorlux::displayPath(path);
   shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
   return AppText::windowTitle() + shown;
 }

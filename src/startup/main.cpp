@@ -1,10 +1,10 @@
-#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QTranslator>
 
 #include "imaging/allocator_tuning.h"
+#include "imaging/native_path.h"
 #include "startup/startup_sequence.h"
 #include "windows/guarded_application.h"
 #include "windows/qt_user_dialogs.h"
@@ -30,8 +30,9 @@ int main(int argc, char** argv) {
   }
   environment.showModal = [](StartupWindow& window) { window.exec(); };
   // "vorlux FILE": the file opens after the start-up window, as File, Open would open it.
-  const QStringList arguments = QCoreApplication::arguments();
-  if (arguments.size() > 1) environment.fileToOpen = QFileInfo(arguments.at(1)).absoluteFilePath();
+  // Its name straight from argv (the application has taken its own options
+  // out): Qt's decoding would lose the bytes of a name that is not UTF-8.
+  if (argc > 1) environment.fileToOpen = vorlux::absolutePath(vorlux::pathFromNative(argv[1]));
 
   QtUserDialogs dialogs;
   std::unique_ptr<MainWindow> mainWindow = runStartup(dialogs, environment);

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -20,6 +21,7 @@
 
 #include "imaging/jpeg_encoder.h"
 #include "imaging/mapped_file.h"
+#include "imaging/native_path.h"
 #include "imaging/picture_file.h"
 #include "imaging/safe_file_write.h"
 #include "jpeg_fixtures.h"
@@ -40,6 +42,56 @@ struct stat statOf(const QString& path) {
 }
 
 mode_t modeOf(const QString& path) { return statOf(path).st_mode & 07777; }
+
+// ---- names as bytes ----
+
+// Any byte string survives the trip through a QString path; valid UTF-8
+// reads as the text it spells.
+TEST(NativePath, EveryByteStringComesBackUnchanged) {
+  const struct {
+    QByteArray bytes;
+    QString text;  // as shown
+  } cases[] = {
+      {"léto v horách.jpg", QString::fromUtf8("léto v horách.jpg")},
+      {"p\xf8\xedklad.jpg", QString::fromUtf8("p\uFFFD\uFFFDklad.jpg")},
+      {"\xc3", QString::fromUtf8("\uFFFD")},                      // cut short
+      {"\xc0\xaf", QString::fromUtf8("\uFFFD\uFFFD")},            // overlong '/'
+      {"\xed\xb2\x80", QString::fromUtf8("\uFFFD\uFFFD\uFFFD")},  // a surrogate in UTF-8
+      {"\xf0\x90\x80\x80\x80", QString::fromUtf8("\U00010000\uFFFD")},
+      {"\xf4\x90\x80\x80", QString::fromUtf8("\uFFFD\uFFFD\uFFFD\uFFFD")},  // beyond U+10FFFF
+  };
+  for (const auto& c : cases) {
+    const QString path = pathFromNative(c.bytes.toStdString());
+    EXPECT_EQ(nativePath(path), c.bytes) << c.bytes.toHex().toStdString();
+    EXPECT_EQ(displayPath(path), c.text) << c.bytes.toHex().toStdString();
+  }
+}
+
+// The window opens and saves through these: a Latin-2 name is read and
+// written under its own bytes.
+TEST(NativePath, ALatin2NameIsReadAndWritten) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QByteArray folder = QFile::encodeName(tmp.path());
+  const QByteArray source = folder + "/p\xf8\xedklad.jpg";
+  std::vector<uint8_t> jpeg;
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(24, 16), JpegSettings{}, jpeg), Status::Ok);
+  std::FILE* file = std::fopen(source.constData(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(jpeg.data(), 1, jpeg.size(), file);
+  std::fclose(file);
+
+  LoadedPicture picture;
+  EXPECT_EQ(loadPictureFile(pathFromNative(source.toStdString()), picture), Status::Ok);
+  EXPECT_EQ(picture.bitmap.width(), 24);
+  const QByteArray target = folder + "/v\xfdsledek \xe8.jpg";
+  EXPECT_EQ(writeFileAtomically(kNew, pathFromNative(target.toStdString())), Status::Ok);
+  struct stat st {};
+  EXPECT_EQ(::stat(target.constData(), &st), 0);
+  EXPECT_EQ(st.st_size, off_t(kNew.size()));
+  ::unlink(source.constData());
+  ::unlink(target.constData());
+}
 
 // ---- save targets ----
 
