@@ -32,7 +32,8 @@ QList<QCommandLineOption> optionTable() {
        "each picture's line with --out-dir."},
       {"out-dir",
        "Write one JPEG per input picture into <dir>, named after it; an input folder gives "
-       "the pictures in it.",
+       "the pictures in it. A picture found where this run writes another's JPEG is taken for "
+       "an earlier output and skipped, named in the summary.",
        "dir"},
       {{"r", "recursive"},
        "Also take the pictures in the subfolders of input folders, mirrored under --out-dir."},
