@@ -1,7 +1,9 @@
 #include "cli/lossless_conversion.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -9,6 +11,7 @@
 #include "cli/status_text.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_lossless.h"
+#include "imaging/native_path.h"
 
 namespace vorlux::cli {
 namespace {
@@ -73,17 +76,30 @@ ConvertedPicture convertLosslessly(std::span<const uint8_t> source,
 }
 
 bool looksLikeJpeg(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return true;
-  const QByteArray start = file.read(3);
-  return start.size() < 3 || start == QByteArray("\xFF\xD8\xFF", 3);
+  // Non-blocking: a pipe with a picture's name must not hold the walk up.
+  const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct stat st {};
+  unsigned char start[3] = {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const ssize_t n = regular ? ::read(fd, start, sizeof start) : 0;
+  ::close(fd);
+  return !regular || n < 3 || (start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF);
 }
 
 QString keepJpegInputsOnly(BatchPlan& plan, const QStringList& namedInputs) {
-  for (const QString& input : namedInputs)
-    if (!QFileInfo(input).isDir() && !looksLikeJpeg(input))
+  for (const QString& input : namedInputs) {
+    struct stat st {};
+    const bool folder = ::stat(nativePath(input).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!folder && !looksLikeJpeg(input))
       return QStringLiteral("--lossless takes JPEG files only; \"%1\" is not one").arg(input);
-  std::erase_if(plan.items, [](const BatchItem& item) { return !looksLikeJpeg(item.input); });
+  }
+  std::erase_if(plan.items, [&](const BatchItem& item) {
+    if (!item.problem.isEmpty() || looksLikeJpeg(item.input)) return false;
+    plan.skipped.push_back(
+        {item.input, QStringLiteral("no JPEG, and --lossless takes only those")});
+    return true;
+  });
   return {};
 }
 

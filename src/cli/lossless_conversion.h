@@ -16,8 +16,8 @@ namespace vorlux::cli {
 ConvertedPicture convertLosslessly(std::span<const uint8_t> source,
                                    const ConversionSettings& settings);
 
-// --lossless takes JPEG files only (by content). Drops from `plan` the other
-// pictures its folder walks found; a named input that is no JPEG is a usage
+// --lossless takes JPEG files only (by content). Moves the other pictures
+// its folder walks found to the plan's skipped ones; a named input that is no JPEG is a usage
 // error, returned as its message ("" when all is well).
 QString keepJpegInputsOnly(BatchPlan& plan, const QStringList& namedInputs);
 

@@ -57,6 +57,9 @@ TEST_F(LosslessTest, BatchKeepsPixelsAndOrientationAndTheSmallerBytes) {
   EXPECT_EQ(filesIn(out),
             QStringList({QString::fromUtf8("fotoaparát.jpg"), QString::fromUtf8("optimální.jpg")}))
       << "a folder's other pictures are left out";
+  EXPECT_TRUE(bare.out.contains("skipped:\n  " + inPath("obrázek.png") +
+                                ": no JPEG, and --lossless takes only those"))
+      << bare.out.toStdString();
   const std::vector<uint8_t> rewritten = readFile(outPath("fotoaparát.jpg"));
   EXPECT_LT(rewritten.size(), camera.size());
   EXPECT_TRUE(samePixels(storedPixels(rewritten), storedPixels(camera)));
