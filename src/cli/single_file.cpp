@@ -42,7 +42,8 @@ int runLossless(const Options& options, const MappedFile& source) {
     printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, converted.problem));
     return kExitFailed;
   }
-  if (Status s = writeFileAtomically(converted.bytes, options.output); s != Status::Ok) {
+  if (Status s = writeFileAtomically(converted.bytes, options.output, &outputTemporaries());
+      s != Status::Ok) {
     printError(QStringLiteral("cannot save \"%1\": %2").arg(options.output, describe(s)));
     return kExitFailed;
   }
