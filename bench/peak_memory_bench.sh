@@ -45,7 +45,7 @@ report() {
   printf '   %-58s %9d %7s\n' "$name" $((kb / 1024)) "$(calc "$kb / $budget_kb")"
   ((kb <= budget_kb)) || over+=("$*")
 }
-report "--info big.jpg (decode)" --info "$work/big.jpg"
+report "big.jpg --bmp (decode)" "$work/big.jpg" --bmp "$work/decoded.bmp"
 report "big.jpg -o (decode, encode)" "$work/big.jpg" -o "$work/out.jpg"
 report "big.jpg --width 7999 -o (decode, resample, encode)" "$work/big.jpg" --width 7999 \
   -o "$work/out.jpg"

@@ -55,16 +55,16 @@ int runLossless(const Options& options, const MappedFile& source) {
 
 int runInfo(const Options& options) {
   const QString& input = options.inputs.first();
-  LoadedPicture picture;
-  if (Status s = loadPictureFile(input, picture); s != Status::Ok) {
-    printError(QStringLiteral("cannot open \"%1\": %2").arg(input, describe(s)));
+  const PictureInfo info = readPictureFileInfo(input);
+  if (info.status != Status::Ok) {
+    printError(QStringLiteral("cannot open \"%1\": %2").arg(input, describe(info.status)));
     return kExitFailed;
   }
   printLine(QStringLiteral("%1 %2 %3 %4")
-                .arg(picture.bitmap.width())
-                .arg(picture.bitmap.height())
-                .arg(picture.fileBitsPerPixel)
-                .arg(picture.bitmap.byteSize()));
+                .arg(info.width)
+                .arg(info.height)
+                .arg(info.sourceBitsPerPixel)
+                .arg(Bitmap::byteSizeFor(info.width, info.height)));
   return kExitOk;
 }
 

@@ -32,6 +32,8 @@ QString describe(Status status) {
       return QStringLiteral("the output folder does not exist");
     case Status::Cancelled:
       return QStringLiteral("stopped before the end");
+    case Status::TooManyScans:
+      return QStringLiteral("the progressive picture has more scans than its file size allows");
   }
   return QStringLiteral("unknown error");
 }

@@ -6,6 +6,7 @@
 
 #include "huge_pages.h"
 #include "limits.h"
+#include "memory_budget.h"
 
 namespace vorlux {
 
@@ -52,6 +53,7 @@ Status Bitmap::reshape(int width, int height) {
   if (pixels_ == nullptr || bytes_ != bytes) {
     // Free first, so the allocator can hand the same (already touched) memory back.
     reset();
+    if (!fitsMemoryBudget(int64_t(bytes))) return Status::OutOfMemory;
     pixels_ = allocateLarge(bytes);
     if (pixels_ == nullptr) return Status::OutOfMemory;
     bytes_ = bytes;

@@ -9,7 +9,9 @@ namespace {
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-  if (err->pub.msg_code == JERR_OUT_OF_MEMORY) err->outOfMemory = true;
+  // Over max_memory_to_use, libjpeg asks for a backing store it has not.
+  if (err->pub.msg_code == JERR_OUT_OF_MEMORY || err->pub.msg_code == JERR_NO_BACKING_STORE)
+    err->outOfMemory = true;
   std::longjmp(err->jump, 1);
 }
 

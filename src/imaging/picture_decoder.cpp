@@ -97,4 +97,12 @@ DecodedPicture decodePicture(std::span<const uint8_t> data) {
   return refusedPicture(Status::UnknownFormat);
 }
 
+PictureInfo readPictureInfo(std::span<const uint8_t> data) {
+  if (int64_t(data.size()) > kMaxFileBytes) return {Status::TooLarge};
+  if (detectFormat(data) == PictureFormat::Jpeg) return readJpegInfo(data);
+  const DecodedPicture picture = decodePicture(data);
+  if (picture.status != Status::Ok) return {picture.status};
+  return {Status::Ok, picture.bitmap.width(), picture.bitmap.height(), picture.sourceBitsPerPixel};
+}
+
 }  // namespace vorlux

@@ -26,6 +26,17 @@ struct DecodedPicture {
 // (checked before the bitmap is allocated).
 DecodedPicture decodePicture(std::span<const uint8_t> data);
 
+struct PictureInfo {
+  Status status = Status::Ok;
+  int width = 0, height = 0;   // as the decoded picture will be (turned upright)
+  int sourceBitsPerPixel = 0;  // as DecodedPicture's
+};
+
+// What decodePicture would give, without the pixels: a JPEG's header is read
+// and checked as the decoder checks it (limits, scans, memory) and nothing
+// is decoded; the other formats are decoded.
+PictureInfo readPictureInfo(std::span<const uint8_t> data);
+
 // JPEG straight into an existing bitmap, reshaped when its size differs: the
 // preview path, which must not allocate a fresh picture per refresh.
 Status decodeJpegInto(std::span<const uint8_t> data, Bitmap& bitmap,

@@ -34,4 +34,15 @@ Status loadPictureFile(const QString& path, LoadedPicture& out, bool keepJpegCoe
   return s;
 }
 
+PictureInfo readPictureFileInfo(const QString& path) {
+  PictureInfo info;
+  info.status = refuseOutOfMemory([&] {
+    MappedFile file;
+    if (Status s = file.open(path); s != Status::Ok) return s;
+    info = readPictureInfo(file.bytes());
+    return info.status;
+  });
+  return info;
+}
+
 }  // namespace vorlux

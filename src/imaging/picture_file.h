@@ -5,6 +5,7 @@
 #include "bitmap.h"
 #include "colour_profile.h"
 #include "jpeg_coefficients.h"
+#include "picture_decoder.h"
 #include "status.h"
 
 namespace vorlux {
@@ -24,5 +25,9 @@ struct LoadedPicture {
 // With `keepJpegCoefficients`, a JPEG's coefficients come along where an
 // encode can start from them (readJpegCoefficients, any sampling).
 Status loadPictureFile(const QString& path, LoadedPicture& out, bool keepJpegCoefficients = false);
+
+// The size and depth of the picture file at `path` without decoding it where
+// the format allows (readPictureInfo); the refusals of loadPictureFile.
+PictureInfo readPictureFileInfo(const QString& path);
 
 }  // namespace vorlux

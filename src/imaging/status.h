@@ -20,6 +20,7 @@ enum class Status : int16_t {
   ReadOnly = 12,        // the target file or its folder may not be written
   FolderNotFound = 13,  // the target's folder does not exist
   Cancelled = 14,       // stopped on request before the end
+  TooManyScans = 15,    // a progressive file with more scans than its size allows
 };
 
 }  // namespace vorlux

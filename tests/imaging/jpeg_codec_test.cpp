@@ -182,24 +182,121 @@ TEST(Decoder, ExifOrientationStandsThePictureUpright) {
   }
 }
 
-TEST(Decoder, ProgressiveFileWithEndlessScansIsRefused) {
-  // Each scan is another pass over the whole picture: repeating the last one
-  // over a thousand times is how a small file keeps a decoder busy for hours.
+// A grey JPEG written byte by byte: one quantisation table, a frame of the
+// given size, one-code Huffman tables (DC difference 0, end of block) and
+// `scans` scans, each followed by `codedBytes` zero bytes of coded data.
+std::vector<uint8_t> handMadeJpeg(int width, int height, uint8_t frameMarker, int scans,
+                                  int codedBytes) {
+  std::vector<uint8_t> f = {0xFF, 0xD8};
+  auto segment = [&](uint8_t marker, std::vector<uint8_t> body) {
+    const size_t length = body.size() + 2;
+    f.insert(f.end(), {0xFF, marker, uint8_t(length >> 8), uint8_t(length)});
+    f.insert(f.end(), body.begin(), body.end());
+  };
+  std::vector<uint8_t> table(65, 1);
+  table[0] = 0;
+  segment(0xDB, table);
+  segment(frameMarker, {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
+                        uint8_t(width), 1, 1, 0x11, 0});
+  for (int tableClass : {0x00, 0x10}) {
+    std::vector<uint8_t> codes(18, 0);
+    codes[0] = uint8_t(tableClass), codes[1] = 1;  // one code of one bit, for symbol 0
+    segment(0xC4, codes);
+  }
+  const bool progressive = frameMarker == 0xC2;
+  for (int i = 0; i < scans; ++i) {
+    // The first scan codes the DC levels, the others the AC ones over again.
+    if (i == 0)
+      segment(0xDA, {1, 1, 0x00, 0, uint8_t(progressive ? 0 : 63), 0});
+    else
+      segment(0xDA, {1, 1, 0x00, 1, 63, 0});
+    f.insert(f.end(), size_t(codedBytes), 0);
+  }
+  f.insert(f.end(), {0xFF, 0xD9});
+  return f;
+}
+
+// A real progressive file whose last scan comes again `repeats` times.
+std::vector<uint8_t> withLastScanRepeated(int repeats) {
   const std::vector<uint8_t> progressive =
       libjpegEncode(smoothBitmap(32, 32), {.progressive = true});
   size_t lastScan = 0;
   for (size_t i = 0; i + 1 < progressive.size(); ++i)
     if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA) lastScan = i;
-  ASSERT_GT(lastScan, 0u);
+  EXPECT_GT(lastScan, 0u);
   const std::vector<uint8_t> scan(progressive.begin() + lastScan, progressive.end() - 2);
-  std::vector<uint8_t> fewScans(progressive.begin(), progressive.end() - 2);
-  std::vector<uint8_t> bomb = fewScans;
-  for (int i = 0; i < 10; ++i) fewScans.insert(fewScans.end(), scan.begin(), scan.end());
-  for (int i = 0; i < 1100; ++i) bomb.insert(bomb.end(), scan.begin(), scan.end());
-  for (auto* data : {&fewScans, &bomb}) data->insert(data->end(), {0xFF, 0xD9});
+  std::vector<uint8_t> out(progressive.begin(), progressive.end() - 2);
+  for (int i = 0; i < repeats; ++i) out.insert(out.end(), scan.begin(), scan.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
 
-  EXPECT_EQ(decodeJpeg(fewScans).status, Status::Ok);
-  EXPECT_EQ(decodeJpeg(bomb).status, Status::Damaged);
+// Each scan is another pass over every block, and a header may claim a huge
+// picture that a few bytes never fill: such files are refused from their
+// markers, before libjpeg allocates the picture's coefficients.
+TEST(Decoder, HostileHeadersAreRefusedBeforeTheWork) {
+  constexpr uint8_t kBaseline = 0xC0, kProgressive = 0xC2;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    Status expected;
+  } cases[] = {
+      {"16000 x 16000, 999 scans of 16 bytes", handMadeJpeg(16000, 16000, kProgressive, 999, 16),
+       Status::TooManyScans},
+      {"16000 x 16000, 5000 scans of 16 bytes", handMadeJpeg(16000, 16000, kProgressive, 5000, 16),
+       Status::TooManyScans},
+      {"16000 x 16000, one scan without data", handMadeJpeg(16000, 16000, kProgressive, 1, 0),
+       Status::Damaged},
+      {"baseline 16000 x 16000, one scan without data", handMadeJpeg(16000, 16000, kBaseline, 1, 0),
+       Status::Damaged},
+      {"16000 x 16000, ten scans of 1 KB", handMadeJpeg(16000, 16000, kProgressive, 10, 1024),
+       Status::Damaged},
+      {"a small picture's last scan 1100 times over", withLastScanRepeated(1100),
+       Status::TooManyScans},
+      {"a small picture's last scan 10 times over", withLastScanRepeated(10), Status::Ok},
+      {"64 x 64, 60 scans with a bit per block", handMadeJpeg(64, 64, kProgressive, 60, 8),
+       Status::Ok},
+  };
+  for (const auto& c : cases) {
+    const DecodedPicture picture = decodeJpeg(c.file);
+    EXPECT_EQ(picture.status, c.expected) << c.what;
+    EXPECT_EQ(picture.bitmap.isNull(), c.expected != Status::Ok) << c.what;
+    const PictureInfo info = readPictureInfo(c.file);
+    EXPECT_EQ(info.status, c.expected) << c.what;
+    if (c.expected == Status::Ok) {
+      EXPECT_EQ(info.width, picture.bitmap.width()) << c.what;
+      EXPECT_EQ(info.height, picture.bitmap.height()) << c.what;
+    }
+  }
+}
+
+TEST(Decoder, InfoReadsTheHeaderOnly) {
+  const std::vector<uint8_t> whole = libjpegEncode(smoothBitmap(300, 200), {});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int width, height, bitsPerPixel;
+  } cases[] = {
+      {"whole", whole, 300, 200, 24},
+      {"turned by Exif", withExifOrientation(whole, 6), 200, 300, 24},
+      {"grey", encoded(smoothBitmap(30, 20), {.grayscale = true}), 30, 20, 8},
+      {"CMYK", cmykJpeg(17, 9, 10, 20, 30, 40), 17, 9, 32},
+  };
+  for (const Case& c : cases) {
+    const PictureInfo info = readPictureInfo(c.file);
+    ASSERT_EQ(info.status, Status::Ok) << c.what;
+    EXPECT_EQ(info.width, c.width) << c.what;
+    EXPECT_EQ(info.height, c.height) << c.what;
+    EXPECT_EQ(info.sourceBitsPerPixel, c.bitsPerPixel) << c.what;
+    const DecodedPicture picture = decodePicture(c.file);
+    EXPECT_EQ(picture.sourceBitsPerPixel, c.bitsPerPixel) << c.what;
+    EXPECT_EQ(picture.bitmap.width(), c.width) << c.what;
+  }
+  // Data cut short in the middle of the scan: the decoder refuses it, the
+  // header alone still answers.
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2));
+  EXPECT_EQ(decodeJpeg(cut).status, Status::Damaged);
+  EXPECT_EQ(readPictureInfo(cut).status, Status::Ok);
 }
 
 TEST(Decoder, SizesBeyondTheLimitsAreRefusedFromTheHeader) {

@@ -1,13 +1,14 @@
 #pragma once
-#include "imaging/picture_decoder.h"
-
 #include <span>
+
+#include "imaging/picture_decoder.h"
 
 // One decoder per file format, each refusing what it cannot read with a
 // status. decodePicture picks one by content.
 namespace vorlux {
 
 DecodedPicture decodeJpeg(std::span<const uint8_t> data);  // libjpeg-turbo
+PictureInfo readJpegInfo(std::span<const uint8_t> data);   // the header only
 DecodedPicture decodeBmp(std::span<const uint8_t> data);
 DecodedPicture decodePng(std::span<const uint8_t> data);
 DecodedPicture decodeTiff(std::span<const uint8_t> data);  // libtiff, first page

@@ -8,21 +8,27 @@
 
 #include "imaging/colour_profile.h"
 #include "imaging/decoders/format_decoders.h"
+#include "imaging/decoders/jpeg_scans.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_error_manager.h"
 #include "imaging/limits.h"
+#include "imaging/memory_budget.h"
 
 namespace vorlux {
 namespace {
 
-// A progressive file may carry any number of scans, each a pass over the
-// whole picture; far more than any encoder writes means a decompression bomb.
-constexpr int kMaxScans = 1000;
+// Stops libjpeg once it reads more scans than the file's size allows: the
+// survey of the markers has refused such files already, so this only holds
+// when libjpeg sees scans the survey did not.
+struct ScanGuard {
+  jpeg_progress_mgr pub{};
+  int64_t limit = 0;
+};
 
 struct Decompressor {
   jpeg_decompress_struct cinfo{};
   JpegErrorManager err;
-  jpeg_progress_mgr progress{};
+  ScanGuard scanGuard;
   bool created = false;
   ~Decompressor() {
     if (created) jpeg_destroy_decompress(&cinfo);
@@ -31,7 +37,7 @@ struct Decompressor {
 
 void checkScans(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > kMaxScans) {
+  if (d->input_scan_number > reinterpret_cast<ScanGuard*>(d->progress)->limit) {
     reinterpret_cast<JpegErrorManager*>(cinfo->err)->tooManyScans = true;
     failJpeg(cinfo);
   }
@@ -44,8 +50,9 @@ bool openAndReadHeader(Decompressor* d, const uint8_t* data, size_t size, bool c
   if (setjmp(d->err.jump)) return false;
   jpeg_create_decompress(&d->cinfo);
   d->created = true;
-  d->progress.progress_monitor = checkScans;
-  d->cinfo.progress = &d->progress;
+  d->scanGuard.limit = scanLimit(int64_t(size));
+  d->scanGuard.pub.progress_monitor = checkScans;
+  d->cinfo.progress = &d->scanGuard.pub;
   jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);                     // Exif orientation
   if (colourProfile) jpeg_save_markers(&d->cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
@@ -96,7 +103,7 @@ bool readCmykRows(Decompressor* d, uint8_t* top, int64_t stride, uint8_t* cmyk) 
 
 Status failure(const Decompressor& d) {
   if (d.err.outOfMemory) return Status::OutOfMemory;
-  if (d.err.tooManyScans) return Status::Damaged;
+  if (d.err.tooManyScans) return Status::TooManyScans;
   return Status::Damaged;
 }
 
@@ -116,26 +123,44 @@ struct MallocedBytes {
   ~MallocedBytes() { std::free(data); }
 };
 
-Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerPixel,
-              ColourProfile* colourProfile) {
-  if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
-    return Status::UnknownFormat;
-  Decompressor d;
-  if (!openAndReadHeader(&d, data.data(), data.size(), colourProfile != nullptr)) return failure(d);
-  jpeg_decompress_struct& c = d.cinfo;
-  if (!withinLimits(c.image_width, c.image_height)) return Status::TooLarge;
-  if (colourProfile) {
-    MallocedBytes profile;
-    // A profile that does not fit together is dropped; the picture still loads.
-    if (readColourProfile(&d, &profile.data, &profile.size))
-      *colourProfile = makeColourProfile({profile.data, profile.size});
-  }
-
-  int bpp = 24;
+struct Frame {
+  int bitsPerPixel = 24;
   bool cmyk = false;
+  int orientation = 1;
+};
+
+// The coefficients libjpeg holds for the whole picture when it has several
+// scans to gather before the first row comes out.
+int64_t coefficientBytes(const jpeg_decompress_struct& c) {
+  if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&c))) return 0;
+  int64_t bytes = 0;
+  for (int i = 0; i < c.num_components; ++i) {
+    const jpeg_component_info& comp = c.comp_info[i];
+    const int64_t across = (int64_t(comp.width_in_blocks) + comp.h_samp_factor - 1) /
+                           comp.h_samp_factor * comp.h_samp_factor;
+    const int64_t down = (int64_t(comp.height_in_blocks) + comp.v_samp_factor - 1) /
+                         comp.v_samp_factor * comp.v_samp_factor;
+    bytes += across * down * int64_t(sizeof(JBLOCK));
+  }
+  return bytes;
+}
+
+int64_t blockCount(const jpeg_decompress_struct& c) {
+  int64_t blocks = 0;
+  for (int i = 0; i < c.num_components; ++i)
+    blocks += int64_t(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks;
+  return blocks;
+}
+
+// Everything that can be known before pixel memory is taken: the size
+// limits, the colour space, the scans the file carries and the memory the
+// decode needs. Sets the output colour space.
+Status checkFrame(Decompressor* d, std::span<const uint8_t> data, Frame& frame) {
+  jpeg_decompress_struct& c = d->cinfo;
+  if (!withinLimits(c.image_width, c.image_height)) return Status::TooLarge;
   switch (c.jpeg_color_space) {
     case JCS_GRAYSCALE:
-      bpp = 8;
+      frame.bitsPerPixel = 8;
       c.out_color_space = JCS_EXT_BGR;
       break;
     case JCS_YCbCr:
@@ -144,17 +169,58 @@ Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerP
       break;
     case JCS_CMYK:
     case JCS_YCCK:
-      bpp = 32, cmyk = true;
+      frame.bitsPerPixel = 32, frame.cmyk = true;
       c.out_color_space = JCS_CMYK;
       break;
     default:
       return Status::Unsupported;
   }
-  const int orientation = orientationOf(c);
+  frame.orientation = orientationOf(c);
+
+  const JpegScans scans = surveyJpegScans(data);
+  if (scans.count > d->scanGuard.limit) return Status::TooManyScans;
+  // Huffman coding spends at least a bit on each block's DC difference, and
+  // at least one on each scan: data short of that decodes as a grey picture
+  // of whatever size the header claims. Arithmetic coding may spend less.
+  if (!c.arith_code && (scans.anyWithoutData || scans.codedBytes * 8 < blockCount(c)))
+    return Status::Damaged;
+
+  const int64_t bitmapBytes = Bitmap::strideFor(int(c.image_width)) * c.image_height;
+  const int64_t rowPointers = int64_t(sizeof(JSAMPROW)) * c.image_height;
+  const int64_t needed =
+      bitmapBytes * (frame.orientation == 1 ? 1 : 2) + rowPointers + coefficientBytes(c);
+  const int64_t budget = pictureMemoryBudget();
+  if (needed > budget) return Status::OutOfMemory;
+  // libjpeg's own allocations stay within what the bitmaps leave.
+  c.mem->max_memory_to_use = long(budget - bitmapBytes);
+  return Status::Ok;
+}
+
+// Reads the header and checks the frame.
+Status openFrame(Decompressor* d, std::span<const uint8_t> data, bool colourProfile, Frame& frame) {
+  if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
+    return Status::UnknownFormat;
+  if (!openAndReadHeader(d, data.data(), data.size(), colourProfile)) return failure(*d);
+  return checkFrame(d, data, frame);
+}
+
+Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerPixel,
+              ColourProfile* colourProfile) {
+  Decompressor d;
+  Frame frame;
+  if (Status s = openFrame(&d, data, colourProfile != nullptr, frame); s != Status::Ok) return s;
+  jpeg_decompress_struct& c = d.cinfo;
+  if (colourProfile) {
+    MallocedBytes profile;
+    // A profile that does not fit together is dropped; the picture still loads.
+    if (readColourProfile(&d, &profile.data, &profile.size))
+      *colourProfile = makeColourProfile({profile.data, profile.size});
+  }
 
   // Turned pictures decode into a scratch bitmap first, then into place.
+  const bool cmyk = frame.cmyk;
   Bitmap scratch;
-  Bitmap& target = orientation == 1 ? bitmap : scratch;
+  Bitmap& target = frame.orientation == 1 ? bitmap : scratch;
   if (Status s = target.reshape(int(c.image_width), int(c.image_height)); s != Status::Ok) return s;
   std::vector<uint8_t> cmykRow(cmyk ? size_t(c.image_width) * 4 : 0);
   // Every row at once: libjpeg then hands out as many rows per call as it can.
@@ -171,10 +237,10 @@ Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerP
   // The trailing markers are not read: every pixel is in, and a missing EOI
   // after complete data is no reason to refuse the picture.
 
-  if (orientation != 1) {
-    if (Status s = applyOrientation(scratch, orientation, bitmap); s != Status::Ok) return s;
+  if (frame.orientation != 1) {
+    if (Status s = applyOrientation(scratch, frame.orientation, bitmap); s != Status::Ok) return s;
   }
-  if (sourceBitsPerPixel) *sourceBitsPerPixel = bpp;
+  if (sourceBitsPerPixel) *sourceBitsPerPixel = frame.bitsPerPixel;
   return Status::Ok;
 }
 
@@ -201,6 +267,19 @@ DecodedPicture decodeJpeg(std::span<const uint8_t> data) {
     picture.colourProfile.reset();
   }
   return picture;
+}
+
+PictureInfo readJpegInfo(std::span<const uint8_t> data) {
+  PictureInfo info;
+  Decompressor d;
+  Frame frame;
+  info.status = openFrame(&d, data, false, frame);
+  if (info.status != Status::Ok) return info;
+  const bool turned = frame.orientation >= 5;
+  info.width = int(turned ? d.cinfo.image_height : d.cinfo.image_width);
+  info.height = int(turned ? d.cinfo.image_width : d.cinfo.image_height);
+  info.sourceBitsPerPixel = frame.bitsPerPixel;
+  return info;
 }
 
 }  // namespace vorlux

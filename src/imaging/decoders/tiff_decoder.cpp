@@ -10,6 +10,7 @@
 #include "format_decoders.h"
 #include "imaging/colour_profile.h"
 #include "imaging/limits.h"
+#include "imaging/memory_budget.h"
 
 namespace vorlux {
 
@@ -140,6 +141,9 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
   if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &profileBytes, &profile) && profile)
     out.colourProfile = makeColourProfile({static_cast<const uint8_t*>(profile), profileBytes});
   if (!stripsInsideFile(tif.get(), data.size())) return refusedPicture(Status::Damaged);
+  const int64_t rasterBytes = int64_t(width) * height * 4;
+  if (!fitsMemoryBudget(rasterBytes + Bitmap::strideFor(int(width)) * height))
+    return refusedPicture(Status::OutOfMemory);
   // Left uninitialised: libtiff writes every pixel or fails.
   std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(width) * height]);
   if (!raster) return refusedPicture(Status::OutOfMemory);
