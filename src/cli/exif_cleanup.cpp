@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "imaging/exif_orientation.h"
+
 namespace vorlux::cli {
 namespace {
 
-constexpr uint16_t kOrientationTag = 0x0112;
 constexpr uint16_t kThumbnailOffsetTag = 0x0201;
 constexpr uint16_t kSubDirectoryTags[] = {0x8769, 0x8825, 0xA005};  // Exif, GPS, interoperability
 constexpr int kMaxDepth = 4;
@@ -37,10 +38,6 @@ class Tiff {
                          uint32_t(b_[at + 3]) << 24
                    : uint32_t(b_[at]) << 24 | uint32_t(b_[at + 1]) << 16 |
                          uint32_t(b_[at + 2]) << 8 | uint32_t(b_[at + 3]);
-  }
-  void put16(size_t at, uint16_t v) {
-    b_[at + (little_ ? 0 : 1)] = uint8_t(v & 0xFF);
-    b_[at + (little_ ? 1 : 0)] = uint8_t(v >> 8);
   }
   void put32(size_t at, uint32_t v) {
     for (size_t i = 0; i < 4; ++i) b_[at + (little_ ? i : 3 - i)] = uint8_t(v >> (8 * i));
@@ -124,8 +121,8 @@ std::optional<std::vector<uint8_t>> withoutThumbnail(std::span<const uint8_t> ti
   std::vector<Entry> entries;
   size_t nextAt = 0;
   if (!readDirectory(t, first, entries, nextAt)) return std::nullopt;
-  for (const Entry& e : entries)
-    if (upright && e.tag == kOrientationTag && e.type == 3 && e.count == 1) t.put16(e.at + 8, 1);
+  // Reset as the decoder reads it, so what it turned is not turned again.
+  if (upright) resetTiffOrientation(bytes);
 
   std::set<uint32_t> seen;
   uint64_t end = 8;

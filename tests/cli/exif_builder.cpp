@@ -64,7 +64,27 @@ ExifFixture buildExif(const ExifLayout& layout) {
   w.u16(42);
   w.u32(ifd0);
   w.u16(3);
-  w.entry(0x0112, 3, 1, uint32_t(layout.orientation));
+  const size_t elementBytes = layout.orientationType == 4 ? 4 : layout.orientationType == 3 ? 2 : 1;
+  const size_t orientationBytes = elementBytes * layout.orientationCount;
+  const size_t orientationEntry = w.size();
+  auto orientationValues = [&] {
+    for (uint32_t i = 0; i < layout.orientationCount; ++i)
+      if (elementBytes == 4)
+        w.u32(uint32_t(layout.orientation));
+      else if (elementBytes == 2)
+        w.u16(uint32_t(layout.orientation));
+      else
+        w.out.push_back(uint8_t(layout.orientation));
+  };
+  w.u16(0x0112);
+  w.u16(layout.orientationType);
+  w.u32(layout.orientationCount);
+  if (orientationBytes <= 4) {
+    orientationValues();
+    for (size_t i = orientationBytes; i < 4; ++i) w.out.push_back(0);
+  } else {
+    w.u32(0);  // set once the values have their place at the end
+  }
   w.entry(0x0132, 2, 20, date);
   w.entry(0x8769, 4, 1, exifIfd);
   w.u32(layout.thumbnail ? thumbIfdAt : 0);
@@ -82,6 +102,14 @@ ExifFixture buildExif(const ExifLayout& layout) {
   w.u32(0);
   w.bytes(f.originalDate.c_str(), 20);
   if (layout.thumbnail && !layout.thumbnailFirst) writeThumbnail();
+  if (orientationBytes > 4) {
+    const auto valuesAt = uint32_t(w.size());
+    orientationValues();
+    Writer offset(layout.bigEndian);
+    offset.u32(valuesAt);
+    std::copy(offset.out.begin(), offset.out.end(),
+              w.out.begin() + std::ptrdiff_t(orientationEntry + 8));
+  }
   f.tiff = std::move(w.out);
   return f;
 }

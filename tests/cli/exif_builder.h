@@ -9,6 +9,10 @@
 struct ExifLayout {
   bool bigEndian = false;
   int orientation = 6;
+  // How the orientation is stored: BYTE 1, SHORT 3 or LONG 4, each of the
+  // `orientationCount` values holding it; past four bytes they follow the rest.
+  uint16_t orientationType = 3;
+  uint32_t orientationCount = 1;
   bool thumbnail = true;
   bool thumbnailFirst = false;  // thumbnail directory and picture before the dates
 };

@@ -99,6 +99,43 @@ TEST(JpegMetadata, CarriesExifAndXmpOnlyAndPlacesThemAfterTheHeader) {
   EXPECT_EQ(decoded.bitmap.width(), 40);
 }
 
+// However the orientation is stored, the decoder turns the picture by it and
+// the carried Exif no longer asks for it: the new file is turned once.
+TEST(JpegMetadata, AnOrientationTheDecoderHonoursIsReset) {
+  std::vector<uint8_t> jpeg;
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(40, 30), JpegSettings{}, jpeg), Status::Ok);
+  const struct {
+    const char* what;
+    uint16_t type;
+    uint32_t count;
+  } cases[] = {
+      {"SHORT", 3, 1},         {"SHORT, count 2", 3, 2}, {"SHORT, count 3 (apart)", 3, 3},
+      {"LONG", 4, 1},          {"BYTE", 1, 1},           {"LONG, count 2 (apart)", 4, 2},
+      {"BYTE, count 4", 1, 4},
+  };
+  for (bool bigEndian : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (bigEndian ? ", MM" : ", II"));
+      const ExifFixture exif = buildExif({.bigEndian = bigEndian,
+                                          .orientation = 6,
+                                          .orientationType = c.type,
+                                          .orientationCount = c.count,
+                                          .thumbnail = false});
+      const std::vector<uint8_t> source = withApp1(jpeg, {exifPayload(exif.tiff)});
+      const DecodedPicture upright = decodePicture(source);
+      ASSERT_EQ(upright.status, Status::Ok);
+      EXPECT_EQ(upright.bitmap.width(), 30);  // turned
+      std::vector<uint8_t> recompressed;
+      ASSERT_EQ(encodeJpeg(upright.bitmap, JpegSettings{}, recompressed), Status::Ok);
+      const CarriedMetadata carried = readCarriedMetadata(source);
+      ASSERT_EQ(carried.segments.size(), 1u);
+      const DecodedPicture again = decodePicture(withMetadata(recompressed, carried));
+      ASSERT_EQ(again.status, Status::Ok);
+      EXPECT_EQ(again.bitmap.width(), 30);  // not turned a second time
+    }
+  }
+}
+
 TEST(JpegMetadata, NothingFromOtherFormatsOrBrokenSegments) {
   std::vector<uint8_t> jpeg;
   ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(16, 16), JpegSettings{}, jpeg), Status::Ok);
