@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "format_fixtures.h"
@@ -240,6 +241,25 @@ TEST_P(TiffVariant, DecodesPixelsAndDepth) {
   EXPECT_EQ(detectFormat(file), PictureFormat::Tiff);
 }
 
+// The same inks at 8 and at 16 bits (each 16-bit sample 257 times the 8-bit
+// one) give the same pixels, striped or tiled.
+TEST(TiffDecoder, SixteenBitCmykDecodesAsItsEightBitVersion) {
+  for (bool tiles : {false, true}) {
+    TestPicture expected;
+    const DecodedPicture eight = decodeTiff(
+        makeTiff({PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, tiles}, 37, 21, expected));
+    const DecodedPicture sixteen = decodeTiff(
+        makeTiff({PHOTOMETRIC_SEPARATED, 16, 4, COMPRESSION_LZW, tiles}, 37, 21, expected));
+    ASSERT_EQ(eight.status, Status::Ok) << tiles;
+    ASSERT_EQ(sixteen.status, Status::Ok) << tiles;
+    ASSERT_EQ(sixteen.bitmap.width(), 37);
+    ASSERT_EQ(sixteen.bitmap.height(), 21);
+    for (int y = 0; y < 21; ++y)
+      EXPECT_EQ(std::memcmp(eight.bitmap.row(y), sixteen.bitmap.row(y), 3 * 37), 0)
+          << "row " << y << (tiles ? ", tiled" : ", striped");
+  }
+}
+
 TiffOptions rgb(uint16_t compression) { return {PHOTOMETRIC_RGB, 8, 3, compression}; }
 TiffOptions tiled(TiffOptions o) {
   o.tiled = true;
@@ -263,7 +283,16 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"tiled", tiled(rgb(COMPRESSION_ADOBE_DEFLATE)), 0},
         TiffCase{"cmyk", {PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE}, 1},
         TiffCase{"rgba_unassociated", {PHOTOMETRIC_RGB, 8, 4, COMPRESSION_LZW, false, true}, 1},
-        TiffCase{"grey_alpha", {PHOTOMETRIC_MINISBLACK, 8, 2, COMPRESSION_NONE, false, true}, 1}),
+        TiffCase{"grey_alpha", {PHOTOMETRIC_MINISBLACK, 8, 2, COMPRESSION_NONE, false, true}, 1},
+        // libtiff's RGBA interface drops the alpha of 16-bit grey and refuses
+        // 16-bit CMYK; both are read sample by sample.
+        TiffCase{"grey_alpha16", {PHOTOMETRIC_MINISBLACK, 16, 2, COMPRESSION_LZW, false, true}, 1},
+        TiffCase{"grey_alpha16_tiled",
+                 {PHOTOMETRIC_MINISBLACK, 16, 2, COMPRESSION_ADOBE_DEFLATE, true, true},
+                 1},
+        TiffCase{"rgba16_unassociated", {PHOTOMETRIC_RGB, 16, 4, COMPRESSION_LZW, false, true}, 1},
+        TiffCase{"cmyk16", {PHOTOMETRIC_SEPARATED, 16, 4, COMPRESSION_LZW}, 1},
+        TiffCase{"cmyk16_tiled", {PHOTOMETRIC_SEPARATED, 16, 4, COMPRESSION_NONE, true}, 1}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -175,16 +175,17 @@ std::vector<uint8_t> makeTiff(const TiffOptions& o, int width, int height, TestP
         const int index = (x + 2 * y) % 6;
         row[x] = uint8_t(index);
         e = paletteColour(index);
-      } else if (o.photometric == PHOTOMETRIC_SEPARATED) {
-        for (int c = 0; c < 4; ++c) row[4 * x + c] = v[c];
-        auto ink = [&](int c) { return uint8_t((255 - v[3]) * (255 - v[c]) / 255); };
-        e = {ink(0), ink(1), ink(2), 255};
       } else {
-        const int colours = o.photometric == PHOTOMETRIC_MINISBLACK ? 1 : 3;
-        if (colours == 1) e = {v[0], v[0], v[0], 255};
-        if (o.alpha) {
-          e.a = alphaAt(x, y);
-          s[colours] = o.bits == 16 ? e.a * 257u : e.a;
+        if (o.photometric == PHOTOMETRIC_SEPARATED) {
+          auto ink = [&](int c) { return uint8_t((255 - v[3]) * (255 - v[c]) / 255); };
+          e = {ink(0), ink(1), ink(2), 255};
+        } else {
+          const int colours = o.photometric == PHOTOMETRIC_MINISBLACK ? 1 : 3;
+          if (colours == 1) e = {v[0], v[0], v[0], 255};
+          if (o.alpha) {
+            e.a = alphaAt(x, y);
+            s[colours] = o.bits == 16 ? e.a * 257u : e.a;
+          }
         }
         for (int c = 0; c < o.samples; ++c) {
           uint8_t* at = row + (size_t(x) * o.samples + c) * bytesPerSample;

@@ -11,6 +11,7 @@
 #include "imaging/colour_profile.h"
 #include "imaging/limits.h"
 #include "imaging/memory_budget.h"
+#include "tiff_sixteen_bit.h"
 
 namespace vorlux {
 
@@ -141,6 +142,11 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
   if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &profileBytes, &profile) && profile)
     out.colourProfile = makeColourProfile({static_cast<const uint8_t*>(profile), profileBytes});
   if (!stripsInsideFile(tif.get(), data.size())) return refusedPicture(Status::Damaged);
+  if (needsOwnSixteenBitPath(tif.get())) {
+    if (Status s = decodeSixteenBitTiff(tif.get(), width, height, out); s != Status::Ok)
+      return refusedPicture(s);
+    return out;
+  }
   const int64_t rasterBytes = int64_t(width) * height * 4;
   if (!fitsMemoryBudget(rasterBytes + Bitmap::strideFor(int(width)) * height))
     return refusedPicture(Status::OutOfMemory);
