@@ -49,6 +49,30 @@ TEST_F(CliTest, InfoPrintsSizeDepthAndBitmapBytes) {
   EXPECT_EQ(runCli({"--info", path("šedý.jpg")}).out, "30 20 8 1894\n");
 }
 
+// Refused from the markers with the reason, by --info as by a conversion.
+TEST_F(CliTest, HostileJpegHeadersAreRefusedWithTheirReason) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  } cases[] = {
+      {"999 scans.jpg", handMadeJpeg(16000, 16000, kProgressive, 999, 16),
+       "the progressive picture has more scans than its file size allows"},
+      {"header only.jpg", handMadeJpeg(16000, 16000, kProgressive, 1, 0),
+       "the picture is damaged or truncated"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(writeFile(path(c.name), c.bytes));
+    for (const QStringList& args :
+         {QStringList{"--info", path(c.name)}, QStringList{path(c.name), "-o", path("out.jpg")}}) {
+      const CliRun run = runCli(args);
+      EXPECT_EQ(run.exitCode, 1) << c.name;
+      EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+      EXPECT_FALSE(QFile::exists(path("out.jpg")));
+    }
+  }
+}
+
 TEST_F(CliTest, ConversionWritesWhatTheProgramsSaveWrites) {
   struct Case {
     QStringList options;

@@ -182,40 +182,6 @@ TEST(Decoder, ExifOrientationStandsThePictureUpright) {
   }
 }
 
-// A grey JPEG written byte by byte: one quantisation table, a frame of the
-// given size, one-code Huffman tables (DC difference 0, end of block) and
-// `scans` scans, each followed by `codedBytes` zero bytes of coded data.
-std::vector<uint8_t> handMadeJpeg(int width, int height, uint8_t frameMarker, int scans,
-                                  int codedBytes) {
-  std::vector<uint8_t> f = {0xFF, 0xD8};
-  auto segment = [&](uint8_t marker, std::vector<uint8_t> body) {
-    const size_t length = body.size() + 2;
-    f.insert(f.end(), {0xFF, marker, uint8_t(length >> 8), uint8_t(length)});
-    f.insert(f.end(), body.begin(), body.end());
-  };
-  std::vector<uint8_t> table(65, 1);
-  table[0] = 0;
-  segment(0xDB, table);
-  segment(frameMarker, {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
-                        uint8_t(width), 1, 1, 0x11, 0});
-  for (int tableClass : {0x00, 0x10}) {
-    std::vector<uint8_t> codes(18, 0);
-    codes[0] = uint8_t(tableClass), codes[1] = 1;  // one code of one bit, for symbol 0
-    segment(0xC4, codes);
-  }
-  const bool progressive = frameMarker == 0xC2;
-  for (int i = 0; i < scans; ++i) {
-    // The first scan codes the DC levels, the others the AC ones over again.
-    if (i == 0)
-      segment(0xDA, {1, 1, 0x00, 0, uint8_t(progressive ? 0 : 63), 0});
-    else
-      segment(0xDA, {1, 1, 0x00, 1, 63, 0});
-    f.insert(f.end(), size_t(codedBytes), 0);
-  }
-  f.insert(f.end(), {0xFF, 0xD9});
-  return f;
-}
-
 // A real progressive file whose last scan comes again `repeats` times.
 std::vector<uint8_t> withLastScanRepeated(int repeats) {
   const std::vector<uint8_t> progressive =
@@ -235,7 +201,6 @@ std::vector<uint8_t> withLastScanRepeated(int repeats) {
 // picture that a few bytes never fill: such files are refused from their
 // markers, before libjpeg allocates the picture's coefficients.
 TEST(Decoder, HostileHeadersAreRefusedBeforeTheWork) {
-  constexpr uint8_t kBaseline = 0xC0, kProgressive = 0xC2;
   const struct {
     const char* what;
     std::vector<uint8_t> file;

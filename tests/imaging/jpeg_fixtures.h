@@ -44,6 +44,15 @@ std::vector<uint8_t> withExifOrientation(const std::vector<uint8_t>& jpeg, int o
 // `jpeg` with the frame header's size replaced.
 std::vector<uint8_t> withFrameSize(const std::vector<uint8_t>& jpeg, int width, int height);
 
+// A grey JPEG written byte by byte, as a hostile file would be: one
+// quantisation table, a frame of the given size, one-code Huffman tables (DC
+// difference 0, end of block) and `scans` scans, each followed by
+// `codedBytes` zero bytes of coded data. A progressive file's first scan
+// codes the DC levels, the others the AC ones over and over.
+inline constexpr uint8_t kBaseline = 0xC0, kProgressive = 0xC2;
+std::vector<uint8_t> handMadeJpeg(int width, int height, uint8_t frameMarker, int scans,
+                                  int codedBytes);
+
 std::vector<uint8_t> readFile(const QString& path);
 bool writeFile(const QString& path, const std::vector<uint8_t>& bytes);
 

@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <stdexcept>
 
+#include "jpeg_fixtures.h"
 #include "support/gated_picture_work.h"
 #include "support/wait.h"
 #include "view/picture_view.h"
@@ -113,11 +114,32 @@ TEST_F(WorkflowTest, DamagedFileGivesTheLoadingMessageAndAnEmptyWindow) {
   }
 }
 
-TEST_F(WorkflowTest, DamagedFileWhileLoadedEmptiesTheWindow) {
-  openGoodPicture();
-  open(writeJunk(QStringLiteral("junk.png")));
-  EXPECT_EQ(dialogs_.messages, QStringList{kLoad});
-  expectEmpty();
+// The window loads through the same decoder as vorlux-cli: hostile headers
+// are refused there from their markers, and the window ends as after any
+// failed load, never half-updated with the new file.
+TEST_F(WorkflowTest, DamagedOrHostileFileWhileLoadedEmptiesTheWindow) {
+  using jpeg_fixtures::handMadeJpeg;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"junk.png", {}},
+      {"999 scans.jpg", handMadeJpeg(16000, 16000, jpeg_fixtures::kProgressive, 999, 16)},
+      {"header only.jpg", handMadeJpeg(16000, 16000, jpeg_fixtures::kProgressive, 1, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openGoodPicture();
+    dialogs_.messages.clear();
+    const QString name = QString::fromUtf8(c.name), path = dir_.filePath(name);
+    if (c.bytes.empty())
+      writeJunk(name);
+    else
+      ASSERT_TRUE(jpeg_fixtures::writeFile(path, c.bytes));
+    open(path);
+    EXPECT_EQ(dialogs_.messages, QStringList{kLoad});
+    expectEmpty();
+  }
 }
 
 TEST_F(WorkflowTest, CancelledFirstOpenLeavesAnEmptyWindowWithoutMessage) {
