@@ -1,6 +1,11 @@
 // JPEG encoding and decoding: what the files say about themselves, how close
 // the pictures come back, and what is refused.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "imaging/decoders/format_decoders.h"
 #include "imaging/jpeg_encoder.h"
@@ -233,6 +238,41 @@ TEST(Decoder, HostileHeadersAreRefusedBeforeTheWork) {
       EXPECT_EQ(info.height, picture.bitmap.height()) << c.what;
     }
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The data segment the process holds now, from /proc/self/status.
+int64_t dataSegmentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  int64_t kb = 0;
+  while (status >> key)
+    if (key == "VmData:" && status >> kb) return kb * 1024;
+  return 0;
+}
+
+// A well-formed 16000 x 16000 progressive file needs about 1.3 GB to decode;
+// with a data limit 256 MB above what the process holds, the decoder refuses
+// it before libjpeg or the bitmap takes any of it.
+TEST(Decoder, PictureBeyondTheMachinesMemoryIsRefusedBeforeAllocating) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory counts as data";
+  const std::vector<uint8_t> file = handMadeJpeg(16000, 16000, kProgressive, 1, 600000);
+  const auto refusal = [&file] {
+    const auto limit = rlim_t(dataSegmentBytes() + 256 * 1024 * 1024);
+    const rlimit data{limit, limit};
+    if (setrlimit(RLIMIT_DATA, &data) != 0) std::_Exit(100);
+    const Status info = readPictureInfo(file).status;
+    const Status decoded = decodeJpeg(file).status;
+    std::_Exit(info == decoded ? int(decoded) : 101);
+  };
+  EXPECT_EXIT(refusal(), testing::ExitedWithCode(int(Status::OutOfMemory)), "");
 }
 
 TEST(Decoder, InfoReadsTheHeaderOnly) {
