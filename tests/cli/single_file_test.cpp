@@ -49,7 +49,8 @@ TEST_F(CliTest, InfoPrintsSizeDepthAndBitmapBytes) {
   EXPECT_EQ(runCli({"--info", path("šedý.jpg")}).out, "30 20 8 1894\n");
 }
 
-// Refused from the markers with the reason, by --info as by a conversion.
+// Refused from the markers with the reason, by --info as by a conversion,
+// lossless or not.
 TEST_F(CliTest, HostileJpegHeadersAreRefusedWithTheirReason) {
   const struct {
     const char* name;
@@ -64,7 +65,8 @@ TEST_F(CliTest, HostileJpegHeadersAreRefusedWithTheirReason) {
   for (const auto& c : cases) {
     ASSERT_TRUE(writeFile(path(c.name), c.bytes));
     for (const QStringList& args :
-         {QStringList{"--info", path(c.name)}, QStringList{path(c.name), "-o", path("out.jpg")}}) {
+         {QStringList{"--info", path(c.name)}, QStringList{path(c.name), "-o", path("out.jpg")},
+          QStringList{path(c.name), "-o", path("out.jpg"), "--lossless"}}) {
       const CliRun run = runCli(args);
       EXPECT_EQ(run.exitCode, 1) << c.name;
       EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();

@@ -145,13 +145,6 @@ int64_t coefficientBytes(const jpeg_decompress_struct& c) {
   return bytes;
 }
 
-int64_t blockCount(const jpeg_decompress_struct& c) {
-  int64_t blocks = 0;
-  for (int i = 0; i < c.num_components; ++i)
-    blocks += int64_t(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks;
-  return blocks;
-}
-
 // Everything that can be known before pixel memory is taken: the size
 // limits, the colour space, the scans the file carries and the memory the
 // decode needs. Sets the output colour space.
@@ -177,13 +170,7 @@ Status checkFrame(Decompressor* d, std::span<const uint8_t> data, Frame& frame) 
   }
   frame.orientation = orientationOf(c);
 
-  const JpegScans scans = surveyJpegScans(data);
-  if (scans.count > d->scanGuard.limit) return Status::TooManyScans;
-  // Huffman coding spends at least a bit on each block's DC difference, and
-  // at least one on each scan: data short of that decodes as a grey picture
-  // of whatever size the header claims. Arithmetic coding may spend less.
-  if (!c.arith_code && (scans.anyWithoutData || scans.codedBytes * 8 < blockCount(c)))
-    return Status::Damaged;
+  if (Status s = judgeJpegScans(data, c); s != Status::Ok) return s;
 
   const int64_t bitmapBytes = Bitmap::strideFor(int(c.image_width)) * c.image_height;
   const int64_t rowPointers = int64_t(sizeof(JSAMPROW)) * c.image_height;

@@ -58,4 +58,14 @@ JpegScans surveyJpegScans(std::span<const uint8_t> data) {
   return scans;
 }
 
+Status judgeJpegScans(std::span<const uint8_t> data, const jpeg_decompress_struct& c) {
+  const JpegScans scans = surveyJpegScans(data);
+  if (scans.count > scanLimit(int64_t(data.size()))) return Status::TooManyScans;
+  if (c.arith_code) return Status::Ok;
+  int64_t blocks = 0;
+  for (int i = 0; i < c.num_components; ++i)
+    blocks += int64_t(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks;
+  return scans.anyWithoutData || scans.codedBytes * 8 < blocks ? Status::Damaged : Status::Ok;
+}
+
 }  // namespace vorlux

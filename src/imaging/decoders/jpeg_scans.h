@@ -1,6 +1,12 @@
 #pragma once
 #include <cstdint>
+// clang-format off
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <jpeglib.h>
+// clang-format on
 #include <span>
+
+#include "imaging/status.h"
 
 namespace vorlux {
 
@@ -21,5 +27,13 @@ JpegScans surveyJpegScans(std::span<const uint8_t> data);
 // writes (about a dozen per component), each scan must bring its own
 // kilobyte of file.
 inline int64_t scanLimit(int64_t fileBytes) { return 100 + fileBytes / 1024; }
+
+// The scans of `data`, whose header `c` has read, judged before any of them
+// is decoded: TooManyScans over scanLimit; Damaged when Huffman-coded data
+// falls short of a bit per block, the least it spends on each block's DC
+// difference, or a scan has no data at all (such files decode as a grey
+// picture of whatever size the header claims; arithmetic coding may spend
+// less); Ok otherwise.
+Status judgeJpegScans(std::span<const uint8_t> data, const jpeg_decompress_struct& c);
 
 }  // namespace vorlux

@@ -6,20 +6,24 @@
 #include <new>
 
 #include "imaging/exif_orientation.h"
+#include "imaging/decoders/jpeg_scans.h"
 #include "imaging/jpeg_error_manager.h"
 #include "imaging/limits.h"
+#include "imaging/memory_budget.h"
 #include "vector_destination.h"
 
 namespace vorlux::jpeg {
 namespace {
 
-// More scans than any encoder writes means a decompression bomb.
-constexpr int kMaxScans = 1000;
+struct ScanGuard {
+  jpeg_progress_mgr pub{};
+  int64_t limit = 0;
+};
 
 struct Reader {
   jpeg_decompress_struct cinfo{};
   JpegErrorManager err;
-  jpeg_progress_mgr progress{};
+  ScanGuard scanGuard;
   jvirt_barray_ptr* arrays = nullptr;
   bool created = false;
   ~Reader() {
@@ -40,7 +44,9 @@ struct Rewriter {
 
 void checkScans(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > kMaxScans) {
+  // The survey of the markers has refused such files already; this holds
+  // when libjpeg sees scans the survey did not.
+  if (d->input_scan_number > reinterpret_cast<ScanGuard*>(d->progress)->limit) {
     reinterpret_cast<JpegErrorManager*>(cinfo->err)->tooManyScans = true;
     failJpeg(cinfo);
   }
@@ -53,8 +59,9 @@ bool readHeader(Reader* r, const uint8_t* data, size_t size) {
   if (setjmp(r->err.jump)) return false;
   jpeg_create_decompress(&r->cinfo);
   r->created = true;
-  r->progress.progress_monitor = checkScans;
-  r->cinfo.progress = &r->progress;
+  r->scanGuard.limit = scanLimit(int64_t(size));
+  r->scanGuard.pub.progress_monitor = checkScans;
+  r->cinfo.progress = &r->scanGuard.pub;
   jpeg_mem_src(&r->cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&r->cinfo, JPEG_APP0 + 1, 0xFFFF);  // Exif orientation
   jpeg_save_markers(&r->cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
@@ -117,6 +124,7 @@ int orientationOf(const jpeg_decompress_struct& c) {
 }
 
 Status failure(const JpegErrorManager& err) {
+  if (err.tooManyScans) return Status::TooManyScans;
   return err.outOfMemory ? Status::OutOfMemory : Status::Damaged;
 }
 
@@ -217,6 +225,12 @@ CoefficientRead read(std::span<const uint8_t> jpeg, SourceCoefficients& out,
     result.otherLayout = true;
     return result;
   }
+  if (Status s = judgeJpegScans(jpeg, r.cinfo); s != Status::Ok) {
+    result.status = s;
+    return result;
+  }
+  // libjpeg's coefficient arrays stay within what the machine can give.
+  r.cinfo.mem->max_memory_to_use = long(pictureMemoryBudget());
   MallocedBytes profile;
   // A profile whose chunks do not fit together is dropped, as on loading.
   if (!readColourProfile(&r, &profile.data, &profile.size)) profile.size = 0;
