@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "imaging/exif_orientation.h"
 #include "imaging/decoders/jpeg_scans.h"
+#include "imaging/exif_orientation.h"
 #include "imaging/jpeg_error_manager.h"
 #include "imaging/limits.h"
 #include "imaging/memory_budget.h"
