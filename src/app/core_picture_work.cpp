@@ -39,7 +39,8 @@ class CorePictureWork : public PictureWork {
       keepCoefficients({}, nullptr);  // the old ones go before the new picture comes
       vorlux::LoadedPicture file;
       LoadedPicture result;
-      result.status = vorlux::loadPictureFile(path, file, true);
+      result.status = vorlux::loadPictureFile(
+          path, file, vorlux::coefficientPathPays({.luminanceFactor = 255}));
       if (result.status != Status::Ok) return result;
       result.bitmap = std::make_shared<const Bitmap>(std::move(file.bitmap));
       keepCoefficients(result.bitmap, std::move(file.coefficients));

@@ -32,7 +32,10 @@ PreparedPicture preparePicture(std::span<const uint8_t> source, const Conversion
   PreparedPicture picture;
   // Read before the pixels: libjpeg's copy of them and ours overlap briefly,
   // and not beside the picture too.
-  const bool samePicture = settings.width == 0 && settings.height == 0 && !settings.jpeg.grayscale;
+  JpegSettings coarsest = settings.jpeg;  // searches may try any factor
+  if (settings.targetSize || settings.targetQuality) coarsest.luminanceFactor = 255;
+  const bool samePicture = settings.width == 0 && settings.height == 0 &&
+                           !settings.jpeg.grayscale && coefficientPathPays(coarsest);
   if (samePicture && detectFormat(source) == PictureFormat::Jpeg) {
     picture.coefficients = readJpegCoefficients(source, settings.jpeg.subsampling);
     returnFreedMemory();

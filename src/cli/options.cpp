@@ -193,8 +193,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       "Recompresses pictures as JPEG the way Vorlux saves them: one file with -o, or many with "
-      "--out-dir. A JPEG source kept at its size, in colour and with its own chroma sampling is "
-      "re-encoded from its own DCT coefficients rather than from its decoded pixels.");
+      "--out-dir.");
   parser.addHelpOption();
   parser.addPositionalArgument("FILE|FOLDER",
                                "Input pictures (JPG, BMP, PIC, TIF, PCX, TGA or PNG) or folders.",

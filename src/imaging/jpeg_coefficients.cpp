@@ -6,6 +6,18 @@
 
 namespace vorlux {
 
+namespace {
+
+// The finest luma factor from which the coefficient path paid; above every
+// factor there is, as none did.
+constexpr int kCoefficientPathFromFactor = 256;
+
+}  // namespace
+
+bool coefficientPathPays(const JpegSettings& settings) {
+  return settings.luminanceFactor >= kCoefficientPathFromFactor;
+}
+
 JpegCoefficients readJpegCoefficients(std::span<const uint8_t> jpeg,
                                       std::optional<Subsampling> sampling) {
   try {

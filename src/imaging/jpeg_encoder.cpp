@@ -55,7 +55,8 @@ Status encode(const Bitmap& bitmap, const jpeg::SourceCoefficients* source,
         settings.subsampling == Subsampling::Vertical || settings.subsampling == Subsampling::Both
             ? 2
             : 1;
-    if (source && startsFromCoefficients(*source, request)) request.source = source;
+    if (source && coefficientPathPays(settings) && startsFromCoefficients(*source, request))
+      request.source = source;
     jpeg::EncoderLease encoder;
     jpeg::EncodedJpeg encoded;
     encoded.file.swap(out);  // reuse the caller's capacity

@@ -6,6 +6,7 @@
 
 #include "encoder/test_pictures.h"
 #include "imaging/jpeg/optimising_encoder.h"
+#include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/jpeg_coefficients.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/quality_metrics.h"
@@ -92,12 +93,19 @@ TEST(Requantisation, StaysCloserToTheSourceThanThePixelPath) {
     const Bitmap picture = decoded(source);
     const JpegCoefficients coefficients = readJpegCoefficients(source, s.mode);
     ASSERT_TRUE(coefficients);
-    const JpegSettings finer{.luminanceFactor = 6, .chrominanceFactor = 8, .subsampling = s.mode};
-    std::vector<uint8_t> fromPixels, fromCoefficients;
-    ASSERT_EQ(encodeJpeg(picture, finer, fromPixels), Status::Ok);
-    ASSERT_EQ(encodeJpeg(picture, coefficients, finer, fromCoefficients), Status::Ok);
-    EXPECT_GT(measureQuality(picture, decoded(fromCoefficients)).psnr,
-              measureQuality(picture, decoded(fromPixels)).psnr + 1.5);
+    jpeg::EncodeRequest request;
+    request.pixels = {picture.pixels(), picture.stride(), picture.width(), picture.height()};
+    request.lumaSteps = jpeg::scaledLuminanceTable(4 * 6);
+    request.chromaSteps = jpeg::scaledChrominanceTable(4 * 8);
+    request.lumaHSamp = s.h;
+    request.lumaVSamp = s.v;
+    jpeg::OptimisingEncoder encoder;
+    jpeg::EncodedJpeg fromPixels, fromCoefficients;
+    ASSERT_EQ(encoder.encode(request, {}, fromPixels), Status::Ok);
+    request.source = coefficients.get();
+    ASSERT_EQ(encoder.encode(request, {}, fromCoefficients), Status::Ok);
+    EXPECT_GT(measureQuality(picture, decoded(fromCoefficients.file)).psnr,
+              measureQuality(picture, decoded(fromPixels.file)).psnr + 1.5);
   }
 }
 
@@ -109,11 +117,14 @@ TEST(Requantisation, OnlyWhereTheFrameIsTheSources) {
   Bitmap smaller;
   ASSERT_EQ(Bitmap::create(98, 67, smaller), Status::Ok);
   for (int y = 0; y < 67; ++y) std::memcpy(smaller.row(y), picture.row(y), 98 * 3);
+  // The measured rule decides where the path is taken; elsewhere the
+  // coefficients change nothing.
   const struct {
     const char* name;
     const Bitmap* bitmap;
     JpegSettings settings;
   } cases[] = {
+      {"the rule", &picture, {}},
       {"other sampling", &picture, {.subsampling = Subsampling::Full}},
       {"grey", &picture, {.grayscale = true}},
       {"other size", &smaller, {}},
