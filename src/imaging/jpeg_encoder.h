@@ -21,9 +21,11 @@ enum class Subsampling : int32_t {
 };
 
 struct JpegSettings {
-  // 1..255 each. The standard (Annex K) luminance and chrominance tables are
-  // scaled by 4 x factor percent, entries clamped to 1..255: 25 is the usual
-  // "quality 50" table, a higher factor means coarser steps and a smaller file.
+  // 1..255 each. Our luminance and chrominance tables, shaped by how well the
+  // eye sees each frequency, are scaled by 4 x factor percent, entries
+  // clamped to 1..255: factor 1 is the finest, a higher factor means coarser
+  // steps and a smaller file (at the defaults about as large as the standard's
+  // "quality 50" tables made, and better looking).
   int luminanceFactor = 25;
   int chrominanceFactor = 35;
   Subsampling subsampling = Subsampling::Both;

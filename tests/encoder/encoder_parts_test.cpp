@@ -9,6 +9,7 @@
 #include "imaging/jpeg/dc_levels.h"
 #include "imaging/jpeg/forward_dct.h"
 #include "imaging/jpeg/huffman_code_lengths.h"
+#include "imaging/jpeg/quantisation_tables.h"
 
 namespace vorlux::jpeg {
 namespace {
@@ -47,6 +48,34 @@ double kraftSum(const std::array<uint8_t, 256>& lengths) {
   for (uint8_t l : lengths)
     if (l) sum += std::ldexp(1.0, -l);
   return sum;
+}
+
+TEST(QuantisationTables, CoarserWithTheFactorAndTheFrequencyWithinOneTo255) {
+  for (auto table : {scaledLuminanceTable, scaledChrominanceTable}) {
+    // Factor 1 (4 %) is nearly lossless, the finest; factor 255 the coarsest.
+    EXPECT_EQ(table(4)[0], 1);
+    for (uint16_t step : table(4)) EXPECT_LE(step, 5);  // as fine as the standard tables made it
+    std::array<uint16_t, 64> previous{};
+    for (int percent = 4; percent <= 1020; percent += 4) {
+      const std::array<uint16_t, 64> t = table(percent);
+      for (size_t k = 0; k < 64; ++k) {
+        EXPECT_GE(t[k], previous[k]) << percent << " " << k;
+        EXPECT_GE(t[k], 1);
+        EXPECT_LE(t[k], 255);
+      }
+      previous = t;
+    }
+    const std::array<uint16_t, 64> t = table(100);
+    for (int i = 1; i < 7; ++i) {
+      // Finer toward low frequencies along both axes and the diagonal, and
+      // diagonal detail quantised more coarsely than axial of the same radius.
+      EXPECT_LE(t[size_t(i)], t[size_t(i + 1)]);
+      EXPECT_LE(t[size_t(8 * i)], t[size_t(8 * i + 8)]);
+      EXPECT_LE(t[size_t(9 * i)], t[size_t(9 * i + 9)]);
+    }
+    EXPECT_GT(t[8 * 3 + 3], t[8 * 0 + 4]);  // |(3,3)| ~ 4.2, |(0,4)| = 4
+    EXPECT_LT(t[0], t[1]);                  // brightness finest of all
+  }
 }
 
 TEST(HuffmanCodeLengths, SmallAlphabetsGetTheOptimalCode) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imaging/decoders/format_decoders.h"
+#include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/jpeg_encoder.h"
 #include "imaging/picture_decoder.h"
 #include "jpeg_fixtures.h"
@@ -60,19 +61,19 @@ TEST(Encoder, GrayscaleWritesOneComponent) {
   EXPECT_EQ(facts.height, 30);
 }
 
-TEST(Encoder, FactorsScaleTheStandardTablesIndependently) {
-  // DC entries of the standard tables: 16 (luminance), 17 (chrominance),
-  // scaled by 4 x factor percent, rounded, kept within 1..255.
+TEST(Encoder, FactorsScaleTheirOwnTablesIndependently) {
+  // The file carries each factor's table: its DC entry, scaled by 4 x
+  // factor percent, kept within 1..255.
   struct Case {
-    int luma, chroma, lumaDc, chromaDc;
-  } cases[] = {{25, 35, 16, 24}, {1, 1, 1, 1}, {50, 10, 32, 7}, {255, 255, 163, 173}};
+    int luma, chroma;
+  } cases[] = {{25, 35}, {1, 1}, {50, 10}, {255, 255}};
   for (const Case& c : cases) {
     JpegSettings settings;
     settings.luminanceFactor = c.luma;
     settings.chrominanceFactor = c.chroma;
     const JpegFacts facts = readFacts(encoded(smoothBitmap(16, 16), settings));
-    EXPECT_EQ(facts.lumaQuant0, c.lumaDc) << c.luma;
-    EXPECT_EQ(facts.chromaQuant0, c.chromaDc) << c.chroma;
+    EXPECT_EQ(facts.lumaQuant0, jpeg::scaledLuminanceTable(4 * c.luma)[0]) << c.luma;
+    EXPECT_EQ(facts.chromaQuant0, jpeg::scaledChrominanceTable(4 * c.chroma)[0]) << c.chroma;
   }
 }
 

@@ -1,33 +1,39 @@
 #include "quantisation_tables.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorlux::jpeg {
-namespace {
 
-constexpr uint16_t kLuminance[64] = {16,  11,  10,  16,  24, 40, 51,  61,  12,  12,  14,  19,  26,
-                                     58,  60,  55,  14,  13, 16, 24,  40,  57,  69,  56,  14,  17,
-                                     22,  29,  51,  87,  80, 62, 18,  22,  37,  56,  68,  109, 103,
-                                     77,  24,  35,  55,  64, 81, 104, 113, 92,  49,  64,  78,  87,
-                                     103, 121, 120, 101, 72, 92, 95,  98,  112, 100, 103, 99};
-constexpr uint16_t kChrominance[64] = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
-    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+TableShape luminanceShape() { return {43, 0.6f, 8, 1, 0.3f}; }
+TableShape chrominanceShape() { return {49, 0.6f, 5, 1, 0.3f}; }
 
-std::array<uint16_t, 64> scaled(const uint16_t (&base)[64], int percent) {
+std::array<uint16_t, 64> designedTable(const TableShape& shape, int percent) {
+  double step[64];
+  double logSum = 0;
+  for (int v = 0; v < 8; ++v)
+    for (int u = 0; u < 8; ++u) {
+      if (u == 0 && v == 0) continue;
+      const double r2 = double(u * u + v * v);
+      const double r = std::sqrt(r2 / 98.0);
+      const double diagonal = 2.0 * u * v / r2;
+      step[8 * v + u] = (1 + shape.slope * std::pow(r, double(shape.exponent))) *
+                        (1 + shape.oblique * diagonal * diagonal);
+      logSum += std::log(step[8 * v + u]);
+    }
+  const double g = shape.level / std::exp(logSum / 63.0);
+  step[0] = shape.dc * step[1];
   std::array<uint16_t, 64> table;
   for (size_t k = 0; k < 64; ++k)
-    table[k] =
-        uint16_t(std::clamp((int64_t(base[k]) * percent + 50) / 100, int64_t(1), int64_t(255)));
+    table[k] = uint16_t(std::clamp(std::lround(step[k] * g * percent / 100.0), 1L, 255L));
   return table;
 }
 
-}  // namespace
-
-std::array<uint16_t, 64> scaledLuminanceTable(int percent) { return scaled(kLuminance, percent); }
+std::array<uint16_t, 64> scaledLuminanceTable(int percent) {
+  return designedTable(luminanceShape(), percent);
+}
 std::array<uint16_t, 64> scaledChrominanceTable(int percent) {
-  return scaled(kChrominance, percent);
+  return designedTable(chrominanceShape(), percent);
 }
 
 }  // namespace vorlux::jpeg
