@@ -1,22 +1,35 @@
-// Size against quality of the optimising encoder, against cjpeg -optimize and
-// cjpeg -optimize -progressive (libjpeg-turbo-progs) with the same tables
-// (Annex K scaled by 4 x factor percent) and the same sampling, over factors
-// 4..50 on the photos (halved) and small synthetic pictures. Prints the
-// Bjøntegaard delta rate (piecewise cubic on log rate) on luma SSIM, on luma
-// PSNR and on B,G,R PSNR: negative is fewer bytes than cjpeg for the same quality.
+// Size against perceived quality of the optimising encoder, each encoder on
+// its own quality sweep, all at 4:2:0: ours over its factors, `cjpeg
+// -optimize` (Annex K tables) and mozjpeg (@jsquash/jpeg 1.6.0: own tables,
+// trellis, progressive) over their qualities. Every file is decoded with
+// libjpeg's defaults (what djpeg makes of it) and scored by SSIMULACRA2,
+// luma SSIM, luma PSNR and butteraugli's max-norm distance. Prints the
+// Bjøntegaard delta rate (piecewise cubic on log rate) of each reference
+// against ours: how many more bytes it needs for the same quality (positive:
+// ours is smaller).
 //
-//   encoder_rd_bench [--verbose] [--only NAME] [--sample 2x2|2x1|1x2|1x1]
-//                    [--cache DIR] [--lambda L] [--perceptual P] [--masking M]
-//                    [--floor F] [--chroma-lambda L] [--rounded-dc] [--photos DIR]
-// --cache keeps cjpeg's results between runs (they do not change with tuning).
+// Pictures: the photographs (halved) by default; --screen adds a synthetic
+// screenshot (text, flat panels), --crops the PNG crops beside the metric
+// references, --only NAME picks one. The references' files and scores are
+// cached (--cache DIR, by default beside this program), so a tuning run
+// encodes and scores only ours; butteraugli runs beside the encoder.
+//
+//   encoder_rd_bench [--only NAME] [--screen] [--crops] [--points N]
+//                    [--no-butteraugli] [--verbose] [--sample 2x2|1x1|...]
+//                    [--cache DIR] [--photos DIR] [tuning options, see --help]
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 // clang-format off
@@ -24,22 +37,36 @@
 // clang-format on
 
 #include "bd_rate.h"
-#include "encoder/test_pictures.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
+#include "imaging/picture_file.h"
 #include "imaging/quality_metrics.h"
+#include "imaging/ssimulacra2.h"
+#include "reference_encoders.h"
 
 namespace {
 
-using vorlux::test::TestPicture;
 using vorlux_bench::RatePoint;
 
-constexpr int kFactors[] = {4, 6, 8, 10, 12, 16, 20, 25, 30, 40, 50};
+// Ours over factors, the references over qualities; both sweeps span about
+// the same range of file sizes on photographs.
+const std::vector<int> kFactors = {3, 4, 5, 6, 8, 10, 12, 15, 20, 25, 30, 40, 50, 65};
+const std::vector<int> kQualities = {25, 30, 40, 50, 60, 70, 75, 80, 85, 90, 94};
 
-struct Sample {
+enum Metric { Ssimulacra2, Ssim, PsnrY, Butteraugli, kMetrics };
+const char* const kMetricNames[kMetrics] = {"SSIMULACRA2", "SSIM", "PSNR-Y", "butteraugli"};
+
+struct Scores {
   size_t bytes = 0;
-  vorlux::QualityMetrics quality;
+  double metric[kMetrics] = {NAN, NAN, NAN, NAN};
   bool progressive = false;
+};
+
+struct Picture {
+  std::string name;
+  int width = 0, height = 0;
+  int64_t stride = 0;
+  std::vector<uint8_t> pixels;  // B,G,R
 };
 
 std::vector<uint8_t> readFile(const std::string& path) {
@@ -47,8 +74,13 @@ std::vector<uint8_t> readFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Decodes a JPEG (scaled by 1/denominator) to B,G,R rows; aborts on failure.
-TestPicture decode(const std::vector<uint8_t>& jpeg, int denominator = 1) {
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Decodes a JPEG (scaled by 1/denominator) with libjpeg's defaults to B,G,R.
+Picture decode(const std::vector<uint8_t>& jpeg, int denominator = 1) {
   jpeg_decompress_struct d{};
   jpeg_error_mgr err;
   d.err = jpeg_std_error(&err);
@@ -59,7 +91,7 @@ TestPicture decode(const std::vector<uint8_t>& jpeg, int denominator = 1) {
   d.scale_denom = unsigned(denominator);
   d.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&d);
-  TestPicture p;
+  Picture p;
   p.width = int(d.output_width);
   p.height = int(d.output_height);
   p.stride = (int64_t(p.width) * 3 + 3) / 4 * 4;
@@ -73,188 +105,399 @@ TestPicture decode(const std::vector<uint8_t>& jpeg, int denominator = 1) {
   return p;
 }
 
-Sample measure(const TestPicture& source, const std::vector<uint8_t>& jpeg) {
-  const TestPicture out = decode(jpeg);
-  return {jpeg.size(),
-          vorlux::measureQuality({source.pixels.data(), source.stride},
-                                 {out.pixels.data(), out.stride}, source.width, source.height)};
+bool loadPicture(const std::string& path, const std::string& name, Picture& out) {
+  vorlux::LoadedPicture loaded;
+  if (vorlux::loadPictureFile(QString::fromStdString(path), loaded) != vorlux::Status::Ok)
+    return false;
+  const vorlux::Bitmap& b = loaded.bitmap;
+  out.name = name;
+  out.width = b.width(), out.height = b.height(), out.stride = b.stride();
+  out.pixels.assign(b.pixels(), b.pixels() + size_t(b.stride()) * size_t(b.height()));
+  return true;
+}
+
+// Black text and thin rules on white, flat coloured panels and a photo-like
+// gradient strip: the hard edges next to clipped values that screenshots have.
+Picture makeScreen(int width, int height) {
+  Picture p;
+  p.name = "screen";
+  p.width = width, p.height = height, p.stride = (int64_t(width) * 3 + 3) / 4 * 4;
+  p.pixels.resize(size_t(p.stride) * size_t(height));
+  uint32_t seed = 7;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 16; };
+  std::vector<int> glyph(size_t(width / 7 + 1));
+  for (int& g : glyph) g = int(next() % 5);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = p.pixels.data() + size_t(y) * size_t(p.stride);
+    for (int x = 0; x < width; ++x) {
+      int r = 255, g = 255, b = 255;
+      const int line = y % 18, col = x % 7, cell = glyph[size_t(x / 7)];
+      const bool textArea = x > 20 && x < width * 3 / 5 && y > 40;
+      if (y < 30) {
+        r = 30, g = 90, b = 200;  // title bar
+        if (y > 8 && y < 22 && x > 12 && x < 200 && col < 2) r = g = b = 255;
+      } else if (textArea && line < 11 && cell != 4) {
+        const bool stroke = col == 0 || (cell & 1 && line == 5 && col < 5) ||
+                            (cell & 2 && line == 10 && col < 5) || (cell == 3 && col == 4);
+        if (stroke) r = g = b = 0;
+      } else if (x >= width * 3 / 5 + 20 && x < width - 20 && y > 60 && y < height / 2) {
+        r = 230, g = 60, b = 40;  // button
+        if (std::abs(y - height / 4) < 2) r = g = b = 255;
+      } else if (x >= width * 3 / 5 + 20 && y >= height / 2 + 20) {
+        const double u = double(x) / width, v = double(y) / height;
+        r = int(128 + 100 * std::sin(9 * u + 3 * v)), g = int(120 + 90 * std::cos(7 * v));
+        b = int(110 + 80 * std::sin(5 * (u + v)));
+      }
+      row[3 * x] = uint8_t(b), row[3 * x + 1] = uint8_t(g), row[3 * x + 2] = uint8_t(r);
+    }
+  }
+  return p;
+}
+
+void writePpm(const Picture& p, const std::string& path) {
+  std::ofstream o(path, std::ios::binary);
+  o << "P6\n" << p.width << " " << p.height << "\n255\n";
+  std::vector<char> row(size_t(p.width) * 3);
+  for (int y = 0; y < p.height; ++y) {
+    const uint8_t* in = p.pixels.data() + size_t(y) * size_t(p.stride);
+    for (int x = 0; x < p.width; ++x) {
+      row[size_t(3 * x)] = char(in[3 * x + 2]);
+      row[size_t(3 * x + 1)] = char(in[3 * x + 1]);
+      row[size_t(3 * x + 2)] = char(in[3 * x]);
+    }
+    o.write(row.data(), std::streamsize(row.size()));
+  }
 }
 
 struct Config {
-  bool verbose = false;
-  std::string only, cache, photos = VORLUX_PHOTOS_DIR;
+  bool verbose = false, butteraugli = true, screen = false, crops = false;
+  bool defaults = false;  // only the program's default factors, against the standard's tables
+  int points = 0;         // 0: every point of the sweeps
+  std::string only, cache = VORLUX_BENCH_CACHE, photos = VORLUX_PHOTOS_DIR;
   int hSamp = 2, vSamp = 2;
   vorlux::jpeg::EncoderOptions options;
+  vorlux::jpeg::TableShape luma = vorlux::jpeg::luminanceShape();
+  vorlux::jpeg::TableShape chroma = vorlux::jpeg::chrominanceShape();
+  bool annexK = false;  // the example tables of the JPEG standard instead of ours
 };
 
-class CjpegRunner {
- public:
-  CjpegRunner() {
-    char dir[] = "/tmp/vorlux-rd-XXXXXX";
-    dir_ = mkdtemp(dir);
-  }
-  ~CjpegRunner() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+// Annex K.1 of the JPEG standard, the tables our factors scaled before.
+constexpr uint16_t kAnnexKLuminance[64] = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr uint16_t kAnnexKChrominance[64] = {
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
-  Sample run(const std::string& name, const TestPicture& p, int factor, bool progressive,
-             const Config& config) {
-    const std::string key = name + "-" + std::to_string(config.hSamp) + "x" +
-                            std::to_string(config.vSamp) + "-" + std::to_string(factor) +
-                            (progressive ? "-p" : "-b");
-    if (!config.cache.empty()) {
-      std::ifstream in(config.cache + "/" + key);
-      Sample s;
-      if (in >> s.bytes >> s.quality.ssim >> s.quality.psnr >> s.quality.psnrLuma) return s;
+std::array<uint16_t, 64> annexK(const uint16_t (&base)[64], int percent) {
+  std::array<uint16_t, 64> t;
+  for (size_t k = 0; k < 64; ++k)
+    t[k] = uint16_t(std::clamp((base[k] * percent + 50) / 100, 1, 255));
+  return t;
+}
+
+std::vector<int> pick(const std::vector<int>& all, int points) {
+  if (points <= 0 || points >= int(all.size())) return all;
+  std::vector<int> out;
+  for (int i = 0; i < points; ++i)
+    out.push_back(all[size_t(std::lround(double(i) * double(all.size() - 1) / (points - 1)))]);
+  return out;
+}
+
+// The decoded file's scores but butteraugli's, which runs in the queue.
+void scoreDecoded(const Picture& source, const std::vector<uint8_t>& jpeg, Scores& s) {
+  const Picture out = decode(jpeg);
+  const vorlux::QualityMetrics q =
+      vorlux::measureQuality({source.pixels.data(), source.stride}, {out.pixels.data(), out.stride},
+                             source.width, source.height);
+  s.metric[Ssim] = q.ssim;
+  s.metric[PsnrY] = q.psnrLuma;
+  s.metric[Ssimulacra2] = q.ssimulacra2;
+}
+
+class Sweep {
+ public:
+  Sweep(const Config& config, const Picture& picture, vorlux_bench::JobQueue& queue)
+      : config_(config), picture_(picture), queue_(queue) {
+    dir_ = config.cache + "/" + picture.name;
+    vorlux_bench::run("mkdir -p " + vorlux_bench::quoted(dir_));
+    ppm_ = dir_ + "/source.ppm", png_ = dir_ + "/source.png";
+    // A source of another size (a changed picture) invalidates the cache.
+    const std::string size = std::to_string(picture.width) + "x" + std::to_string(picture.height);
+    std::string cached;
+    std::ifstream(dir_ + "/size") >> cached;
+    if (cached != size) {
+      vorlux_bench::run("rm -f " + vorlux_bench::quoted(dir_) + "/*");
+      writePpm(picture, ppm_);
+      vorlux_bench::run("convert " + vorlux_bench::quoted(ppm_) + " " + vorlux_bench::quoted(png_));
+      std::ofstream(dir_ + "/size") << size << "\n";
     }
-    if (name != ppmOf_) writePpm(p), ppmOf_ = name;
-    const std::string tables = dir_ + "/tables.txt", out = dir_ + "/out.jpg";
-    {
-      std::ofstream t(tables);
-      for (auto table : {vorlux::jpeg::scaledLuminanceTable(4 * factor),
-                         vorlux::jpeg::scaledChrominanceTable(4 * factor)}) {
-        for (size_t k = 0; k < 64; ++k) t << table[k] << (k % 8 == 7 ? "\n" : " ");
-        t << "\n";
+  }
+
+  // Scores of the reference `encoder` ("cjpeg" or "mozjpeg") at each quality.
+  std::vector<Scores*> reference(const std::string& encoder, const std::vector<int>& qualities) {
+    std::vector<int> missing;
+    for (int q : qualities)
+      if (!vorlux_bench::fileExists(file(encoder, q))) missing.push_back(q);
+    bool ok = true;
+    if (encoder == "cjpeg")
+      for (int q : missing) ok = ok && vorlux_bench::cjpegEncode(ppm_, q, file(encoder, q));
+    else
+      ok = vorlux_bench::mozjpegEncode(config_.cache + "/npm",
+                                       VORLUX_BENCH_DIR "/mozjpeg_encode.mjs", ppm_, missing,
+                                       dir_ + "/" + encoder + "-");
+    if (!ok) std::exit(1);
+    std::vector<Scores*> out;
+    for (int q : qualities) {
+      auto& s = results_.emplace_back(std::make_unique<Scores>());
+      const std::string scoreFile = file(encoder, q) + ".scores";
+      std::ifstream in(scoreFile);
+      std::string word;
+      in >> s->bytes;
+      for (double& m : s->metric) m = in >> word ? std::strtod(word.c_str(), nullptr) : NAN;
+      const bool decoded =
+          in && !std::isnan(s->metric[Ssim]) && !std::isnan(s->metric[Ssimulacra2]);
+      if (!decoded) {
+        const std::vector<uint8_t> jpeg = readFile(file(encoder, q));
+        s->bytes = jpeg.size();
+        scoreDecoded(picture_, jpeg, *s);
       }
+      if (std::isnan(s->metric[Butteraugli]) && config_.butteraugli)
+        queueButteraugli(file(encoder, q), *s, scoreFile);
+      else if (!decoded)
+        saveScores(*s, scoreFile);
+      out.push_back(s.get());
     }
-    const std::string sample =
-        std::to_string(config.hSamp) + "x" + std::to_string(config.vSamp) + ",1x1,1x1";
-    const std::string command = "cjpeg -quality 50 -qtables " + tables + " -qslots 0,1,1 -sample " +
-                                sample + " -optimize" + (progressive ? " -progressive" : "") +
-                                " -outfile " + out + " " + dir_ + "/in.ppm";
-    if (std::system(command.c_str()) != 0) {
-      std::fprintf(stderr, "failed: %s\n", command.c_str());
-      std::exit(1);
-    }
-    const Sample s = measure(p, readFile(out));
-    if (!config.cache.empty()) {
-      std::ofstream o(config.cache + "/" + key);
-      o.precision(10);
-      o << s.bytes << " " << s.quality.ssim << " " << s.quality.psnr << " " << s.quality.psnrLuma
-        << "\n";
-    }
-    return s;
+    return out;
+  }
+
+  Scores* ours(int factor, int chromaFactor = 0) {
+    static vorlux::jpeg::OptimisingEncoder encoder;
+    vorlux::jpeg::EncodeRequest r;
+    r.pixels = {picture_.pixels.data(), picture_.stride, picture_.width, picture_.height};
+    const int cf = chromaFactor ? chromaFactor : factor;
+    r.lumaSteps = config_.annexK ? annexK(kAnnexKLuminance, 4 * factor)
+                                 : vorlux::jpeg::designedTable(config_.luma, 4 * factor);
+    r.chromaSteps = config_.annexK ? annexK(kAnnexKChrominance, 4 * cf)
+                                   : vorlux::jpeg::designedTable(config_.chroma, 4 * cf);
+    r.lumaHSamp = config_.hSamp;
+    r.lumaVSamp = config_.vSamp;
+    vorlux::jpeg::EncodedJpeg out;
+    if (encoder.encode(r, config_.options, out) != vorlux::Status::Ok) std::exit(1);
+    auto& s = results_.emplace_back(std::make_unique<Scores>());
+    s->bytes = out.file.size();
+    s->progressive = out.progressive;
+    scoreDecoded(picture_, {out.baseline().begin(), out.baseline().end()}, *s);
+    const std::string path = dir_ + "/ours-" + std::to_string(factor) + ".jpg";
+    writeFile(path, out.file);
+    if (config_.butteraugli) queueButteraugli(path, *s, {});
+    return s.get();
   }
 
  private:
-  void writePpm(const TestPicture& p) {
-    std::ofstream o(dir_ + "/in.ppm", std::ios::binary);
-    o << "P6\n" << p.width << " " << p.height << "\n255\n";
-    std::vector<char> row(size_t(p.width) * 3);
-    for (int y = 0; y < p.height; ++y) {
-      const uint8_t* in = p.pixels.data() + size_t(y) * size_t(p.stride);
-      for (int x = 0; x < p.width; ++x) {
-        row[size_t(3 * x)] = char(in[3 * x + 2]);
-        row[size_t(3 * x + 1)] = char(in[3 * x + 1]);
-        row[size_t(3 * x + 2)] = char(in[3 * x]);
-      }
-      o.write(row.data(), std::streamsize(row.size()));
-    }
+  std::string file(const std::string& encoder, int q) const {
+    return dir_ + "/" + encoder + "-" + std::to_string(q) + ".jpg";
   }
-  std::string dir_, ppmOf_;
+
+  // Butteraugli beside the encoder; the reference's scores are cached once known.
+  void queueButteraugli(const std::string& jpeg, Scores& s, const std::string& scoreFile) {
+    queue_.add([png = png_, jpeg, &s, scoreFile] {
+      s.metric[Butteraugli] = vorlux_bench::butteraugli(png, jpeg);
+      if (!scoreFile.empty()) saveScores(s, scoreFile);
+    });
+  }
+
+  static void saveScores(const Scores& s, const std::string& scoreFile) {
+    std::ofstream o(scoreFile);
+    o.precision(10);
+    o << s.bytes;
+    for (double m : s.metric) o << " " << m;
+    o << "\n";
+  }
+
+  const Config& config_;
+  const Picture& picture_;
+  vorlux_bench::JobQueue& queue_;
+  std::string dir_, ppm_, png_;
+  std::vector<std::unique_ptr<Scores>> results_;
 };
 
-Sample runOurs(const TestPicture& p, int factor, const Config& config) {
-  static vorlux::jpeg::OptimisingEncoder encoder;
-  vorlux::jpeg::EncodeRequest r;
-  r.pixels = p.source();
-  r.lumaSteps = vorlux::jpeg::scaledLuminanceTable(4 * factor);
-  r.chromaSteps = vorlux::jpeg::scaledChrominanceTable(4 * factor);
-  r.lumaHSamp = config.hSamp;
-  r.lumaVSamp = config.vSamp;
-  vorlux::jpeg::EncodedJpeg out;
-  if (encoder.encode(r, config.options, out) != vorlux::Status::Ok) std::exit(1);
-  std::vector<uint8_t> base(out.baseline().begin(), out.baseline().end());
-  Sample s = measure(p, base);
-  s.bytes = out.file.size();
-  s.progressive = out.progressive;
-  return s;
+std::vector<RatePoint> curve(const std::vector<Scores*>& points, Metric m) {
+  std::vector<RatePoint> out;
+  for (const Scores* s : points)
+    // BD-rate wants quality rising; butteraugli is a distance.
+    if (std::isfinite(s->metric[m]))
+      out.push_back({double(s->bytes), m == Butteraugli ? -s->metric[m] : s->metric[m]});
+  return out;
 }
 
 std::string percent(std::optional<double> v) {
-  if (!v) return "     n/a";
+  if (!v) return "n/a";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%+7.2f%%", 100 * *v);
+  std::snprintf(buf, sizeof buf, "%+.1f%%", 100 * *v);
   return buf;
+}
+
+bool parseTuning(const std::string& a, const char* v, Config& config, int& i) {
+  using T = vorlux::jpeg::RateDistortionTuning;
+  auto set = [&](float T::*field, bool luma, bool chroma) {
+    if (luma) config.options.lumaTuning.*field = std::stof(v);
+    if (chroma) config.options.chromaTuning.*field = std::stof(v);
+    ++i;
+    return true;
+  };
+  if (a == "--lambda") return set(&T::lambda, true, true);
+  if (a == "--perceptual") return set(&T::perceptual, true, true);
+  if (a == "--masking") return set(&T::masking, true, true);
+  if (a == "--floor") return set(&T::maskingFloor, true, true);
+  if (a == "--chroma-lambda") return set(&T::lambda, false, true);
+  auto shape = [&](vorlux::jpeg::TableShape& t) {
+    std::sscanf(v, "%f,%f,%f,%f,%f", &t.level, &t.dc, &t.slope, &t.exponent, &t.oblique);
+    ++i;
+    return true;
+  };
+  if (a == "--luma-shape") return shape(config.luma);
+  if (a == "--chroma-shape") return shape(config.chroma);
+  if (a == "--annex-k") {
+    config.annexK = true;
+    return true;
+  }
+  if (a == "--rounded-dc") {
+    config.options.optimiseDc = false;
+    return true;
+  }
+  if (a == "--plain") {
+    config.options.optimiseQuantisation = false;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Config config;
+  if (argc == 4 && std::strcmp(argv[1], "--score") == 0) {
+    // SSIMULACRA2 of a picture file against its source, decoded as here.
+    Picture a, b;
+    if (!loadPicture(argv[2], "a", a) || !loadPicture(argv[3], "b", b) || a.width != b.width ||
+        a.height != b.height)
+      return 1;
+    std::printf("%.4f\n",
+                vorlux::measureSsimulacra2({a.pixels.data(), a.stride}, {b.pixels.data(), b.stride},
+                                           a.width, a.height));
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : "";
-    auto both = [&](float vorlux::jpeg::RateDistortionTuning::*field) {
-      config.options.lumaTuning.*field = config.options.chromaTuning.*field = std::stof(v);
-      ++i;
-    };
     if (a == "--verbose")
       config.verbose = true;
+    else if (a == "--no-butteraugli")
+      config.butteraugli = false;
+    else if (a == "--screen")
+      config.screen = true;
+    else if (a == "--defaults")
+      config.defaults = true;
+    else if (a == "--crops")
+      config.crops = true;
     else if (a == "--only")
       config.only = v, ++i;
+    else if (a == "--points")
+      config.points = std::atoi(v), ++i;
     else if (a == "--photos")
       config.photos = v, ++i;
     else if (a == "--cache")
       config.cache = v, ++i;
     else if (a == "--sample")
       std::sscanf(v, "%dx%d", &config.hSamp, &config.vSamp), ++i;
-    else if (a == "--lambda")
-      both(&vorlux::jpeg::RateDistortionTuning::lambda);
-    else if (a == "--perceptual")
-      both(&vorlux::jpeg::RateDistortionTuning::perceptual);
-    else if (a == "--masking")
-      both(&vorlux::jpeg::RateDistortionTuning::masking);
-    else if (a == "--floor")
-      both(&vorlux::jpeg::RateDistortionTuning::maskingFloor);
-    else if (a == "--chroma-lambda")
-      config.options.chromaTuning.lambda = std::stof(v), ++i;
-    else if (a == "--rounded-dc")
-      config.options.optimiseDc = false;
-    else {
-      std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+    else if (!parseTuning(a, v, config, i)) {
+      std::fprintf(stderr,
+                   "usage: encoder_rd_bench [--only NAME] [--screen] [--crops] [--points N]\n"
+                   "  [--no-butteraugli] [--verbose] [--sample HxV] [--cache DIR] [--photos DIR]\n"
+                   "  [--lambda L] [--chroma-lambda L] [--perceptual P] [--masking M]\n"
+                   "  [--floor F] [--rounded-dc] [--plain] [--annex-k]\n"
+                   "  [--luma-shape|--chroma-shape LEVEL,DC,SLOPE,EXPONENT,OBLIQUE]\n");
       return 2;
     }
   }
-  if (!config.cache.empty()) std::system(("mkdir -p '" + config.cache + "'").c_str());
 
-  std::vector<std::pair<std::string, TestPicture>> pictures;
+  std::vector<Picture> pictures;
   auto want = [&](const std::string& n) { return config.only.empty() || config.only == n; };
   for (const char* photo :
        {"sunset-4272x2848", "kleiber-6028x3391", "dragonfly-6000x4000-upscaled"})
-    if (want(photo))
-      pictures.emplace_back(photo, decode(readFile(config.photos + "/" + photo + ".jpg"), 2));
-  using vorlux::test::Content;
-  if (want("text"))
-    pictures.emplace_back("text", vorlux::test::makePicture(Content::Text, 640, 480));
-  if (want("noise"))
-    pictures.emplace_back("noise", vorlux::test::makePicture(Content::Noise, 256, 256));
-  if (want("gradient"))
-    pictures.emplace_back("gradient", vorlux::test::makePicture(Content::Gradient, 640, 480));
-
-  CjpegRunner cjpeg;
-  std::printf("BD-rate of ours, sampling %dx%d, factors 4..50 (negative = fewer bytes)\n",
-              config.hSamp, config.vSamp);
-  std::printf("%-30s %-12s %9s %9s %9s\n", "picture", "against", "SSIM", "PSNR-Y", "PSNR-RGB");
-  for (const auto& [name, picture] : pictures) {
-    std::vector<RatePoint> ours[3], base[3], prog[3];
-    for (int f : kFactors) {
-      const Sample o = runOurs(picture, f, config);
-      const Sample b = cjpeg.run(name, picture, f, false, config);
-      const Sample p = cjpeg.run(name, picture, f, true, config);
-      for (auto [curves, s] : {std::pair{ours, o}, std::pair{base, b}, std::pair{prog, p}}) {
-        curves[0].push_back({double(s.bytes), s.quality.ssim});
-        curves[1].push_back({double(s.bytes), s.quality.psnrLuma});
-        curves[2].push_back({double(s.bytes), s.quality.psnr});
-      }
-      if (config.verbose)
-        std::printf("  f%-3d ours %9zu%s %.5f %6.3f %6.3f | opt %9zu %.5f %6.3f | prog %9zu\n", f,
-                    o.bytes, o.progressive ? "p" : "b", o.quality.ssim, o.quality.psnrLuma,
-                    o.quality.psnr, b.bytes, b.quality.ssim, b.quality.psnrLuma, p.bytes);
+    if (want(photo)) {
+      Picture p = decode(readFile(config.photos + "/" + photo + ".jpg"), 2);
+      p.name = photo;
+      pictures.push_back(std::move(p));
     }
-    for (auto [label, ref] : {std::pair{"-optimize", base}, std::pair{"-progressive", prog}})
-      std::printf("%-30s %-12s %9s %9s %9s\n", name.c_str(), label,
-                  percent(vorlux_bench::bdRate(ref[0], ours[0])).c_str(),
-                  percent(vorlux_bench::bdRate(ref[1], ours[1])).c_str(),
-                  percent(vorlux_bench::bdRate(ref[2], ours[2])).c_str());
+  if (config.screen || config.only == "screen") pictures.push_back(makeScreen(960, 600));
+  if (config.crops || !config.only.empty())
+    for (const char* crop : {"dragonfly", "kleiber", "sunset"})
+      if (want(std::string("crop-") + crop)) {
+        Picture p;
+        if (loadPicture(config.photos + "/../metrics/pairs/" + crop + ".png",
+                        std::string("crop-") + crop, p))
+          pictures.push_back(std::move(p));
+      }
+
+  const std::vector<int> factors = pick(kFactors, config.points);
+  const std::vector<int> qualities = pick(kQualities, config.points);
+  if (config.defaults) {
+    // The default factors (luma 25, chroma 35) with our tables and with the
+    // standard's tables: what the program's first preview costs.
+    for (const Picture& picture : pictures) {
+      vorlux_bench::JobQueue queue(1);
+      Sweep sweep(config, picture, queue);
+      Config annex = config;
+      annex.annexK = true;
+      Sweep standard(annex, picture, queue);
+      const Scores* a = sweep.ours(25, 35);
+      const Scores* b = standard.ours(25, 35);
+      queue.wait();
+      std::printf(
+          "%-30s defaults: %zu bytes, %.3fx the standard tables' %zu; SSIMULACRA2 %.2f vs "
+          "%.2f\n",
+          picture.name.c_str(), a->bytes, double(a->bytes) / double(b->bytes), b->bytes,
+          a->metric[Ssimulacra2], b->metric[Ssimulacra2]);
+    }
+    return 0;
+  }
+  std::printf(
+      "Bytes a reference needs for our quality (BD-rate, positive: ours is smaller); ours %dx%d, "
+      "references 4:2:0\n",
+      config.hSamp, config.vSamp);
+  std::printf("%-30s %-8s", "picture", "against");
+  for (const char* m : kMetricNames) std::printf(" %12s", m);
+  std::printf("\n");
+  for (const Picture& picture : pictures) {
+    vorlux_bench::JobQueue queue(2);
+    Sweep sweep(config, picture, queue);
+    std::vector<Scores*> ours, cjpeg = sweep.reference("cjpeg", qualities),
+                               mozjpeg = sweep.reference("mozjpeg", qualities);
+    for (int f : factors) ours.push_back(sweep.ours(f));
+    queue.wait();
+    if (config.verbose) {
+      auto show = [](const char* label, int setting, const Scores& s) {
+        std::printf("  %-8s %3d %9zu%s", label, setting, s.bytes, s.progressive ? "p" : " ");
+        for (double m : s.metric) std::printf(" %9.4f", m);
+        std::printf("\n");
+      };
+      for (size_t k = 0; k < factors.size(); ++k) show("ours", factors[k], *ours[k]);
+      for (size_t k = 0; k < qualities.size(); ++k) show("cjpeg", qualities[k], *cjpeg[k]);
+      for (size_t k = 0; k < qualities.size(); ++k) show("mozjpeg", qualities[k], *mozjpeg[k]);
+    }
+    for (auto [label, ref] : {std::pair{"cjpeg", &cjpeg}, std::pair{"mozjpeg", &mozjpeg}}) {
+      std::printf("%-30s %-8s", picture.name.c_str(), label);
+      for (int m = 0; m < kMetrics; ++m)
+        std::printf(
+            " %12s",
+            percent(vorlux_bench::bdRate(curve(ours, Metric(m)), curve(*ref, Metric(m)))).c_str());
+      std::printf("\n");
+    }
     std::fflush(stdout);
   }
   return 0;
