@@ -16,7 +16,7 @@ run_packages=(
 test_packages=(
   clang clang-format libclang-rt-14-dev ccache
   libgtest-dev libgmock-dev libbenchmark-dev libturbojpeg0-dev libjpeg-turbo-progs
-  xvfb xauth xdotool x11-utils imagemagick libvips-tools
+  xvfb xauth xdotool x11-utils imagemagick libvips-tools butteraugli
   desktop-file-utils appstream dpkg-dev time
 )
 
