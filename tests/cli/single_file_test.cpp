@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "cli/conversion.h"
@@ -180,10 +181,15 @@ TEST_F(CliTest, MetricsAndPreviewBitmapDescribeTheWrittenJpeg) {
     EXPECT_EQ(figures[0].toLongLong(), int64_t(jpeg.size())) << name;
     EXPECT_NEAR(figures[1].toDouble(), quality.ssimulacra2, 5e-4) << name;
     EXPECT_NEAR(figures[2].toDouble(), quality.ssim, 5e-7) << name;
-    EXPECT_NEAR(figures[3].toDouble(), quality.psnr, 5e-4) << name;
-    EXPECT_LT(quality.ssimulacra2, 100.0) << name;
+    // A JPEG kept at its own size whose steps are all at least as fine as
+    // the new ones keeps its coefficients: no loss at all.
+    if (std::isinf(quality.psnr))
+      EXPECT_TRUE(std::isinf(figures[3].toDouble())) << name;
+    else
+      EXPECT_NEAR(figures[3].toDouble(), quality.psnr, 5e-4) << name;
+    EXPECT_LE(quality.ssimulacra2, 100.0) << name;
     EXPECT_GT(quality.ssim, 0.5) << name;
-    EXPECT_LT(quality.ssim, 1.0) << name;
+    EXPECT_LE(quality.ssim, 1.0) << name;
     ssims.push_back(quality.ssim);
     perceived.push_back(quality.ssimulacra2);
   }
