@@ -12,7 +12,7 @@ namespace colour_profile_fixtures {
 std::vector<uint8_t> wideGamutProfile(size_t padding = 0);
 
 // `jpeg` with `profile` in APP2 "ICC_PROFILE" markers right after SOI, split
-// into chunks of at most 65519 bytes as the ICC specification lays down.
+// into chunks of at most 65519 bytes, the most one APP2 marker holds after its header.
 std::vector<uint8_t> withColourProfile(const std::vector<uint8_t>& jpeg,
                                        const std::vector<uint8_t>& profile);
 
