@@ -4,6 +4,7 @@
 #include "ssimulacra2_rows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <condition_variable>
 #include <cstring>
@@ -178,7 +179,7 @@ VORLUX_ROW_LOOP void errorMaps(const float* __restrict mu1, const float* __restr
   }
 }
 
-// In sixteen float lanes, then in double: the lanes keep the row's rounding
+// In sixteen float lanes, then in double: the lanes keep the rounding
 // small and the loop vectorised.
 VORLUX_ROW_LOOP double sumRow(const float* v, int width) {
   constexpr int kSums = 16;
@@ -315,33 +316,46 @@ VORLUX_ROW_LOOP void columnStep(const RecursiveGaussian& g, const float* __restr
   }
 }
 
-// What the threads measuring one scale share. Rows pass in chunks: every
-// thread blurs some whole rows along, then every thread blurs its strip of
-// columns down and maps it, then each sums some rows of the maps. Each value
-// is computed the same way whatever the number of threads.
+// What the threads measuring one scale share. Rows pass in chunks: the
+// threads blur whole rows along, then blocks of columns down and map them,
+// then sum rows of the maps. Rows and blocks go to whichever thread asks
+// next, so a thread the system holds back does not hold up the others. Each
+// value is computed the same way whatever the number of threads.
 struct Pipeline {
   struct StopCheck {
     Pipeline* pipeline;
-    void operator()() noexcept { pipeline->stopped = pipeline->stop->stop_requested(); }
+    void operator()() noexcept {
+      pipeline->stopped = pipeline->stop->stop_requested();
+      // Every thread waits here, so the next step's work can be handed out anew.
+      for (std::atomic<int>& n : pipeline->taken) n.store(0, std::memory_order_relaxed);
+    }
   };
   const Level* level = nullptr;
   const std::stop_token* stop = nullptr;
   RowSums* sums = nullptr;
   RecursiveGaussian g;
-  int width = 0, height = 0, parts = 1, chunks = 0, ringRows = 0;
-  std::vector<float> blurred;  // ringRows rows blurred along, kLanes per pixel
-  std::vector<float> kept;     // the same rows' XYB, 6 planes
-  std::vector<float> state;    // the column recursions: y[n-1] x3, then y[n-2] x3
-  std::vector<float> maps;     // kChunk rows of 18 map planes
-  std::vector<float> zeros;    // a row of nothing, beyond the picture
+  int width = 0, height = 0, chunks = 0, ringRows = 0;
+  std::vector<float> blurred;   // ringRows rows blurred along, kLanes per pixel
+  std::vector<float> kept;      // the same rows' XYB, 6 planes
+  std::vector<float> state;     // the column recursions: y[n-1] x3, then y[n-2] x3
+  std::vector<double> partial;  // kChunk rows of each column block's 18 map sums
+  std::vector<float> zeros;     // a row of nothing, beyond the picture
   std::optional<std::barrier<StopCheck>> sync;
   bool stopped = false;
+  std::atomic<int> taken[2] = {};  // rows or blocks handed out in this step, by kind
+
+  // The next of `count` items of kind `kind`, or -1 when all are taken.
+  int take(int kind, int count) {
+    const int i = taken[kind].fetch_add(1, std::memory_order_relaxed);
+    return i < count ? i : -1;
+  }
 
   size_t rowFloats() const { return size_t(width) * kLanes; }
   float* blurredRow(int y) { return blurred.data() + size_t(y % ringRows) * rowFloats(); }
   float* keptRow(int y) { return kept.data() + size_t(y % ringRows) * 6 * size_t(width); }
-  float* mapRow(int y, int plane) {
-    return maps.data() + (size_t(y % kChunk) * 18 + size_t(plane)) * size_t(width);
+  int blocks() const { return (width + kBlock - 1) / kBlock; }
+  double* partialSums(int y, int block) {
+    return partial.data() + (size_t(y % kChunk) * size_t(blocks()) + size_t(block)) * 18;
   }
   // Rows blurred along before chunk c's columns can be blurred down.
   int rowsReadyFor(int c) const {
@@ -350,13 +364,14 @@ struct Pipeline {
 };
 
 struct Scratch {
-  std::vector<float> tmp, xyb, interleaved, column, planar;
+  std::vector<float> tmp, xyb, interleaved, column, planar, maps;
   Scratch(const Level& level, int width) {
     tmp.resize(9 * size_t(std::max(level.byteWidth, width)));
     xyb.resize(6 * size_t(width));
     interleaved.resize(size_t(width) * kLanes);
     column.resize(size_t(kBlock) * kLanes);
     planar.resize(size_t(kInputs) * kBlock);
+    maps.resize(6 * size_t(kBlock));
   }
 };
 
@@ -377,16 +392,13 @@ VORLUX_ROW_LOOP void prepareRow(Pipeline& pl, Scratch& s, int y, float cbrtBias)
 // Chunk c's rows blurred down and mapped in this part's columns, a block of
 // columns at a time so that its recursion states stay in cache.
 template <bool kFma>
-VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int part, int c) {
-  const int x0 = int(int64_t(pl.width) * part / pl.parts / kBlock * kBlock);
-  const int x1 = part + 1 == pl.parts
-                     ? pl.width
-                     : int(int64_t(pl.width) * (part + 1) / pl.parts / kBlock * kBlock);
+VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c) {
   const int first = c == 0 ? 1 - pl.g.radius : c * kChunk;
   const int last = std::min(pl.height, (c + 1) * kChunk);
   const size_t stride = size_t(pl.width) * kLanes;
-  for (int xb = x0; xb < x1; xb += kBlock) {
-    const int count = std::min(kBlock, x1 - xb);
+  for (int block; (block = pl.take(0, pl.blocks())) >= 0;) {
+    const int xb = block * kBlock;
+    const int count = std::min(kBlock, pl.width - xb);
     const size_t offset = size_t(xb) * kLanes, lanes = size_t(count) * kLanes;
     float* y1 = pl.state.data() + offset;
     float* y2 = y1 + 3 * stride;
@@ -406,29 +418,39 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int part, int c) {
       for (int ch = 0; ch < 3; ++ch) {
         const auto plane = [&](int p) { return s.planar.data() + size_t(p + ch) * kBlock; };
         float* maps[6];
-        for (int i = 0; i < 6; ++i) maps[i] = pl.mapRow(n, 6 * ch + i) + xb;
+        for (int i = 0; i < 6; ++i) maps[i] = s.maps.data() + size_t(i) * kBlock;
         errorMaps(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kSquare2), plane(kCross),
                   kept + size_t(ch) * w, kept + size_t(3 + ch) * w, count, maps);
+        double* sums = pl.partialSums(n, block) + 6 * ch;
+        for (int i = 0; i < 6; ++i) sums[i] = sumRow(maps[i], count);
       }
     }
   }
 }
 
 template <bool kFma>
-VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s, int part) {
+VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s) {
   const float cbrtBias = cubeRoot(kOpsinBias);
   for (int c = 0; c <= pl.chunks; ++c) {
-    if (c > 0)  // the previous chunk's maps, summed by rows
-      for (int y = (c - 1) * kChunk + part; y < std::min(pl.height, c * kChunk); y += pl.parts)
+    if (c > 0) {  // the previous chunk's maps, summed by rows in the blocks' order
+      const int first = (c - 1) * kChunk, count = std::min(pl.height, c * kChunk) - first;
+      for (int i; (i = pl.take(0, count)) >= 0;) {
+        double total[18] = {};
+        for (int block = 0; block < pl.blocks(); ++block) {
+          const double* part = pl.partialSums(first + i, block);
+          for (int m = 0; m < 18; ++m) total[m] += part[m];
+        }
         for (int ch = 0; ch < 3; ++ch)
-          for (int i = 0; i < 6; ++i)
-            pl.sums[y].v[ch][i] = sumRow(pl.mapRow(y, 6 * ch + i), pl.width);
-    if (c < pl.chunks)
-      for (int y = pl.rowsReadyFor(c - 1) + part; y < pl.rowsReadyFor(c); y += pl.parts)
-        prepareRow<kFma>(pl, s, y, cbrtBias);
+          for (int m = 0; m < 6; ++m) pl.sums[first + i].v[ch][m] = total[6 * ch + m];
+      }
+    }
+    if (c < pl.chunks) {
+      const int first = pl.rowsReadyFor(c - 1), count = pl.rowsReadyFor(c) - first;
+      for (int i; (i = pl.take(1, count)) >= 0;) prepareRow<kFma>(pl, s, first + i, cbrtBias);
+    }
     pl.sync->arrive_and_wait();
     if (pl.stopped || c == pl.chunks) return;
-    blurDownAndMap<kFma>(pl, s, part, c);
+    blurDownAndMap<kFma>(pl, s, c);
     pl.sync->arrive_and_wait();
   }
 }
@@ -450,7 +472,7 @@ VORLUX_ROW_LOOP bool halveRowsBody(const Level& level, int begin, int end, float
   return true;
 }
 
-void runPartPlain(Pipeline& pl, Scratch& s, int part) { runPart<false>(pl, s, part); }
+void runPartPlain(Pipeline& pl, Scratch& s) { runPart<false>(pl, s); }
 
 bool halveRowsPlain(const Level& level, int begin, int end, float* const out[2][3], int outWidth,
                     const std::stop_token& stop) {
@@ -460,7 +482,7 @@ bool halveRowsPlain(const Level& level, int begin, int end, float* const out[2][
 #if defined(__x86_64__) || defined(__i386__)
 #define VORLUX_AVX2 __attribute__((target("avx2,fma")))
 
-VORLUX_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s, int part) { runPart<true>(pl, s, part); }
+VORLUX_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s) { runPart<true>(pl, s); }
 
 VORLUX_AVX2 bool halveRowsAvx2(const Level& level, int begin, int end, float* const out[2][3],
                                int outWidth, const std::stop_token& stop) {
@@ -493,7 +515,7 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
   pl.blurred.resize(size_t(pl.ringRows) * w * kLanes);
   pl.kept.resize(size_t(pl.ringRows) * 6 * w);
   pl.state.assign(6 * w * kLanes, 0.0f);
-  pl.maps.resize(size_t(kChunk) * 18 * w);
+  pl.partial.resize(size_t(kChunk) * size_t(pl.blocks()) * 18);
   pl.zeros.assign(w * kLanes, 0.0f);
   // Columns are split in blocks: more parts than blocks would idle.
   const int wanted = std::clamp(std::min(threads, (level.width + kBlock - 1) / kBlock), 1,
@@ -511,7 +533,6 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
   const auto settle = [&](int n) {
     {
       std::lock_guard lock(m);
-      pl.parts = n;
       pl.sync.emplace(n, Pipeline::StopCheck{&pl});
       parts = n;
     }
@@ -525,13 +546,13 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
           settled.wait(lock, [&] { return parts > 0; });
           if (i >= parts) return;
         }
-        run(pl, scratch[size_t(i)], i);
+        run(pl, scratch[size_t(i)]);
       });
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
   settle(int(helpers.size()) + 1);
-  run(pl, scratch[0], 0);
+  run(pl, scratch[0]);
   helpers.clear();  // joins
   return !pl.stopped;
 }
