@@ -46,7 +46,6 @@ constexpr float kC2 = 0.0009f;  // keeps the structure term finite on flat groun
 // The planes blurred side by side: the means of X, Y, B of both pictures,
 // then of their squares and of their products; one lane spare.
 constexpr int kLanes = 16;
-constexpr int kInputs = 15;
 constexpr int kMean1 = 0, kMean2 = 3, kSquare1 = 6, kSquare2 = 9, kCross = 12;
 constexpr int kChunk = 32;  // rows per step of the pipeline
 constexpr int kBlock = 64;  // columns blurred down together
@@ -242,7 +241,8 @@ VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int wi
       o[k][p] = v;
     }
   if (n >= 0)
-    for (int p = 0; p < kLanes; ++p) out[size_t(n) * kLanes + p] = o[0][p] + (o[1][p] + o[2][p]);
+    for (int p = 0; p < kLanes; ++p)
+      out[size_t(n) * kLanes + size_t(p)] = o[0][p] + (o[1][p] + o[2][p]);
 }
 
 // Four outputs of the blur along a row, away from its ends.
@@ -271,7 +271,7 @@ VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int n
   }
   for (int j = 0; j < 4; ++j)
     for (int p = 0; p < kLanes; ++p)
-      out[size_t(n + j) * kLanes + p] = o[0][j][p] + (o[1][j][p] + o[2][j][p]);
+      out[size_t(n + j) * kLanes + size_t(p)] = o[0][j][p] + (o[1][j][p] + o[2][j][p]);
 }
 
 // The blur along one interleaved row, in the order of operations of the
@@ -288,6 +288,39 @@ VORLUX_ROW_LOOP void blurAlongRow(const RecursiveGaussian& g, const float* in, i
     rowStep<kFma>(g, in, width, n, zeros, prev, prev2, out);
   for (; n < width - g.radius + 1 - 3; n += 4) rowBlock<kFma>(g, in, n, prev, prev2, out);
   for (; n < width; ++n) rowStep<kFma>(g, in, width, n, zeros, prev, prev2, out);
+}
+
+// Eight floats as one value: shuffles of it become vector permutes on any
+// target.
+typedef float Eight __attribute__((vector_size(32)));
+
+// The kLanes lanes of `pixels` pixels (up to kBlock, rounded up to eight)
+// into kLanes planes kBlock floats apart: eight pixels by eight lanes at a
+// time, transposed in registers.
+VORLUX_ROW_LOOP void toPlanes(const float* __restrict in, int pixels, float* __restrict out) {
+  static_assert(kLanes % 8 == 0 && kBlock % 8 == 0);
+  for (int x = 0; x < pixels; x += 8)
+    for (int p = 0; p < kLanes; p += 8) {
+      Eight r[8], t[8], u[8];
+      for (int i = 0; i < 8; ++i)
+        std::memcpy(&r[i], in + size_t(x + i) * kLanes + size_t(p), sizeof(Eight));
+      for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+      }
+      for (int i = 0; i < 8; i += 4) {
+        u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+      }
+      for (int i = 0; i < 4; ++i) {
+        const Eight low = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        const Eight high = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        std::memcpy(out + size_t(p + i) * kBlock + size_t(x), &low, sizeof(Eight));
+        std::memcpy(out + size_t(p + i + 4) * kBlock + size_t(x), &high, sizeof(Eight));
+      }
+    }
 }
 
 // One step of the blur down the columns [0, count) of an interleaved row:
@@ -364,13 +397,12 @@ struct Pipeline {
 };
 
 struct Scratch {
-  std::vector<float> tmp, xyb, interleaved, column, planar, maps;
+  std::vector<float> tmp, interleaved, column, planar, maps;
   Scratch(const Level& level, int width) {
     tmp.resize(9 * size_t(std::max(level.byteWidth, width)));
-    xyb.resize(6 * size_t(width));
     interleaved.resize(size_t(width) * kLanes);
     column.resize(size_t(kBlock) * kLanes);
-    planar.resize(size_t(kInputs) * kBlock);
+    planar.resize(size_t(kLanes) * kBlock);
     maps.resize(6 * size_t(kBlock));
   }
 };
@@ -378,14 +410,14 @@ struct Scratch {
 template <bool kFma>
 VORLUX_ROW_LOOP void prepareRow(Pipeline& pl, Scratch& s, int y, float cbrtBias) {
   const size_t w = size_t(pl.width);
+  float* xyb = pl.keptRow(y);
   for (int pic = 0; pic < 2; ++pic) {
     const float* rgb[3];
     levelRow(*pl.level, pic, y, s.tmp.data(), rgb);
-    float* out = s.xyb.data() + 3 * size_t(pic) * w;
+    float* out = xyb + 3 * size_t(pic) * w;
     toXyb(rgb, pl.width, cbrtBias, out, out + w, out + 2 * w);
   }
-  std::memcpy(pl.keptRow(y), s.xyb.data(), 6 * w * sizeof(float));
-  interleave(s.xyb.data(), w, s.interleaved.data());
+  interleave(xyb, w, s.interleaved.data());
   blurAlongRow<kFma>(pl.g, s.interleaved.data(), pl.width, pl.zeros.data(), pl.blurredRow(y));
 }
 
@@ -408,11 +440,7 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c) {
       const float* b = bottom < pl.height ? pl.blurredRow(bottom) + offset : pl.zeros.data();
       columnStep<kFma>(pl.g, t, b, y1, y2, stride, lanes, s.column.data());
       if (n < 0) continue;
-      for (int p = 0; p < kInputs; ++p) {
-        VORLUX_SEPARATE_ARRAYS
-        for (int x = 0; x < count; ++x)
-          s.planar[size_t(p) * kBlock + size_t(x)] = s.column[size_t(x) * kLanes + size_t(p)];
-      }
+      toPlanes(s.column.data(), count, s.planar.data());
       const float* kept = pl.keptRow(n) + xb;
       const size_t w = size_t(pl.width);
       for (int ch = 0; ch < 3; ++ch) {
