@@ -15,8 +15,8 @@
 namespace vorlux {
 namespace {
 
+using ssimulacra2::BandSums;
 using ssimulacra2::Level;
-using ssimulacra2::RowSums;
 
 constexpr int kScales = 6;
 // Scales stop once the previous one is smaller than this on a side. The
@@ -172,11 +172,11 @@ double scoreOf(const std::vector<ScaleNorms>& scales) {
 
 // Norms of one scale; false when stopped.
 bool measureScale(const Level& level, int threads, const std::stop_token& stop, ScaleNorms& norms) {
-  std::vector<RowSums> rows(size_t(level.height));
-  if (!ssimulacra2::measureLevel(level, threads, stop, rows.data())) return false;
+  std::vector<BandSums> bands(size_t(ssimulacra2::bandCount(level.height)));
+  if (!ssimulacra2::measureLevel(level, threads, stop, bands.data())) return false;
   // Summed in row order, so the thread count cannot change the result.
   double total[3][6] = {};
-  for (const RowSums& r : rows)
+  for (const BandSums& r : bands)
     for (int c = 0; c < 3; ++c)
       for (int i = 0; i < 6; ++i) total[c][i] += r.v[c][i];
   const double perPixel = 1.0 / (double(level.width) * double(level.height));

@@ -178,17 +178,21 @@ VORLUX_ROW_LOOP void errorMaps(const float* __restrict mu1, const float* __restr
   }
 }
 
-// In sixteen float lanes, then in double: the lanes keep the rounding
-// small and the loop vectorised.
-VORLUX_ROW_LOOP double sumRow(const float* v, int width) {
-  constexpr int kSums = 16;
-  float lanes[kSums] = {};
+// Sums of a block of maps kept in sixteen float lanes, then added in double:
+// the lanes keep the loop vectorised, and none of them sums more than
+// kChunk * kBlock / kSums values, which keeps the rounding small.
+constexpr int kSums = 16;
+
+VORLUX_ROW_LOOP void addToLanes(const float* __restrict v, int count, float* __restrict lanes) {
   int x = 0;
-  for (; x + kSums <= width; x += kSums)
+  for (; x + kSums <= count; x += kSums)
     for (int j = 0; j < kSums; ++j) lanes[j] += v[x + j];
+  for (; x < count; ++x) lanes[x % kSums] += v[x];
+}
+
+VORLUX_ROW_LOOP double laneTotal(const float* lanes) {
   double total = 0;
-  for (; x < width; ++x) total += double(v[x]);
-  for (float l : lanes) total += double(l);
+  for (int j = 0; j < kSums; ++j) total += double(lanes[j]);
   return total;
 }
 
@@ -365,13 +369,13 @@ struct Pipeline {
   };
   const Level* level = nullptr;
   const std::stop_token* stop = nullptr;
-  RowSums* sums = nullptr;
+  BandSums* sums = nullptr;  // one per chunk
   RecursiveGaussian g;
   int width = 0, height = 0, chunks = 0, ringRows = 0;
   std::vector<float> blurred;   // ringRows rows blurred along, kLanes per pixel
   std::vector<float> kept;      // the same rows' XYB, 6 planes
   std::vector<float> state;     // the column recursions: y[n-1] x3, then y[n-2] x3
-  std::vector<double> partial;  // kChunk rows of each column block's 18 map sums
+  std::vector<double> partial;  // each column block's 18 map sums over a chunk
   std::vector<float> zeros;     // a row of nothing, beyond the picture
   std::optional<std::barrier<StopCheck>> sync;
   bool stopped = false;
@@ -387,9 +391,7 @@ struct Pipeline {
   float* blurredRow(int y) { return blurred.data() + size_t(y % ringRows) * rowFloats(); }
   float* keptRow(int y) { return kept.data() + size_t(y % ringRows) * 6 * size_t(width); }
   int blocks() const { return (width + kBlock - 1) / kBlock; }
-  double* partialSums(int y, int block) {
-    return partial.data() + (size_t(y % kChunk) * size_t(blocks()) + size_t(block)) * 18;
-  }
+  double* partialSums(int block) { return partial.data() + size_t(block) * 18; }
   // Rows blurred along before chunk c's columns can be blurred down.
   int rowsReadyFor(int c) const {
     return c < 0 ? 0 : std::min(height, (c + 1) * kChunk + g.radius - 1);
@@ -398,6 +400,7 @@ struct Pipeline {
 
 struct Scratch {
   std::vector<float> tmp, interleaved, column, planar, maps;
+  float lanes[18][kSums];  // a block's map sums
   Scratch(const Level& level, int width) {
     tmp.resize(9 * size_t(std::max(level.byteWidth, width)));
     interleaved.resize(size_t(width) * kLanes);
@@ -421,8 +424,9 @@ VORLUX_ROW_LOOP void prepareRow(Pipeline& pl, Scratch& s, int y, float cbrtBias)
   blurAlongRow<kFma>(pl.g, s.interleaved.data(), pl.width, pl.zeros.data(), pl.blurredRow(y));
 }
 
-// Chunk c's rows blurred down and mapped in this part's columns, a block of
-// columns at a time so that its recursion states stay in cache.
+// Chunk c's rows blurred down and mapped, a block of columns at a time so
+// that its recursion states stay in cache; each block's maps summed over
+// the chunk.
 template <bool kFma>
 VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c) {
   const int first = c == 0 ? 1 - pl.g.radius : c * kChunk;
@@ -434,6 +438,7 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c) {
     const size_t offset = size_t(xb) * kLanes, lanes = size_t(count) * kLanes;
     float* y1 = pl.state.data() + offset;
     float* y2 = y1 + 3 * stride;
+    std::fill(&s.lanes[0][0], &s.lanes[0][0] + 18 * kSums, 0.0f);
     for (int n = first; n < last; ++n) {
       const int top = n - pl.g.radius - 1, bottom = n + pl.g.radius - 1;
       const float* t = top >= 0 ? pl.blurredRow(top) + offset : pl.zeros.data();
@@ -449,10 +454,11 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c) {
         for (int i = 0; i < 6; ++i) maps[i] = s.maps.data() + size_t(i) * kBlock;
         errorMaps(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kSquare2), plane(kCross),
                   kept + size_t(ch) * w, kept + size_t(3 + ch) * w, count, maps);
-        double* sums = pl.partialSums(n, block) + 6 * ch;
-        for (int i = 0; i < 6; ++i) sums[i] = sumRow(maps[i], count);
+        for (int i = 0; i < 6; ++i) addToLanes(maps[i], count, s.lanes[6 * ch + i]);
       }
     }
+    double* sums = pl.partialSums(block);
+    for (int m = 0; m < 18; ++m) sums[m] = laneTotal(s.lanes[m]);
   }
 }
 
@@ -460,17 +466,14 @@ template <bool kFma>
 VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s) {
   const float cbrtBias = cubeRoot(kOpsinBias);
   for (int c = 0; c <= pl.chunks; ++c) {
-    if (c > 0) {  // the previous chunk's maps, summed by rows in the blocks' order
-      const int first = (c - 1) * kChunk, count = std::min(pl.height, c * kChunk) - first;
-      for (int i; (i = pl.take(0, count)) >= 0;) {
-        double total[18] = {};
-        for (int block = 0; block < pl.blocks(); ++block) {
-          const double* part = pl.partialSums(first + i, block);
-          for (int m = 0; m < 18; ++m) total[m] += part[m];
-        }
-        for (int ch = 0; ch < 3; ++ch)
-          for (int m = 0; m < 6; ++m) pl.sums[first + i].v[ch][m] = total[6 * ch + m];
+    if (c > 0 && pl.take(0, 1) == 0) {  // the previous chunk's sums, in the blocks' order
+      double total[18] = {};
+      for (int block = 0; block < pl.blocks(); ++block) {
+        const double* part = pl.partialSums(block);
+        for (int m = 0; m < 18; ++m) total[m] += part[m];
       }
+      for (int ch = 0; ch < 3; ++ch)
+        for (int m = 0; m < 6; ++m) pl.sums[c - 1].v[ch][m] = total[6 * ch + m];
     }
     if (c < pl.chunks) {
       const int first = pl.rowsReadyFor(c - 1), count = pl.rowsReadyFor(c) - first;
@@ -525,7 +528,9 @@ bool hasAvx2() {
 
 }  // namespace
 
-bool measureLevel(const Level& level, int threads, const std::stop_token& stop, RowSums* sums) {
+int bandCount(int height) { return (height + kChunk - 1) / kChunk; }
+
+bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums) {
   auto run = runPartPlain;
 #if defined(__x86_64__) || defined(__i386__)
   if (hasAvx2()) run = runPartAvx2;
@@ -537,13 +542,13 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
   pl.g = recursiveGaussian(1.5);
   pl.width = level.width;
   pl.height = level.height;
-  pl.chunks = (level.height + kChunk - 1) / kChunk;
+  pl.chunks = bandCount(level.height);
   pl.ringRows = kChunk + 2 * pl.g.radius + 2;
   const size_t w = size_t(level.width);
   pl.blurred.resize(size_t(pl.ringRows) * w * kLanes);
   pl.kept.resize(size_t(pl.ringRows) * 6 * w);
   pl.state.assign(6 * w * kLanes, 0.0f);
-  pl.partial.resize(size_t(kChunk) * size_t(pl.blocks()) * 18);
+  pl.partial.resize(size_t(pl.blocks()) * 18);
   pl.zeros.assign(w * kLanes, 0.0f);
   // Columns are split in blocks: more parts than blocks would idle.
   const int wanted = std::clamp(std::min(threads, (level.width + kBlock - 1) / kBlock), 1,

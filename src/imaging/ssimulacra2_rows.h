@@ -21,16 +21,20 @@ struct Level {
   bool stored() const { return planes[0][0] != nullptr; }
 };
 
-// Per channel (X, Y, B): the row's sums of the SSIM error, the artefact
-// map and the detail-loss map, each plain and to the 4th power.
-struct RowSums {
+// Per channel (X, Y, B): a band of rows' sums of the SSIM error, the
+// artefact map and the detail-loss map, each plain and to the 4th power.
+struct BandSums {
   double v[3][6];
 };
 
-// Measures every row of `level` on `threads` threads, writing sums[y]; the
-// sums do not depend on the thread count. False when `stop` ended it.
-// Throws std::bad_alloc and what starting a thread throws.
-bool measureLevel(const Level& level, int threads, const std::stop_token& stop, RowSums* sums);
+// How many bands of rows measureLevel sums separately on a level `height`
+// rows high.
+int bandCount(int height);
+
+// Measures every row of `level` on `threads` threads, writing sums[b] for
+// each band; the sums do not depend on the thread count. False when `stop`
+// ended it. Throws std::bad_alloc and what starting a thread throws.
+bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums);
 
 // Writes rows [begin, end) of the next scale: the 2x2 means of `level`'s
 // linear R,G,B (edges repeated), into planes `outWidth` floats wide; false
