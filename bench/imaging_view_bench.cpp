@@ -11,6 +11,7 @@
 #include "imaging/picture_decoder.h"
 #include "view/picture_view.h"
 
+namespace vorlux {
 namespace {
 
 PictureView* photoView() {
@@ -62,6 +63,7 @@ BENCHMARK(fullRepaint)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(scrollStep)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace vorlux
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -27,6 +27,7 @@
 #include "view/picture_view.h"
 #include "windows/main_window.h"
 
+namespace vorlux {
 namespace {
 
 class AnsweringDialogs : public UserDialogs {
@@ -239,18 +240,20 @@ VORLUX_CASE(BM_Vips, small, 3);
 VORLUX_CASE(BM_VipsCopies, small, 3);
 VORLUX_CASE(BM_Reference, small, 3);
 
+}  // namespace vorlux
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  vorlux::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\ncommand / (vips resize + reference round trip), lower is better:\n");
   for (const char* name : {"dragonfly", "small"}) {
     const auto at = [&](const char* bench) {
       for (const auto& [key, t] : reporter.times)
         if (key.rfind(std::string(bench) + "/" + name + "/", 0) == 0) return t;
-      return RatioReporter::Times{};
+      return vorlux::RatioReporter::Times{};
     };
     const auto ours = at("BM_Command"), vips = at("BM_Vips"), reference = at("BM_Reference"),
                copies = at("BM_VipsCopies");

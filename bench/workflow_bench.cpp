@@ -23,6 +23,7 @@
 #include "view/picture_view.h"
 #include "windows/main_window.h"
 
+namespace vorlux {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -154,6 +155,7 @@ BENCHMARK(SettingChange)->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenPhoto)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace vorlux
 
 int main(int argc, char** argv) {
   vorlux::tuneAllocator();  // as the program does at start-up

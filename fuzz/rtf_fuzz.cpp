@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QTextDocument document;
-  Rtf::read(QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
-            document);
+  vorlux::rtf::read(
+      QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), document);
   document.setTextWidth(740);
   document.documentLayout()->documentSize();
   return 0;

@@ -1,16 +1,15 @@
 #include <cmath>
-#include <mutex>
 #include <new>
 #include <span>
 #include <vector>
 
 #include "app/picture_work.h"
-#include "imaging/jpeg_coefficients.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_file.h"
 #include "imaging/quality_metrics.h"
 #include "imaging/resampler.h"
-#include "imaging/safe_file_write.h"
+
+namespace vorlux {
 
 namespace {
 
@@ -34,20 +33,10 @@ std::span<const uint8_t> bytesOf(const vorlux::ColourProfile& profile) {
 
 class CorePictureWork : public PictureWork {
  public:
-  LoadedPicture load(const QString& path) override {
-    return guardedAgainstExhaustion<LoadedPicture>([&] {
-      keepCoefficients({}, nullptr);  // the old ones go before the new picture comes
-      vorlux::LoadedPicture file;
-      LoadedPicture result;
-      result.status = vorlux::loadPictureFile(
-          path, file, vorlux::coefficientPathPays({.luminanceFactor = 255}));
-      if (result.status != Status::Ok) return result;
-      result.bitmap = std::make_shared<const Bitmap>(std::move(file.bitmap));
-      keepCoefficients(result.bitmap, std::move(file.coefficients));
-      result.fileBytes = file.fileBytes;
-      result.colourProfile = std::move(file.colourProfile);
-      return result;
-    });
+  Result<LoadedPicture> load(const QString& path) override {
+    Result<LoadedPicture> result;
+    result.status = loadPictureFile(path, result.value);
+    return result;
   }
 
   ResampledPicture resample(const Bitmap& source, int width, int height) override {
@@ -76,8 +65,8 @@ class CorePictureWork : public PictureWork {
           return Status::OutOfMemory;
         }
       };
-      result.status = vorlux::encodeJpeg(source, coefficientsFor(source), settings, jpeg,
-                                         bytesOf(profile), decodeBaseline, stop);
+      result.status =
+          vorlux::encodeJpeg(source, settings, jpeg, bytesOf(profile), decodeBaseline, stop);
       if (result.status == Status::Cancelled || stop.stop_requested()) {
         result.cancelled = true;
         return result;
@@ -110,37 +99,15 @@ class CorePictureWork : public PictureWork {
   Status save(const Bitmap& source, const vorlux::JpegSettings& settings,
               const vorlux::ColourProfile& profile, const QString& path) override {
     try {
-      std::vector<uint8_t> jpeg;
-      const Status status =
-          vorlux::encodeJpeg(source, coefficientsFor(source), settings, jpeg, bytesOf(profile));
-      return status == Status::Ok ? vorlux::writeFileAtomically(jpeg, path) : status;
+      return vorlux::saveJpegFile(source, settings, path, bytesOf(profile));
     } catch (const std::bad_alloc&) {
       return Status::OutOfMemory;
     }
   }
-
- private:
-  // The coefficients of the JPEG the last loaded picture was decoded from:
-  // encodes of that very picture start from them, so the preview and the
-  // saved file are the same either way. A resampled picture is another
-  // bitmap and starts from its pixels.
-  void keepCoefficients(const Picture& picture, vorlux::JpegCoefficients coefficients) {
-    std::lock_guard lock(mutex_);
-    loaded_ = picture;
-    coefficients_ = std::move(coefficients);
-  }
-  vorlux::JpegCoefficients coefficientsFor(const Bitmap& source) {
-    std::lock_guard lock(mutex_);
-    const Picture loaded = loaded_.lock();
-    if (!loaded) coefficients_.reset();  // its picture is gone, and with it their use
-    return loaded.get() == &source ? coefficients_ : nullptr;
-  }
-
-  std::mutex mutex_;  // compressions run on several threads
-  std::weak_ptr<const Bitmap> loaded_;
-  vorlux::JpegCoefficients coefficients_;
 };
 
 }  // namespace
 
 std::unique_ptr<PictureWork> makeCorePictureWork() { return std::make_unique<CorePictureWork>(); }
+
+}  // namespace vorlux

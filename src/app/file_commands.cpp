@@ -11,6 +11,8 @@
 #include "app/workspace.h"
 #include "imaging/native_path.h"
 
+namespace vorlux {
+
 namespace {
 
 // The title followed by the path, shown as it is: "[*]" in a file name is
@@ -18,7 +20,7 @@ namespace {
 QString captionFor(const QString& path) {
   QString shown = vorlux::displayPath(path);
   shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-  return AppText::windowTitle() + shown;
+  return texts::windowTitle() + shown;
 }
 
 }  // namespace
@@ -26,7 +28,7 @@ QString captionFor(const QString& path) {
 void FileCommands::open() {
   FileDialogSetup setup;
   setup.initialPath = ws_.session.paths.openDialog;
-  setup.filter = AppText::openFilter();
+  setup.filter = texts::openFilter();
   setup.fileMustExist = true;
   openChosen(ws_.dialogs.openFile(setup));
 }
@@ -37,10 +39,14 @@ void FileCommands::openChosen(const QString& chosen) {
 
   ws_.preview.cancel();
   ws_.view.setPicturesVisible(false);
-  LoadedPicture loaded;
-  if (!paths.source.isEmpty()) loaded = ws_.work.load(paths.source);
-  ws_.session.setSource(loaded.bitmap, loaded.colourProfile);
-  ws_.view.showSourcePicture(loaded.bitmap);
+  Result<LoadedPicture> loaded;
+  Picture picture;
+  if (!paths.source.isEmpty()) {
+    loaded = ws_.work.load(paths.source);
+    if (loaded.ok()) picture = std::make_shared<const Bitmap>(std::move(loaded.value.bitmap));
+  }
+  ws_.session.setSource(picture, loaded.value.colourProfile);
+  ws_.view.showSourcePicture(picture);
   paths.openDialog = paths.source;
   // The Save As dialog is offered the opened file until Save As has been used.
   if (paths.saveDialog == ws_.session.appFolder()) paths.saveDialog = paths.openDialog;
@@ -51,10 +57,10 @@ void FileCommands::openChosen(const QString& chosen) {
     ws_.view.setBusyPointer(false);
     return;
   }
-  if (!ws_.check.passed(CheckKind::Load, loaded.status != vorlux::Status::Ok)) return;
+  if (!ws_.check.passed(CheckKind::Load, !loaded.ok())) return;
 
   ws_.view.setSourceSizeText(sourceSizeText(ws_));
-  ws_.view.setFileSizeText(SizeText::file(loaded.fileBytes));
+  ws_.view.setFileSizeText(size_text::file(loaded.value.fileBytes));
   ws_.view.setMagnification(1);
   ws_.preview.refresh();
   ws_.view.layoutViews();
@@ -67,8 +73,8 @@ void FileCommands::saveAs() {
   SessionPaths& paths = ws_.session.paths;
   FileDialogSetup setup;
   setup.initialPath = paths.saveDialog;
-  setup.filter = AppText::saveFilter();
-  setup.defaultExtension = AppText::saveDefaultExtension();
+  setup.filter = texts::saveFilter();
+  setup.defaultExtension = texts::saveDefaultExtension();
   setup.confirmOverwrite = true;
   const QString chosen = ws_.dialogs.saveFile(setup);
   if (!chosen.isEmpty()) paths.save = chosen;
@@ -81,3 +87,5 @@ void FileCommands::saveAs() {
                                               ws_.session.colourProfile(), paths.save);
   ws_.check.passed(CheckKind::Save, status != vorlux::Status::Ok);
 }
+
+}  // namespace vorlux

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace vorlux {
+
 struct Workspace;
 
 // The File menu's Open and Save As.
@@ -20,3 +22,5 @@ class FileCommands {
  private:
   Workspace& ws_;
 };
+
+}  // namespace vorlux

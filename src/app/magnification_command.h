@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vorlux {
+
 struct Workspace;
 
 enum class Magnification { Percent100 = 1, Percent200 = 2, Percent400 = 4 };
@@ -14,3 +16,5 @@ class MagnificationCommand {
  private:
   Workspace& ws_;
 };
+
+}  // namespace vorlux

@@ -6,6 +6,8 @@
 #include "app/picture_work.h"
 #include "app/size_texts.h"
 
+namespace vorlux {
+
 MainController::MainController(MainView& view, UserDialogs& dialogs, QString appFolder,
                                std::shared_ptr<PictureWork> work)
     : view_(view),
@@ -32,8 +34,8 @@ void MainController::setLuminanceFactor(int factor) {
 
 void MainController::factorsChanged() {
   // Both value texts are rewritten whichever bar moved.
-  view_.setFactorTexts(SizeText::number(session_.settings.chrominanceFactor),
-                       SizeText::number(session_.settings.luminanceFactor));
+  view_.setFactorTexts(size_text::number(session_.settings.chrominanceFactor),
+                       size_text::number(session_.settings.luminanceFactor));
   preview_.refresh();
 }
 
@@ -42,9 +44,8 @@ void MainController::setGrayscale(bool gray) {
   preview_.refresh();
 }
 
-void MainController::setSubsampling(int mode) {
-  if (mode < 0 || mode > 3) return;
-  session_.settings.subsampling = static_cast<vorlux::Subsampling>(mode);
+void MainController::setSubsampling(vorlux::Subsampling mode) {
+  session_.settings.subsampling = mode;
   preview_.refresh();
 }
 
@@ -56,3 +57,5 @@ void MainController::unload() {
   view_.showSourcePicture(nullptr);
   view_.showPreview(nullptr, QString());
 }
+
+}  // namespace vorlux

@@ -11,6 +11,8 @@
 #include "app/status_check.h"
 #include "app/workspace.h"
 
+namespace vorlux {
+
 class MainView;
 class PictureWork;
 class UserDialogs;
@@ -37,7 +39,7 @@ class MainController {
   void setChrominanceFactor(int factor);
   void setLuminanceFactor(int factor);
   void setGrayscale(bool gray);
-  void setSubsampling(int mode);  // 0..3, as the options are ordered
+  void setSubsampling(vorlux::Subsampling mode);
 
   // The window's size changed: the preview is recompressed.
   void windowResized();
@@ -57,3 +59,5 @@ class MainController {
   ResizeCommand resizing_;
   MagnificationCommand magnification_;
 };
+
+}  // namespace vorlux

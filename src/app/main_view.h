@@ -3,6 +3,8 @@
 
 #include "app/picture.h"
 
+namespace vorlux {
+
 // What the application logic needs from the main window. The window
 // implements it; tests may too.
 class MainView {
@@ -27,3 +29,5 @@ class MainView {
   virtual void layoutViews() = 0;
   virtual void setBusyPointer(bool busy) = 0;
 };
+
+}  // namespace vorlux

@@ -8,15 +8,12 @@
 #include "app/picture.h"
 #include "imaging/colour_profile.h"
 #include "imaging/jpeg_encoder.h"
+#include "imaging/picture_file.h"
 #include "imaging/quality_metrics.h"
+#include "imaging/result.h"
 #include "imaging/status.h"
 
-struct LoadedPicture {
-  vorlux::Status status = vorlux::Status::Ok;
-  Picture bitmap;                       // 24 bits per pixel
-  int64_t fileBytes = 0;                // length of the file read
-  vorlux::ColourProfile colourProfile;  // the file's ICC profile; null if none
-};
+namespace vorlux {
 
 struct ResampledPicture {
   vorlux::Status status = vorlux::Status::Ok;
@@ -35,7 +32,7 @@ struct CompressedPreview {
 class PictureWork {
  public:
   virtual ~PictureWork() = default;
-  virtual LoadedPicture load(const QString& path) = 0;
+  virtual Result<LoadedPicture> load(const QString& path) = 0;
   virtual ResampledPicture resample(const vorlux::Bitmap& source, int width, int height) = 0;
   // Runs off the GUI thread, possibly several at once; stops early (cancelled)
   // once `stop` is requested. The JPEG carries `profile` where it suits the
@@ -56,3 +53,5 @@ class PictureWork {
 
 // The imaging core's implementation.
 std::unique_ptr<PictureWork> makeCorePictureWork();
+
+}  // namespace vorlux

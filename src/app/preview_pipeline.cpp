@@ -11,6 +11,8 @@
 #include "app/size_texts.h"
 #include "app/status_check.h"
 
+namespace vorlux {
+
 PreviewPipeline::PreviewPipeline(Session& session, MainView& view, PictureWork& work,
                                  StatusCheck& check)
     : session_(session), view_(view), work_(work), check_(check) {}
@@ -55,7 +57,7 @@ void PreviewPipeline::apply(const CompressedPreview& result, uint64_t generation
     emit settled();
     return;
   }
-  view_.showPreview(result.decoded, SizeText::compressed(result.jpegBytes));
+  view_.showPreview(result.decoded, size_text::compressed(result.jpegBytes));
   view_.setBusyPointer(false);
   measure(result.decoded, generation);
 }
@@ -77,7 +79,7 @@ void PreviewPipeline::measure(const Picture& preview, uint64_t generation) {
     watcher->deleteLater();
     if (generation != generation_) return;  // a newer preview or a reset came first
     measuring_ = false;
-    view_.setQualityText(QualityText::tooltip(watcher->result()));
+    view_.setQualityText(quality_text::tooltip(watcher->result()));
     emit settled();
   });
   watcher->setFuture(job);
@@ -99,3 +101,5 @@ void PreviewPipeline::cancelAndWait() {
 void PreviewPipeline::forgetFinishedJobs() {
   std::erase_if(jobs_, [](const QFuture<void>& job) { return job.isFinished(); });
 }
+
+}  // namespace vorlux

@@ -7,6 +7,8 @@
 
 #include "app/picture_work.h"
 
+namespace vorlux {
+
 class MainView;
 class Session;
 class StatusCheck;
@@ -55,3 +57,5 @@ class PreviewPipeline : public QObject {
   std::stop_source stop_;
   std::vector<QFuture<void>> jobs_;  // compressions and measurements
 };
+
+}  // namespace vorlux

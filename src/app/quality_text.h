@@ -6,7 +6,7 @@
 
 #include "imaging/quality_metrics.h"
 
-namespace QualityText {
+namespace vorlux::quality_text {
 
 // "Kvalita: SSIMULACRA2 84,3 · SSIM 0,9731 · PSNR 38,52 dB" with Czech
 // decimal commas, for the compressed size's tooltip; "" when nothing was
@@ -22,4 +22,4 @@ inline QString tooltip(const std::optional<vorlux::QualityMetrics>& quality) {
            psnr);
 }
 
-}  // namespace QualityText
+}  // namespace vorlux::quality_text

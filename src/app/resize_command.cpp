@@ -13,6 +13,8 @@
 #include "app/workspace.h"
 #include "imaging/resize_rules.h"
 
+namespace vorlux {
+
 namespace {
 
 bool withinBounds(const std::optional<int32_t>& side) {
@@ -31,24 +33,24 @@ void ResizeCommand::resize(ResizeMode mode) {
   std::optional<int32_t> newHeight;
   switch (mode) {
     case ResizeMode::ByWidth:
-      newWidth = vorlux::readAnswer(dialogs.inputText(AppText::promptByWidth()));
+      newWidth = vorlux::readAnswer(dialogs.inputText(texts::promptByWidth()));
       ws_.view.setBusyPointer(true);
       if (newWidth) newHeight = vorlux::partnerSide(*newWidth, width, height);
       break;
     case ResizeMode::ByHeight:
-      newHeight = vorlux::readAnswer(dialogs.inputText(AppText::promptByHeight()));
+      newHeight = vorlux::readAnswer(dialogs.inputText(texts::promptByHeight()));
       ws_.view.setBusyPointer(true);
       if (newHeight) newWidth = vorlux::partnerSide(*newHeight, height, width);
       break;
     case ResizeMode::ByWidthAndHeight:
-      newWidth = vorlux::readAnswer(dialogs.inputText(AppText::promptWidth()));
+      newWidth = vorlux::readAnswer(dialogs.inputText(texts::promptWidth()));
       ws_.view.setBusyPointer(true);
       if (!withinBounds(newWidth)) {
         ws_.view.setBusyPointer(false);
         return;
       }
       // The hourglass stays while the second question is open.
-      newHeight = vorlux::readAnswer(dialogs.inputText(AppText::promptHeight()));
+      newHeight = vorlux::readAnswer(dialogs.inputText(texts::promptHeight()));
       break;
   }
   if (!withinBounds(newWidth) || !withinBounds(newHeight)) {
@@ -72,10 +74,11 @@ void ResizeCommand::restore() {
   // is in the file.
   ws_.session.setSource(nullptr);
   ws_.view.showSourcePicture(nullptr);
-  LoadedPicture loaded = ws_.work.load(ws_.session.paths.source);
-  if (!ws_.check.passed(CheckKind::Load, loaded.status != vorlux::Status::Ok)) return;
-  ws_.session.setSource(loaded.bitmap, loaded.colourProfile);
-  ws_.view.showSourcePicture(loaded.bitmap);
+  Result<LoadedPicture> loaded = ws_.work.load(ws_.session.paths.source);
+  if (!ws_.check.passed(CheckKind::Load, !loaded.ok())) return;
+  Picture picture = std::make_shared<const Bitmap>(std::move(loaded.value.bitmap));
+  ws_.session.setSource(picture, std::move(loaded.value.colourProfile));
+  ws_.view.showSourcePicture(picture);
   ws_.view.setSourceSizeText(sourceSizeText(ws_));
   finish();
 }
@@ -86,3 +89,5 @@ void ResizeCommand::finish() {
   // The preview shows the hourglass until the new compression is in.
   ws_.preview.refresh();
 }
+
+}  // namespace vorlux

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vorlux {
+
 struct Workspace;
 
 enum class ResizeMode {
@@ -22,3 +24,5 @@ class ResizeCommand {
   void finish();
   Workspace& ws_;
 };
+
+}  // namespace vorlux

@@ -5,6 +5,8 @@
 #include "imaging/colour_profile.h"
 #include "imaging/jpeg_encoder.h"
 
+namespace vorlux {
+
 enum class SessionState { Empty, Loaded };
 
 // Paths of one session; "" means none.
@@ -49,3 +51,5 @@ class Session {
   Picture source_;
   vorlux::ColourProfile colourProfile_;
 };
+
+}  // namespace vorlux

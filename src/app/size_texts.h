@@ -4,7 +4,7 @@
 
 // Number texts of the settings frame. A number shown in a label gets one
 // leading blank when it is not negative (" 35"), the sign's place otherwise.
-namespace SizeText {
+namespace vorlux::size_text {
 
 inline QString number(int64_t n) {
   return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
@@ -26,4 +26,4 @@ inline QString compressed(int64_t jpegBytes) {
   return QString::number(jpegBytes) + QStringLiteral(" b.");
 }
 
-}  // namespace SizeText
+}  // namespace vorlux::size_text

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
 
+namespace vorlux {
+
 class UserDialogs;
 
 // The operations whose outcome is checked after they ran.
@@ -24,3 +26,5 @@ class StatusCheck {
   UserDialogs& dialogs_;
   std::function<void()> resetWindow_;
 };
+
+}  // namespace vorlux

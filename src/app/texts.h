@@ -4,7 +4,7 @@
 
 // The program's fixed Czech texts of the optimisation round and the resize prompts, exactly as the
 // user sees them (leading and trailing blanks are part of the texts).
-namespace AppText {
+namespace vorlux::texts {
 
 inline QString windowTitle() {
   return QStringLiteral("  Vorlux Shw.verze - Optimalizace JPG a vUZE      ");
@@ -38,4 +38,4 @@ inline QString promptHeight() {
   return QStringLiteral("Zadejte nový rozměr svisle - od 3 do 8000");
 }
 
-}  // namespace AppText
+}  // namespace vorlux::texts

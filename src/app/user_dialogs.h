@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace vorlux {
+
 // The program's modal questions to the user, behind one small interface so
 // tests can answer them while the program uses the real Qt dialogs.
 struct FileDialogSetup {
@@ -22,3 +24,5 @@ class UserDialogs {
   // Prompt with one empty edit field, OK and Cancel; "" on Cancel.
   virtual QString inputText(const QString& prompt) = 0;
 };
+
+}  // namespace vorlux

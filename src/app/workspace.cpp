@@ -8,6 +8,8 @@
 #include "app/size_texts.h"
 #include "app/texts.h"
 
+namespace vorlux {
+
 void resetToEmpty(Workspace& ws) {
   ws.preview.cancel();
   ws.session.setSource(nullptr);
@@ -15,7 +17,7 @@ void resetToEmpty(Workspace& ws) {
   ws.view.setSourceSizeText(QString());
   ws.view.setFileSizeText(QString());
   ws.view.showPreview(nullptr, QString());
-  ws.view.setCaption(AppText::windowTitle());
+  ws.view.setCaption(texts::windowTitle());
   ws.view.setPicturesVisible(false);
   ws.session.setState(SessionState::Empty);
   updateCommandState(ws);
@@ -28,5 +30,7 @@ QString sourceSizeText(const Workspace& ws) {
   const Picture& picture = ws.session.source();
   if (!picture) return QString();
   const int64_t bytes = vorlux::Bitmap::byteSizeFor(picture->width(), picture->height());
-  return SizeText::source(bytes, picture->width(), picture->height());
+  return size_text::source(bytes, picture->width(), picture->height());
 }
+
+}  // namespace vorlux

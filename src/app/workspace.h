@@ -1,5 +1,9 @@
 #pragma once
 
+class QString;
+
+namespace vorlux {
+
 class MainView;
 class PictureWork;
 class PreviewPipeline;
@@ -23,5 +27,6 @@ void resetToEmpty(Workspace& workspace);
 // Save As, Edit, Magnification and the settings frame follow the session state.
 void updateCommandState(Workspace& workspace);
 // "921654 b., 640 x 480" for the session's source picture.
-class QString;
 QString sourceSizeText(const Workspace& workspace);
+
+}  // namespace vorlux

@@ -1,6 +1,8 @@
 #include "cli/options.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "imaging/resize_rules.h"
@@ -13,6 +15,27 @@ int64_t TargetSize::limitFor(int64_t sourceBytes) const {
 }
 
 namespace {
+
+// --subsampling N chooses the N-th of these.
+constexpr std::array kSubsamplingByNumber = {Subsampling::Full, Subsampling::Horizontal,
+                                             Subsampling::Both, Subsampling::Vertical};
+constexpr const char* kSubsamplingNames[] = {"4:4:4", "4:2:2", "4:2:0", "4:4:0"};
+
+int numberOf(Subsampling mode) {
+  const auto* found = std::find(kSubsamplingByNumber.begin(), kSubsamplingByNumber.end(), mode);
+  return static_cast<int>(found - kSubsamplingByNumber.begin());
+}
+
+// "0 = 4:4:4, 1 = 4:2:2, 2 = 4:2:0 (default), 3 = 4:4:0."
+QString subsamplingHelp() {
+  QStringList choices;
+  for (int n = 0; n < int(kSubsamplingByNumber.size()); ++n) {
+    QString choice = QStringLiteral("%1 = %2").arg(n).arg(QLatin1String(kSubsamplingNames[n]));
+    if (n == numberOf(JpegSettings{}.subsampling)) choice += QStringLiteral(" (default)");
+    choices << choice;
+  }
+  return choices.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
 
 // Every option the tool knows; a new flag is one entry here and one line in
 // readOptions below.
@@ -40,9 +63,14 @@ QList<QCommandLineOption> optionTable() {
       {"overwrite", "Replace outputs that already exist (never an input)."},
       {{"j", "jobs"}, "Pictures converted at once (default: one per core).", "N"},
       {{"q", "quiet"}, "No progress and no summary; failures are still reported."},
-      {"chroma", "Chrominance factor 1..255 (default 35).", "N"},
-      {"luma", "Luminance factor 1..255 (default 25).", "N"},
-      {"subsampling", "0 = 4:4:4, 1 = 4:2:2, 2 = 4:2:0 (default), 3 = 4:4:0.", "N"},
+      {"chroma",
+       QStringLiteral("Chrominance factor 1..255 (default %1).")
+           .arg(JpegSettings{}.chrominanceFactor),
+       "N"},
+      {"luma",
+       QStringLiteral("Luminance factor 1..255 (default %1).").arg(JpegSettings{}.luminanceFactor),
+       "N"},
+      {"subsampling", subsamplingHelp(), "N"},
       {"gray", "Encode in grey."},
       {"width", "New width 3..8000; alone, the height follows the aspect ratio.", "N"},
       {"height", "New height 3..8000; alone, the width follows the aspect ratio.", "N"},
@@ -117,7 +145,7 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   c.neverLarger = parser.isSet("never-larger");
   c.metrics = parser.isSet("metrics");
   c.lossless = parser.isSet("lossless");
-  int subsampling = static_cast<int>(c.jpeg.subsampling);
+  int subsampling = numberOf(c.jpeg.subsampling);
   QString error;
   if (!readInt(parser, "chroma", 1, 255, c.jpeg.chrominanceFactor, error) ||
       !readInt(parser, "luma", 1, 255, c.jpeg.luminanceFactor, error) ||
@@ -126,7 +154,7 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
       !readInt(parser, "height", kMinResizeSide, kMaxResizeSide, c.height, error) ||
       !readInt(parser, "jobs", 1, 256, o.jobs, error))
     return error;
-  c.jpeg.subsampling = static_cast<Subsampling>(subsampling);
+  c.jpeg.subsampling = kSubsamplingByNumber[static_cast<size_t>(subsampling)];
   if (parser.isSet("target-size")) {
     c.targetSize = readTargetSize(parser.value("target-size"));
     if (!c.targetSize)

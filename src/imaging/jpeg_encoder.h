@@ -6,20 +6,23 @@
 #include <stop_token>
 #include <vector>
 
+#include "baseline_use.h"
 #include "bitmap.h"
 #include "safe_file_write.h"
 #include "status.h"
 
 namespace vorlux {
 
-// Chroma subsampling modes, by the index of the option that chooses them.
+// Chroma subsampling modes.
 enum class Subsampling : int32_t {
-  Full = 0,        // 4:4:4
-  Horizontal = 1,  // 4:2:2, chroma halved horizontally
-  Both = 2,        // 4:2:0, halved both ways
-  Vertical = 3,    // 4:4:0, halved vertically
+  Full,        // 4:4:4
+  Horizontal,  // 4:2:2, chroma halved horizontally
+  Both,        // 4:2:0, halved both ways
+  Vertical,    // 4:4:0, halved vertically
 };
 
+// The one place for the settings' start values: the window's controls and
+// the command line's defaults are read from here.
 struct JpegSettings {
   // 1..255 each. Our luminance and chrominance tables, shaped by how well the
   // eye sees each frequency, are scaled by 4 x factor percent, entries
@@ -42,10 +45,7 @@ int quantScalePercent(int factor);
 // `colourProfile`, an ICC profile, goes into APP2 markers when it suits the
 // output (RGB for colour, grey for greyscale) and is left out otherwise.
 // `useBaseline`, when given, gets a baseline JPEG of the same coefficients
-// (decoding to exactly the pixels of `out`, and faster than a progressive
-// file) while the scan scripts are tried; it must not throw, and its status
-// ends the encode when not Ok. A `stop` ends it early as Cancelled.
-using BaselineUse = std::function<Status(std::span<const uint8_t> baseline)>;
+// while the scan scripts are tried. A `stop` ends it early as Cancelled.
 Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
                   std::span<const uint8_t> colourProfile = {}, const BaselineUse& useBaseline = {},
                   std::stop_token stop = {});

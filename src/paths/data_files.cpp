@@ -26,4 +26,10 @@ QString dataFilePath(const QString& name, const QString& executableFolder) {
   return {};
 }
 
+QString folderWithSlash(const QString& folder) {
+  QString result = folder;
+  while (result.endsWith(QLatin1Char('/'))) result.chop(1);
+  return result + QLatin1Char('/');
+}
+
 }  // namespace vorlux

@@ -13,4 +13,7 @@ QString dataFilePath(const QString& name);
 // The same search starting from the folder `executableFolder`.
 QString dataFilePath(const QString& name, const QString& executableFolder);
 
+// `folder` with exactly one trailing "/".
+QString folderWithSlash(const QString& folder);
+
 }  // namespace vorlux

@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-namespace Rtf {
+namespace vorlux::rtf {
 namespace {
 
 // Upper halves (0x80..0xFF) of the code pages Czech, Russian and Western
@@ -194,4 +194,4 @@ char16_t decodeSymbol(SymbolFont font, uint8_t byte) {
   return byte;
 }
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Windows code pages and font character sets of RTF text.
-namespace Rtf {
+namespace vorlux::rtf {
 
 using UpperHalf = std::array<char16_t, 128>;
 
@@ -23,4 +23,4 @@ char16_t decodeByte(int codePage, uint8_t byte);
 enum class SymbolFont { None, Symbol, Wingdings };
 char16_t decodeSymbol(SymbolFont font, uint8_t byte);
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace Rtf {
+namespace vorlux::rtf {
 
 std::optional<DestinationWord> destinationWord(QByteArrayView word) {
   using D = DestinationWord;
@@ -59,4 +59,4 @@ std::optional<DestinationWord> destinationWord(QByteArrayView word) {
   return it->second;
 }
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

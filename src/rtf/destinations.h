@@ -2,7 +2,7 @@
 #include <QByteArrayView>
 #include <optional>
 
-namespace Rtf {
+namespace vorlux::rtf {
 
 // Control words that open a destination the reader knows.
 enum class DestinationWord {
@@ -23,4 +23,4 @@ enum class DestinationWord {
 
 std::optional<DestinationWord> destinationWord(QByteArrayView word);
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

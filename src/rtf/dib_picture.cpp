@@ -6,7 +6,7 @@
 
 #include "imaging/picture_decoder.h"
 
-namespace Rtf {
+namespace vorlux::rtf {
 namespace {
 
 uint32_t u16(QByteArrayView b, qsizetype at) {
@@ -82,4 +82,4 @@ QImage decodeDib(QByteArrayView dib) {
   return image;
 }
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

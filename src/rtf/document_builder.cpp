@@ -6,7 +6,7 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
-namespace Rtf {
+namespace vorlux::rtf {
 namespace {
 
 double twipsToPixels(int twips) { return twips / 15.0; }
@@ -93,4 +93,4 @@ QTextBlockFormat DocumentBuilder::blockFormat(const ParaState& para) {
   return format;
 }
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -8,7 +8,7 @@ class QImage;
 class QTextDocument;
 
 // Writes runs of text, pictures and paragraph ends into a QTextDocument.
-namespace Rtf {
+namespace vorlux::rtf {
 
 class DocumentBuilder {
  public:
@@ -32,4 +32,4 @@ class DocumentBuilder {
   int images_ = 0;
 };
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -4,13 +4,13 @@
 
 #include "rtf_limits.h"
 
-namespace Rtf {
+namespace vorlux::rtf {
 namespace {
 
 int indent(int twips) {
-  return std::clamp(twips, -Limits::kMaxIndentTwips, Limits::kMaxIndentTwips);
+  return std::clamp(twips, -limits::kMaxIndentTwips, limits::kMaxIndentTwips);
 }
-int spacing(int twips) { return std::clamp(twips, 0, Limits::kMaxSpacingTwips); }
+int spacing(int twips) { return std::clamp(twips, 0, limits::kMaxSpacingTwips); }
 
 }  // namespace
 
@@ -30,7 +30,7 @@ bool applyCharacterWord(QByteArrayView word, bool hasValue, int value, CharState
     chars.strike = on;
   } else if (word == "fs") {
     chars.halfPoints =
-        std::clamp(hasValue ? value : 24, Limits::kMinHalfPoints, Limits::kMaxHalfPoints);
+        std::clamp(hasValue ? value : 24, limits::kMinHalfPoints, limits::kMaxHalfPoints);
   } else if (word == "f") {
     chars.font = std::max(value, 0);
   } else if (word == "cf") {
@@ -94,4 +94,4 @@ char16_t specialCharacter(QByteArrayView word) {
   return 0;
 }
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

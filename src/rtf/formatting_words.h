@@ -3,7 +3,7 @@
 
 #include "rtf_state.h"
 
-namespace Rtf {
+namespace vorlux::rtf {
 
 // Character and paragraph formatting words. Each returns false for a word it
 // does not handle. `hasValue`/`value` are the word's parameter.
@@ -13,4 +13,4 @@ bool applyParagraphWord(QByteArrayView word, int value, ParaState& para);
 // A special character word (\emdash, \bullet ...), or 0.
 char16_t specialCharacter(QByteArrayView word);
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

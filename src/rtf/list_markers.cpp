@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Rtf {
+namespace vorlux::rtf {
 namespace {
 
 QString letters(int n, char first) {
@@ -58,4 +58,4 @@ QString listMarkerText(const ListMarker& marker, int n) {
   return marker.before + body + marker.after;
 }
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -7,7 +7,7 @@
 #include "dib_picture.h"
 #include "rtf_limits.h"
 
-namespace Rtf {
+namespace vorlux::rtf {
 namespace {
 
 int hexValue(char c) {
@@ -18,15 +18,15 @@ int hexValue(char c) {
 }
 
 bool withinCaps(QSize size, qint64 pixelBudget) {
-  return size.isValid() && size.width() <= Limits::kMaxPictureSide &&
-         size.height() <= Limits::kMaxPictureSide &&
-         qint64(size.width()) * size.height() <= std::min(Limits::kMaxPicturePixels, pixelBudget);
+  return size.isValid() && size.width() <= limits::kMaxPictureSide &&
+         size.height() <= limits::kMaxPictureSide &&
+         qint64(size.width()) * size.height() <= std::min(limits::kMaxPicturePixels, pixelBudget);
 }
 
 }  // namespace
 
 void PictureReader::setProperty(QByteArrayView word, int value) {
-  const int twips = std::clamp(value, 0, Limits::kMaxPictureSide * 15);
+  const int twips = std::clamp(value, 0, limits::kMaxPictureSide * 15);
   const int scale = std::clamp(value, 1, 1000);
   if (word == "picw") width_ = std::clamp(value, 0, 1'000'000);
   if (word == "pich") height_ = std::clamp(value, 0, 1'000'000);
@@ -37,7 +37,7 @@ void PictureReader::setProperty(QByteArrayView word, int value) {
 }
 
 bool PictureReader::room(qsizetype bytes) {
-  if (overflow_ || data_.size() + bytes > Limits::kMaxPictureBytes) {
+  if (overflow_ || data_.size() + bytes > limits::kMaxPictureBytes) {
     overflow_ = true;
     return false;
   }
@@ -107,8 +107,8 @@ std::optional<PictureReader::Picture> PictureReader::placeholder(qint64 pixelBud
   Picture picture;
   picture.placeholder = true;
   picture.displaySize = displaySize(natural);
-  const QSize drawn(std::clamp(int(picture.displaySize.width()), 1, Limits::kMaxPlaceholderSide),
-                    std::clamp(int(picture.displaySize.height()), 1, Limits::kMaxPlaceholderSide));
+  const QSize drawn(std::clamp(int(picture.displaySize.width()), 1, limits::kMaxPlaceholderSide),
+                    std::clamp(int(picture.displaySize.height()), 1, limits::kMaxPlaceholderSide));
   if (!withinCaps(drawn, pixelBudget)) return std::nullopt;
   picture.image = QImage(drawn, QImage::Format_RGB32);
   if (picture.image.isNull()) return std::nullopt;
@@ -128,9 +128,9 @@ std::optional<PictureReader::Picture> PictureReader::placeholder(qint64 pixelBud
 QSizeF PictureReader::displaySize(QSizeF natural) const {
   const double width = goalWidth_ > 0 ? goalWidth_ / 15.0 : natural.width();
   const double height = goalHeight_ > 0 ? goalHeight_ / 15.0 : natural.height();
-  const double cap = Limits::kMaxPictureSide;
+  const double cap = limits::kMaxPictureSide;
   return QSizeF(std::clamp(width * scaleX_ / 100.0, 1.0, cap),
                 std::clamp(height * scaleY_ / 100.0, 1.0, cap));
 }
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -5,7 +5,7 @@
 #include <optional>
 
 // The data of one \pict group and the picture it holds.
-namespace Rtf {
+namespace vorlux::rtf {
 
 class PictureReader {
  public:
@@ -50,4 +50,4 @@ class PictureReader {
   int scaleX_ = 100, scaleY_ = 100;     // per cent
 };
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

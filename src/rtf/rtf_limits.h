@@ -3,7 +3,7 @@
 
 // Bounds that keep a damaged or hostile document from costing more than a
 // moment and a few megabytes.
-namespace Rtf::Limits {
+namespace vorlux::rtf::limits {
 
 inline constexpr qsizetype kMaxInputBytes = 32 * 1024 * 1024;
 inline constexpr int kMaxGroupDepth = 256;
@@ -28,4 +28,4 @@ inline constexpr int kMaxSpacingTwips = 31680;
 inline constexpr int kMinHalfPoints = 2;
 inline constexpr int kMaxHalfPoints = 800;  // 400 pt
 
-}  // namespace Rtf::Limits
+}  // namespace vorlux::rtf::limits

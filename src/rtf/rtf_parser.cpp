@@ -7,7 +7,7 @@
 #include "list_markers.h"
 #include "rtf_limits.h"
 
-namespace Rtf {
+namespace vorlux::rtf {
 namespace {
 
 constexpr qsizetype kFlushLength = 4096;
@@ -58,7 +58,7 @@ ReadResult Parser::run() {
 
 void Parser::groupStart() {
   unicodeSkipLeft_ = 0;
-  if (overflowDepth_ > 0 || static_cast<int>(stack_.size()) >= Limits::kMaxGroupDepth) {
+  if (overflowDepth_ > 0 || static_cast<int>(stack_.size()) >= limits::kMaxGroupDepth) {
     ++overflowDepth_;  // too deep: read to its end and drop it
     damaged_ = true;
     return;
@@ -177,7 +177,7 @@ void Parser::documentWord(QByteArrayView word, const Token& token) {
     put(static_cast<char16_t>(value < 0 ? value + 65536 : value));
     unicodeSkipLeft_ = s.unicodeSkip;
   } else if (word == "uc") {
-    s.unicodeSkip = std::clamp(value, 0, Limits::kMaxUnicodeSkip);
+    s.unicodeSkip = std::clamp(value, 0, limits::kMaxUnicodeSkip);
   } else if (word == "par" && s.para.inTable && !rowCells_.empty()) {
     put(0x2028);  // a cell's paragraphs stay in their row, one line each
   } else if (word == "par" || word == "sect" || word == "page") {
@@ -215,11 +215,11 @@ bool Parser::tableWord(QByteArrayView word, int value) {
     rowCells_.clear();
     cellGap_ = 0;
   } else if (word == "cellx") {
-    if (rowCells_.size() < size_t(Limits::kMaxTableCells)) {
-      rowCells_.push_back(std::clamp(value, 0, Limits::kMaxIndentTwips));
+    if (rowCells_.size() < size_t(limits::kMaxTableCells)) {
+      rowCells_.push_back(std::clamp(value, 0, limits::kMaxIndentTwips));
     }
   } else if (word == "trgaph") {
-    cellGap_ = std::clamp(value, 0, Limits::kMaxIndentTwips);
+    cellGap_ = std::clamp(value, 0, limits::kMaxIndentTwips);
   } else if (word == "cell") {
     if (state().destination == Destination::Text) ++owedCellTabs_;
   } else if (word == "row") {
@@ -319,7 +319,7 @@ void Parser::openDestination(DestinationWord word) {
       s.destination = Destination::ColourTable;
       break;
     case W::Picture:
-      if (d == Destination::Text && !picture_ && pictures_ < Limits::kMaxPictures) {
+      if (d == Destination::Text && !picture_ && pictures_ < limits::kMaxPictures) {
         picture_.emplace();
         s.ownsPicture = true;
         s.destination = Destination::Picture;
@@ -481,7 +481,7 @@ void Parser::put(char16_t c) {
     case Destination::MarkerAfter: {
       QString& text =
           s.destination == Destination::MarkerBefore ? pendingMarker_.before : pendingMarker_.after;
-      if (text.size() < Limits::kMaxListMarkerLength) text += QChar(c);
+      if (text.size() < limits::kMaxListMarkerLength) text += QChar(c);
       return;
     }
     default:
@@ -547,4 +547,4 @@ void Parser::commitFont() {
   pendingFont_ = {};
 }
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -11,7 +11,7 @@
 #include "rtf_tables.h"
 #include "rtf_tokenizer.h"
 
-namespace Rtf {
+namespace vorlux::rtf {
 
 // One reading of one document: the group stack, the tables, the text in
 // progress. Everything it does is driven by the tokens, one at a time.
@@ -69,7 +69,7 @@ class Parser {
   std::optional<PictureReader> picture_;
   int pictures_ = 0;
   int placeholders_ = 0;
-  qint64 pictureBudget_ = Limits::kMaxDocumentPicturePixels;
+  qint64 pictureBudget_ = limits::kMaxDocumentPicturePixels;
 
   ListMarker pendingMarker_;
   bool markerWritten_ = false;  // this paragraph has its marker text
@@ -84,4 +84,4 @@ class Parser {
   int owedCellTabs_ = 0;
 };
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

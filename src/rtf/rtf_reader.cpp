@@ -5,7 +5,7 @@
 #include "rtf_limits.h"
 #include "rtf_parser.h"
 
-namespace Rtf {
+namespace vorlux::rtf {
 namespace {
 
 bool hasRtfHeader(QByteArrayView data) {
@@ -22,9 +22,9 @@ bool hasRtfHeader(QByteArrayView data) {
 
 ReadResult read(QByteArrayView rtf, QTextDocument& document) {
   document.clear();
-  if (rtf.size() > Limits::kMaxInputBytes) return {ReadStatus::TooLarge};
+  if (rtf.size() > limits::kMaxInputBytes) return {ReadStatus::TooLarge};
   if (!hasRtfHeader(rtf)) return {ReadStatus::NotRtf};
   return Parser(rtf, document).run();
 }
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -5,7 +5,7 @@ class QTextDocument;
 
 // Our own RTF reader: Qt has none, and no maintained library packaged for the
 // platform reads RTF into a QTextDocument.
-namespace Rtf {
+namespace vorlux::rtf {
 
 enum class ReadStatus {
   Complete,
@@ -25,4 +25,4 @@ struct ReadResult {
 // (one pass) and memory (see rtf_limits.h) whatever the input.
 ReadResult read(QByteArrayView rtf, QTextDocument& document);
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -4,7 +4,7 @@
 #include <vector>
 
 // What a group carries: where its text goes and the formatting in force.
-namespace Rtf {
+namespace vorlux::rtf {
 
 enum class Destination : uint8_t {
   Text,  // the document body
@@ -68,4 +68,4 @@ struct GroupState {
   bool ownsMarker = false;
 };
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -4,7 +4,7 @@
 
 #include "rtf_limits.h"
 
-namespace Rtf {
+namespace vorlux::rtf {
 
 const FontEntry* FontTable::find(int number) const {
   auto it = fonts_.find(number);
@@ -12,7 +12,7 @@ const FontEntry* FontTable::find(int number) const {
 }
 
 void FontTable::add(int number, FontEntry entry) {
-  if (fonts_.size() >= static_cast<size_t>(Limits::kMaxFonts) && !fonts_.count(number)) return;
+  if (fonts_.size() >= static_cast<size_t>(limits::kMaxFonts) && !fonts_.count(number)) return;
   fonts_[number] = std::move(entry);
 }
 
@@ -30,7 +30,7 @@ void ColourTable::setComponent(char which, int value) {
 }
 
 void ColourTable::endEntry() {
-  if (colours_.size() < static_cast<size_t>(Limits::kMaxColours)) {
+  if (colours_.size() < static_cast<size_t>(limits::kMaxColours)) {
     colours_.push_back(any_ ? std::optional<QColor>(QColor(red_, green_, blue_)) : std::nullopt);
   }
   red_ = green_ = blue_ = 0;
@@ -38,7 +38,7 @@ void ColourTable::endEntry() {
 }
 
 void PendingFont::appendName(QByteArrayView bytes) {
-  const qsizetype room = Limits::kMaxFontNameLength - name.size();
+  const qsizetype room = limits::kMaxFontNameLength - name.size();
   if (room > 0) name.append(bytes.first(std::min(room, bytes.size())));
 }
 
@@ -58,4 +58,4 @@ FontEntry PendingFont::finish(int documentCodePage) const {
   return entry;
 }
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -10,7 +10,7 @@
 
 // The font and colour tables of a document, and the reading of one font
 // table entry.
-namespace Rtf {
+namespace vorlux::rtf {
 
 struct FontEntry {
   QString name;
@@ -54,4 +54,4 @@ struct PendingFont {
   FontEntry finish(int documentCodePage) const;
 };
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

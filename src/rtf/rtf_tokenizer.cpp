@@ -4,7 +4,7 @@
 
 #include "rtf_limits.h"
 
-namespace Rtf {
+namespace vorlux::rtf {
 namespace {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -90,7 +90,7 @@ Token Tokenizer::controlWord() {
   const qsizetype start = pos_;
   while (pos_ < in_.size() && isLetter(in_[pos_])) ++pos_;
   Token t = make(Token::Kind::ControlWord);
-  t.text = in_.sliced(start, std::min<qsizetype>(pos_ - start, Limits::kMaxControlWordLength));
+  t.text = in_.sliced(start, std::min<qsizetype>(pos_ - start, limits::kMaxControlWordLength));
 
   bool negative = false;
   if (pos_ + 1 < in_.size() && in_[pos_] == '-' && isDigit(in_[pos_ + 1])) {
@@ -112,4 +112,4 @@ Token Tokenizer::controlWord() {
   return t;
 }
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -2,7 +2,7 @@
 #include <QByteArrayView>
 #include <cstdint>
 
-namespace Rtf {
+namespace vorlux::rtf {
 
 struct Token {
   enum class Kind { End, GroupStart, GroupEnd, ControlWord, ControlSymbol, HexByte, Text };
@@ -34,4 +34,4 @@ class Tokenizer {
   qsizetype pos_ = 0;
 };
 
-}  // namespace Rtf
+}  // namespace vorlux::rtf

@@ -11,7 +11,7 @@
 #include "windows/startup_window.h"
 
 int main(int argc, char** argv) {
-  GuardedApplication app(argc, argv);
+  vorlux::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vorlux"));
   vorlux::tuneAllocator();
 
@@ -23,19 +23,19 @@ int main(int argc, char** argv) {
   }
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
 
-  StartupEnvironment environment;
+  vorlux::StartupEnvironment environment;
   environment.executableFolder = QCoreApplication::applicationDirPath();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     environment.availablePixels = screen->availableGeometry();
   }
-  environment.showModal = [](StartupWindow& window) { window.exec(); };
+  environment.showModal = [](vorlux::StartupWindow& window) { window.exec(); };
   // "vorlux FILE": the file opens after the start-up window, as File, Open would open it.
   // Its name straight from argv (the application has taken its own options
   // out): Qt's decoding would lose the bytes of a name that is not UTF-8.
   if (argc > 1) environment.fileToOpen = vorlux::absolutePath(vorlux::pathFromNative(argv[1]));
 
-  QtUserDialogs dialogs;
-  std::unique_ptr<MainWindow> mainWindow = runStartup(dialogs, environment);
+  vorlux::QtUserDialogs dialogs;
+  std::unique_ptr<vorlux::MainWindow> mainWindow = vorlux::runStartup(dialogs, environment);
   const int status = app.exec();
   mainWindow.reset();
   return status;

@@ -1,14 +1,17 @@
 #include "startup/startup_sequence.h"
 
+#include "paths/data_files.h"
 #include "windows/startup_window.h"
 #include "windows/twips.h"
 #include "windows/work_area.h"
 
+namespace vorlux {
+
 std::unique_ptr<MainWindow> runStartup(UserDialogs& dialogs,
                                        const StartupEnvironment& environment) {
   MainWindowContext context;
-  context.appFolder = Twips::folderWithSlash(environment.executableFolder);
-  context.workArea = Twips::workAreaFromPixels(environment.availablePixels);
+  context.appFolder = vorlux::folderWithSlash(environment.executableFolder);
+  context.workArea = twips::workAreaFromPixels(environment.availablePixels);
   context.work = environment.work;
   const WorkArea area = context.workArea;
 
@@ -24,3 +27,5 @@ std::unique_ptr<MainWindow> runStartup(UserDialogs& dialogs,
   if (!environment.fileToOpen.isEmpty()) mainWindow->openFile(environment.fileToOpen);
   return mainWindow;
 }
+
+}  // namespace vorlux

@@ -6,6 +6,8 @@
 
 #include "windows/main_window.h"
 
+namespace vorlux {
+
 class StartupWindow;
 class UserDialogs;
 
@@ -25,3 +27,5 @@ struct StartupEnvironment {
 // start-up window is gone. A file named on the command line is then opened as
 // File, Open would open it.
 std::unique_ptr<MainWindow> runStartup(UserDialogs& dialogs, const StartupEnvironment& environment);
+
+}  // namespace vorlux

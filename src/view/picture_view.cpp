@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+namespace vorlux {
+
 namespace {
 constexpr int kSingleStep = 8;
 }
@@ -154,3 +156,5 @@ void PictureView::paintPicture(QPainter& painter, const QRect& area) {
   buffer_.setDevicePixelRatio(dpr);
   painter.drawImage(QPointF(left / dpr, top / dpr), buffer_, QRectF(0, 0, width, height));
 }
+
+}  // namespace vorlux

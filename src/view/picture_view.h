@@ -7,6 +7,8 @@
 
 #include "imaging/bitmap.h"
 
+namespace vorlux {
+
 // A shared, immutable picture: the views show it while background work may
 // still be reading it.
 using SharedPicture = std::shared_ptr<const vorlux::Bitmap>;
@@ -64,3 +66,5 @@ class PictureView : public QAbstractScrollArea {
   QImage buffer_;                 // visible part in display pixels, reused
   std::vector<int32_t> columns_;  // byte offset in a bitmap row per display column
 };
+
+}  // namespace vorlux

@@ -1,5 +1,7 @@
 #include "windows/file_filter.h"
 
+namespace vorlux {
+
 QStringList toQtNameFilters(const QString& barSeparated) {
   const QStringList parts = barSeparated.split(QLatin1Char('|'));
   QStringList filters;
@@ -15,3 +17,5 @@ QStringList toQtNameFilters(const QString& barSeparated) {
   }
   return filters;
 }
+
+}  // namespace vorlux

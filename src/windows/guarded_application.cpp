@@ -5,6 +5,8 @@
 
 #include "windows/mouse_pointer.h"
 
+namespace vorlux {
+
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
   reporter_ = [](const std::string& what) {
     qCritical("Vorlux: unexpected failure, the program goes on: %s", what.c_str());
@@ -20,8 +22,10 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& failure) {
     ++failures_;
-    MousePointer::setDefault();
+    mouse_pointer::setDefault();
     if (reporter_) reporter_(failure.what());
     return false;
   }
 }
+
+}  // namespace vorlux

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+namespace vorlux {
+
 // The event loop's last line: a std::exception that escapes a handler is
 // reported once, the pointer goes back to normal and the program keeps
 // running. Everything below reports failures as values; reaching this is a
@@ -23,3 +25,5 @@ class GuardedApplication : public QApplication {
   int failures_ = 0;
   std::function<void(const std::string&)> reporter_;
 };
+
+}  // namespace vorlux

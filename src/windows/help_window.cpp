@@ -12,6 +12,8 @@
 #include "rtf/rtf_reader.h"
 #include "windows/twips.h"
 
+namespace vorlux {
+
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   setAutoFillBackground(true);
   QPalette white = palette();
@@ -52,7 +54,7 @@ void HelpWindow::showSample() { layOut(10800, 7995, false, true); }
 
 void HelpWindow::layOut(int widthTwips, int heightTwips, bool document, bool sample) {
   samplePicture_->setVisible(sample);
-  resize(Twips::toPixels(widthTwips), Twips::toPixels(heightTwips));
+  resize(twips::toPixels(widthTwips), twips::toPixels(heightTwips));
   okButton_->move(width() - 66, height() - 28);
   documentArea_->setVisible(document);
   if (document) documentArea_->resize(width(), height() - 33);
@@ -63,9 +65,9 @@ void HelpWindow::loadDocument(const QString& path) {
   auto* document = new QTextDocument(documentArea_);
   QFile file(path);
   bool shown = false;
-  if (file.open(QIODevice::ReadOnly) && file.size() <= Rtf::Limits::kMaxInputBytes) {
-    const QByteArray bytes = file.read(Rtf::Limits::kMaxInputBytes + 1);
-    shown = file.error() == QFileDevice::NoError && Rtf::read(bytes, *document).readable();
+  if (file.open(QIODevice::ReadOnly) && file.size() <= rtf::limits::kMaxInputBytes) {
+    const QByteArray bytes = file.read(rtf::limits::kMaxInputBytes + 1);
+    shown = file.error() == QFileDevice::NoError && rtf::read(bytes, *document).readable();
   }
   if (!shown) {
     document->clear();
@@ -80,3 +82,5 @@ void HelpWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, about);  // unscaled, at the top-left
 }
+
+}  // namespace vorlux

@@ -5,6 +5,8 @@ class QLabel;
 class QPushButton;
 class QTextBrowser;
 
+namespace vorlux {
+
 // The help and about window: frameless, white, the about picture as its
 // background, a document area, the sample picture and an OK button. Each
 // show... call lays it out anew; the caller places and shows it.
@@ -35,3 +37,5 @@ class HelpWindow : public QWidget {
   QLabel* samplePicture_ = nullptr;
   QPushButton* okButton_ = nullptr;
 };
+
+}  // namespace vorlux

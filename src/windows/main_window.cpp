@@ -15,18 +15,12 @@
 #include "app/main_controller.h"
 #include "paths/data_files.h"
 #include "view/picture_view.h"
+#include "windows/bbggrr_colour.h"
 #include "windows/help_window.h"
 #include "windows/menu_state.h"
 #include "windows/mouse_pointer.h"
 
-namespace {
-
-QColor fromBbggrr(uint32_t c) {
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                static_cast<int>((c >> 16) & 0xFF));
-}
-
-}  // namespace
+namespace vorlux {
 
 int MainWindow::clientWidth() const { return client_->width(); }
 int MainWindow::clientHeight() const { return client_->height(); }
@@ -89,9 +83,9 @@ void MainWindow::setMagnification(int factor) {
 
 void MainWindow::setBusyPointer(bool busy) {
   if (busy) {
-    MousePointer::setHourglass();
+    mouse_pointer::setHourglass();
   } else {
-    MousePointer::setDefault();
+    mouse_pointer::setDefault();
   }
 }
 
@@ -153,10 +147,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::showHelp(HelpEntry entry) {
-  if (!helpWindow_) {
-    // A top-level window of its own, with no owner; it goes when this window does.
-    helpWindow_ = new HelpWindow(nullptr);
-  }
+  if (!helpWindow_) helpWindow_ = std::make_unique<HelpWindow>();
   switch (entry) {
     case HelpEntry::Usage:
       helpWindow_->showDocument(helpDocumentPath(QStringLiteral("Vorlux.rtf")));
@@ -175,3 +166,5 @@ void MainWindow::showHelp(HelpEntry entry) {
   helpWindow_->show();
   helpWindow_->raise();
 }
+
+}  // namespace vorlux

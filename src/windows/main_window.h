@@ -15,6 +15,9 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QScrollBar;
+
+namespace vorlux {
+
 class HelpWindow;
 class MainController;
 class PictureView;
@@ -37,7 +40,7 @@ struct MainWindowUi {
   QLabel* compressedCaption = nullptr;
   QLabel* compressedSizeLabel = nullptr;
   QCheckBox* grayscaleBox = nullptr;
-  std::array<QRadioButton*, 4> subsamplingOptions{};  // by subsampling mode 0..3
+  std::array<QRadioButton*, 4> subsamplingOptions{};  // as kSubsamplingChoices
 
   // Filler frame between the other two; its label never shows anything.
   QGroupBox* fillerFrame = nullptr;
@@ -118,7 +121,7 @@ class MainWindow : public QMainWindow, public MainView {
   void showHelp(HelpEntry entry);
   // The help document `name`, where this installation keeps it.
   QString helpDocumentPath(const QString& name) const;
-  HelpWindow* helpWindow() const { return helpWindow_; }
+  HelpWindow* helpWindow() const { return helpWindow_.get(); }
 
   // MainView
   void showSourcePicture(Picture picture) override;
@@ -156,7 +159,10 @@ class MainWindow : public QMainWindow, public MainView {
   std::unique_ptr<MainController> controller_;
   MainWindowContext context_;
   QWidget* client_ = nullptr;  // the client area below the menu bar
-  HelpWindow* helpWindow_ = nullptr;
+  // A top-level window of its own (no parent), made at the first help choice.
+  std::unique_ptr<HelpWindow> helpWindow_;
   uint32_t backColour_;
   bool unloaded_ = false;
 };
+
+}  // namespace vorlux

@@ -13,16 +13,18 @@
 #include "app/background_colours.h"
 #include "app/main_controller.h"
 #include "view/picture_view.h"
+#include "windows/bbggrr_colour.h"
 #include "windows/help_window.h"
 #include "windows/main_window.h"
 #include "windows/menu_state.h"
+#include "windows/subsampling_choices.h"
+
+namespace vorlux {
 
 namespace {
 
 constexpr uint32_t kLabelGrey = 0x00808080;
 constexpr uint32_t kBlack = 0x00000000;
-
-QColor fromBbggrr(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 void setColour(QWidget* widget, QPalette::ColorRole role, uint32_t bbggrr) {
   QPalette palette = widget->palette();
@@ -101,14 +103,14 @@ MainWindow::MainWindow(UserDialogs& dialogs, MainWindowContext context, QWidget*
   layoutFrameStrip();
   connectControls();
   // The start values; each raises the bar's change, which writes both value texts.
-  ui.chrominanceBar->setValue(35);
-  ui.luminanceBar->setValue(25);
+  const vorlux::JpegSettings start;
+  ui.chrominanceBar->setValue(start.chrominanceFactor);
+  ui.luminanceBar->setValue(start.luminanceFactor);
 }
 
 MainWindow::~MainWindow() {
   // The controller's jobs end before the views they report to.
   controller_.reset();
-  delete helpWindow_;
 }
 
 void MainWindow::fitClientArea() {
@@ -130,11 +132,13 @@ void MainWindow::buildControls() {
   u.settingsFrame->setEnabled(false);
   QGroupBox* settings = u.settingsFrame;
   u.chrominanceCaption = makeLabel(settings, {6, 12, 70, 15}, QStringLiteral("Chrominance"));
-  u.chrominanceValue = makeLabel(settings, {106, 12, 50, 15}, QStringLiteral("35"),
-                                 Qt::AlignRight | Qt::AlignVCenter);
+  const vorlux::JpegSettings start;
+  u.chrominanceValue =
+      makeLabel(settings, {106, 12, 50, 15}, QString::number(start.chrominanceFactor),
+                Qt::AlignRight | Qt::AlignVCenter);
   u.chrominanceBar = makeQualityBar(settings, {6, 28, 150, 14});
   u.luminanceCaption = makeLabel(settings, {6, 54, 70, 15}, QStringLiteral("Luminance"));
-  u.luminanceValue = makeLabel(settings, {106, 54, 50, 15}, QStringLiteral("25"),
+  u.luminanceValue = makeLabel(settings, {106, 54, 50, 15}, QString::number(start.luminanceFactor),
                                Qt::AlignRight | Qt::AlignVCenter);
   u.luminanceBar = makeQualityBar(settings, {6, 70, 150, 14});
   u.sourceCaption = makeLabel(settings, {170, 12, 144, 15}, QStringLiteral("Zdrojový obraz"));
@@ -145,13 +149,14 @@ void MainWindow::buildControls() {
   u.compressedSizeLabel = makeLabel(settings, {170, 68, 144, 15}, QStringLiteral("0"));
   u.grayscaleBox = new QCheckBox(QStringLiteral("Škála šedé"), settings);
   u.grayscaleBox->setGeometry(316, 11, 106, 15);
+  u.grayscaleBox->setChecked(start.grayscale);
   const char* const subsampling[] = {"1 : 1 : 1", "2 : 1 : 1 horizontal", "4 : 1 : 1 hor.+vert.",
                                      "2 : 1 : 1 vertikal"};
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < kSubsamplingChoices.size(); ++i) {
     u.subsamplingOptions[i] = new QRadioButton(QString::fromUtf8(subsampling[i]), settings);
-    u.subsamplingOptions[i]->setGeometry(316, 27 + 15 * i, 106, 15);
+    u.subsamplingOptions[i]->setGeometry(316, 27 + 15 * static_cast<int>(i), 106, 15);
+    u.subsamplingOptions[i]->setChecked(kSubsamplingChoices[i] == start.subsampling);
   }
-  u.subsamplingOptions[2]->setChecked(true);
 
   u.fillerFrame = makeFrame(client_, {425, 0, 20, 90});
   u.fillerLabel = makeLabel(u.fillerFrame, {170, 42, 114, 15}, QString());
@@ -298,11 +303,14 @@ void MainWindow::connectControls() {
   connect(u.luminanceBar, &QScrollBar::valueChanged, this,
           [c](int value) { c->setLuminanceFactor(value); });
   connect(u.grayscaleBox, &QCheckBox::toggled, this, [c](bool gray) { c->setGrayscale(gray); });
-  for (int i = 0; i < 4; ++i) {
-    connect(u.subsamplingOptions[i], &QRadioButton::toggled, this, [c, i](bool chosen) {
-      if (chosen) c->setSubsampling(i);
-    });
+  for (size_t i = 0; i < kSubsamplingChoices.size(); ++i) {
+    connect(u.subsamplingOptions[i], &QRadioButton::toggled, this,
+            [c, mode = kSubsamplingChoices[i]](bool chosen) {
+              if (chosen) c->setSubsampling(mode);
+            });
   }
   // Scrolling the preview leaves the source where it is.
   connect(u.sourceView, &PictureView::scrolled, this, [this] { followSourceScroll(); });
 }
+
+}  // namespace vorlux

@@ -6,6 +6,8 @@
 #include "windows/main_window.h"
 #include "windows/twips.h"
 
+namespace vorlux {
+
 // Sizes below zero can only come from a client area smaller than the layout
 // was made for (a minimised window, a screen narrower than the minimum width);
 // widgets then get size 0 instead.
@@ -35,7 +37,7 @@ void MainWindow::layoutFrameStrip() {
 void MainWindow::layoutViews() {
   PictureView* source = ui.sourceView;
   PictureView* preview = ui.previewView;
-  const int viewWidth = Twips::roundHalfEven(static_cast<double>(clientWidth()) - 15.0) / 2;
+  const int viewWidth = twips::roundHalfEven(static_cast<double>(clientWidth()) - 15.0) / 2;
   source->setGeometry(5, source->y(), nonNegative(viewWidth), nonNegative(clientHeight() - 100));
   // The right view takes its place and size from the left view as it really is.
   preview->setGeometry(source->width() + 10, preview->y(), source->width(), source->height());
@@ -48,3 +50,5 @@ void MainWindow::followSourceScroll() {
   if (preview->scrollX() != source->scrollX()) preview->setScrollX(source->scrollX());
   if (preview->scrollY() != source->scrollY()) preview->setScrollY(source->scrollY());
 }
+
+}  // namespace vorlux

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+namespace vorlux {
+
 namespace {
 
 // Swallows the shortcut of an item whose menu (or an outer menu) is disabled.
@@ -63,3 +65,5 @@ void gateMenuShortcuts(QMenuBar* menuBar) {
     if (QMenu* menu = QMenu::menuInAction(action)) gateMenu(menu);
   }
 }
+
+}  // namespace vorlux

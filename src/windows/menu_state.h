@@ -3,6 +3,8 @@
 class QAction;
 class QMenuBar;
 
+namespace vorlux {
+
 // Qt keeps the shortcuts of a menu's items alive when only the menu itself is
 // disabled. These helpers make a disabled menu take its items' shortcuts with
 // it, without touching the items' own enabled state or shortcuts.
@@ -17,3 +19,5 @@ void gateMenuShortcuts(QMenuBar* menuBar);
 
 // True when every menu holding `action` is enabled (the item is reachable).
 bool menuChainEnabled(const QAction* action);
+
+}  // namespace vorlux

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
-namespace MousePointer {
+namespace vorlux::mouse_pointer {
 
 void setHourglass() {
   if (QApplication::overrideCursor()) {
@@ -23,4 +23,4 @@ bool isHourglass() {
   return cursor && cursor->shape() == Qt::WaitCursor;
 }
 
-}  // namespace MousePointer
+}  // namespace vorlux::mouse_pointer

@@ -2,8 +2,8 @@
 
 // The application-wide mouse pointer as a setting, not a stack: setting the
 // hourglass twice and the default once leaves the default.
-namespace MousePointer {
+namespace vorlux::mouse_pointer {
 void setHourglass();
 void setDefault();
 bool isHourglass();
-}  // namespace MousePointer
+}  // namespace vorlux::mouse_pointer

@@ -9,6 +9,8 @@
 
 #include "windows/file_filter.h"
 
+namespace vorlux {
+
 namespace {
 
 // Our dialogs carry no caption of their own: the application's name stands there.
@@ -112,3 +114,5 @@ QString QtUserDialogs::inputText(const QString& prompt) {
   if (dialog.exec() != QDialog::Accepted) return QString();
   return dialog.textValue();
 }
+
+}  // namespace vorlux

@@ -1,6 +1,8 @@
 #pragma once
 #include "app/user_dialogs.h"
 
+namespace vorlux {
+
 // The real dialogs (QFileDialog, QMessageBox, QInputDialog).
 class QtUserDialogs : public UserDialogs {
  public:
@@ -15,3 +17,5 @@ class QtUserDialogs : public UserDialogs {
   // is offered again when the next filter has that many entries.
   int filterIndex_ = 0;
 };
+
+}  // namespace vorlux

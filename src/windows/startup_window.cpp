@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+namespace vorlux {
+
 StartupWindow::StartupWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
@@ -35,3 +37,5 @@ void StartupWindow::paintEvent(QPaintEvent*) {
   }
   painter.drawPixmap(0, 0, picture_);
 }
+
+}  // namespace vorlux

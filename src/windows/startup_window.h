@@ -4,6 +4,8 @@
 
 class QPushButton;
 
+namespace vorlux {
+
 // The start-up window: the stored start-up picture with one OK button.
 class StartupWindow : public QDialog {
   Q_OBJECT
@@ -21,3 +23,5 @@ class StartupWindow : public QDialog {
   QPixmap picture_;
   QPushButton* okButton_ = nullptr;
 };
+
+}  // namespace vorlux

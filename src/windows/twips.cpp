@@ -5,7 +5,7 @@
 
 #include "imaging/resize_rules.h"
 
-namespace Twips {
+namespace vorlux::twips {
 
 namespace {
 constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
@@ -37,10 +37,4 @@ WorkArea workAreaFromPixels(const QRect& pixels) {
 
 int toPixels(int32_t twips) { return roundHalfEven(twips / static_cast<double>(kPerPixel)); }
 
-QString folderWithSlash(const QString& folder) {
-  QString result = folder;
-  while (result.endsWith(QLatin1Char('/'))) result.chop(1);
-  return result + QLatin1Char('/');
-}
-
-}  // namespace Twips
+}  // namespace vorlux::twips

@@ -6,7 +6,7 @@
 #include "windows/work_area.h"
 
 // Window geometry arithmetic in twips (1/1440 inch, 15 per pixel here).
-namespace Twips {
+namespace vorlux::twips {
 
 inline constexpr int kPerPixel = 15;
 
@@ -26,7 +26,4 @@ WorkArea workAreaFromPixels(const QRect& pixels);
 // Twips to the nearest pixel, halves to even.
 int toPixels(int32_t twips);
 
-// The executable's folder with exactly one trailing "/".
-QString folderWithSlash(const QString& folder);
-
-}  // namespace Twips
+}  // namespace vorlux::twips

@@ -5,14 +5,16 @@
 
 #include "windows/twips.h"
 
+namespace vorlux {
+
 void centreInWorkArea(QWidget& window, const WorkArea& area) {
   const QRect outer = window.frameGeometry();
-  const int32_t left = Twips::centredPosition(
-      area.left, area.width, static_cast<double>(outer.width()) * Twips::kPerPixel);
-  const int32_t top = Twips::centredPosition(
-      area.top, area.height, static_cast<double>(outer.height()) * Twips::kPerPixel);
+  const int32_t left = twips::centredPosition(
+      area.left, area.width, static_cast<double>(outer.width()) * twips::kPerPixel);
+  const int32_t top = twips::centredPosition(
+      area.top, area.height, static_cast<double>(outer.height()) * twips::kPerPixel);
   // move() places the frame's top-left corner.
-  window.move(Twips::toPixels(left), Twips::toPixels(top));
+  window.move(twips::toPixels(left), twips::toPixels(top));
 }
 
 namespace {
@@ -53,3 +55,5 @@ void centreInWorkAreaWhenFramed(QWidget& window, const WorkArea& area) {
   centreInWorkArea(window, area);
   window.installEventFilter(new FrameWatcher(window, area));
 }
+
+}  // namespace vorlux

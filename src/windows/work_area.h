@@ -3,6 +3,8 @@
 
 class QWidget;
 
+namespace vorlux {
+
 // The desktop work area (the screen less task bars), in twips.
 struct WorkArea {
   int32_t left = 0;
@@ -17,3 +19,5 @@ void centreInWorkArea(QWidget& window, const WorkArea& area);
 // Centres now and once more when the window manager has told its frame, so
 // the real outer size counts.
 void centreInWorkAreaWhenFramed(QWidget& window, const WorkArea& area);
+
+}  // namespace vorlux

@@ -19,6 +19,8 @@
 #include "windows/main_window.h"
 #include "windows/mouse_pointer.h"
 
+namespace vorlux {
+
 // Scripted answers that also note whether the hourglass was up at each prompt,
 // and can raise a failure at a chosen prompt.
 class PointerNotingDialogs : public ScriptedDialogs {
@@ -26,7 +28,7 @@ class PointerNotingDialogs : public ScriptedDialogs {
   std::vector<bool> hourglassAtPrompt;
   int throwAtPrompt = -1;  // index into the prompts, -1: never
   QString inputText(const QString& prompt) override {
-    hourglassAtPrompt.push_back(MousePointer::isHourglass());
+    hourglassAtPrompt.push_back(mouse_pointer::isHourglass());
     if (throwAtPrompt == prompts.size()) throw std::runtime_error("dialog failed");
     return ScriptedDialogs::inputText(prompt);
   }
@@ -44,7 +46,7 @@ class AdjustmentTest : public ::testing::Test {
   }
   void TearDown() override {
     window_.reset();
-    MousePointer::setDefault();
+    mouse_pointer::setDefault();
   }
 
   // A w x h picture with a colour ramp, so resampling has something to do.
@@ -114,3 +116,5 @@ class AdjustmentTest : public ::testing::Test {
   PointerNotingDialogs dialogs_;
   std::unique_ptr<MainWindow> window_;
 };
+
+}  // namespace vorlux

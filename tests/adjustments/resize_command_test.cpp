@@ -4,6 +4,8 @@
 #include "adjustment_fixture.h"
 #include "windows/guarded_application.h"
 
+namespace vorlux {
+
 namespace {
 
 const QString kByWidth =
@@ -41,7 +43,7 @@ TEST_P(ResizeCommand, ResamplesOrRefusesAsAnswered) {
 
   EXPECT_EQ(dialogs_.prompts, c.prompts);
   EXPECT_TRUE(dialogs_.messages.isEmpty());
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
   EXPECT_EQ(label(window().ui.fileSizeLabel), labels[2]);
   EXPECT_EQ(window().windowTitle(), caption);
   if (!c.result.isValid()) {
@@ -103,7 +105,7 @@ TEST_F(AdjustmentTest, HourglassFromTheFirstAnswerOnward) {
   ASSERT_NO_FATAL_FAILURE(open(writePicture("a.png", 64, 48)));
   edit(resizeItem(2), {"32", "16"});
   EXPECT_EQ(dialogs_.hourglassAtPrompt, (std::vector<bool>{false, true}));
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
   EXPECT_EQ(size(0), QSize(32, 16));
 }
 
@@ -121,7 +123,7 @@ TEST_F(AdjustmentTest, FailureRaisedInsideTheCommandEndsItOnly) {
   EXPECT_TRUE(waitUntil([&] { return app->unexpectedFailures() == failures + 1; }));
   app->setReporter(nullptr);
   EXPECT_EQ(dialogs_.prompts.size(), 1);
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
   EXPECT_EQ(size(0), QSize(64, 48));
   EXPECT_EQ(label(window().ui.sourceSizeLabel), sizeText);
 
@@ -135,7 +137,7 @@ TEST_F(AdjustmentTest, ResizeWithoutPictureDoesNothing) {
   EXPECT_TRUE(dialogs_.prompts.isEmpty());
   EXPECT_TRUE(dialogs_.inputAnswers.size() == 1);
   EXPECT_FALSE(view(0).hasPicture());
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
 }
 
 TEST_F(AdjustmentTest, ResamplesCompoundUntilRestored) {
@@ -154,7 +156,9 @@ TEST_F(AdjustmentTest, ResamplesCompoundUntilRestored) {
   EXPECT_EQ(view(1).zoom(), 1);
   EXPECT_TRUE(dialogs_.prompts.size() == 2) << "restoring asks nothing";
   EXPECT_TRUE(dialogs_.messages.isEmpty());
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
 }
 
 }  // namespace
+
+}  // namespace vorlux

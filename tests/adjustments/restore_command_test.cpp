@@ -3,6 +3,8 @@
 
 #include "adjustment_fixture.h"
 
+namespace vorlux {
+
 namespace {
 
 const QString kLoadingFailed = QStringLiteral(" Došlo k chybě při nahrávání souboru !");
@@ -26,7 +28,7 @@ TEST_F(AdjustmentTest, RestoreBringsAnEightBitPictureBackAtTwentyFourBits) {
   EXPECT_EQ(view(0).zoom(), 1);
   EXPECT_EQ(view(1).zoom(), 1);
   EXPECT_TRUE(dialogs_.messages.isEmpty());
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
 }
 
 struct LostFileCase {
@@ -62,7 +64,7 @@ TEST_P(RestoreFromLostFile, ReportsTheLoadAndEmptiesTheWindow) {
   EXPECT_EQ(label(window().ui.fileSizeLabel), QString());
   EXPECT_FALSE(window().ui.editMenu->isEnabled());
   EXPECT_FALSE(window().ui.magnificationMenu->isEnabled());
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
   EXPECT_EQ(window().backColour(), 0x00FFFFFFu) << "the background survives the reset";
   EXPECT_TRUE(window().ui.colourActions[0]->isChecked());
 
@@ -81,3 +83,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreFromLostFile,
                          });
 
 }  // namespace
+
+}  // namespace vorlux

@@ -4,6 +4,8 @@
 
 #include "adjustment_fixture.h"
 
+namespace vorlux {
+
 namespace {
 
 TEST_F(AdjustmentTest, MagnificationSetsBothViewsAndRebuildsThePreview) {
@@ -17,7 +19,7 @@ TEST_F(AdjustmentTest, MagnificationSetsBothViewsAndRebuildsThePreview) {
     EXPECT_EQ(size(1), QSize(200, 150));
     EXPECT_EQ(view(1).scrollX(), view(0).scrollX());
     EXPECT_EQ(view(1).scrollY(), view(0).scrollY());
-    EXPECT_FALSE(MousePointer::isHourglass());
+    EXPECT_FALSE(mouse_pointer::isHourglass());
   }
   EXPECT_TRUE(dialogs_.messages.isEmpty());
 
@@ -59,7 +61,7 @@ TEST_F(AdjustmentTest, MagnificationWithoutPictureDoesNothing) {
   EXPECT_EQ(view(1).zoom(), 1);
   EXPECT_FALSE(view(1).hasPicture());
   EXPECT_EQ(label(window().ui.compressedSizeLabel), compressedSize);
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
 }
 
 struct ColourCase {
@@ -108,3 +110,5 @@ TEST_F(AdjustmentTest, ColourMenuTriggeredLikeTheUserKeepsOneCheckMark) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+namespace vorlux {
+
 namespace {
 
 struct ReadingCase {
@@ -46,3 +48,5 @@ TEST(AnswerReading, VeryLongAnswerIsRefusedNotMisread) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

@@ -15,6 +15,8 @@
 #include "imaging/picture_decoder.h"
 #include "imaging/quality_metrics.h"
 
+namespace vorlux {
+
 using vorlux::Bitmap;
 using vorlux::JpegSettings;
 using vorlux::Status;
@@ -111,19 +113,21 @@ TEST(CorePictureWork, TheSourceProfileReachesThePreviewCountAndTheSavedFile) {
   ASSERT_TRUE(jpeg_fixtures::writeFile(sourcePath, withColourProfile(plain, profile)));
 
   const auto work = makeCorePictureWork();
-  const LoadedPicture loaded = work->load(sourcePath);
+  const Result<LoadedPicture> loaded = work->load(sourcePath);
   ASSERT_EQ(loaded.status, Status::Ok);
-  ASSERT_TRUE(loaded.colourProfile);
-  EXPECT_EQ(*loaded.colourProfile, profile);
+  ASSERT_TRUE(loaded.value.colourProfile);
+  EXPECT_EQ(*loaded.value.colourProfile, profile);
 
-  const CompressedPreview with = work->compress(*loaded.bitmap, {}, loaded.colourProfile, {});
-  const CompressedPreview without = work->compress(*loaded.bitmap, {}, {}, {});
+  const Bitmap& picture = loaded.value.bitmap;
+  const ColourProfile& sourceProfile = loaded.value.colourProfile;
+  const CompressedPreview with = work->compress(picture, {}, sourceProfile, {});
+  const CompressedPreview without = work->compress(picture, {}, {}, {});
   ASSERT_EQ(with.status, Status::Ok);
   ASSERT_EQ(without.status, Status::Ok);
   EXPECT_GT(with.jpegBytes, without.jpegBytes + static_cast<int64_t>(profile.size()));
 
   const QString savedPath = dir.filePath(QString::fromUtf8("uložený.jpg"));
-  ASSERT_EQ(work->save(*loaded.bitmap, {}, loaded.colourProfile, savedPath), Status::Ok);
+  ASSERT_EQ(work->save(picture, {}, sourceProfile, savedPath), Status::Ok);
   const std::vector<uint8_t> saved = jpeg_fixtures::readFile(savedPath);
   EXPECT_EQ(static_cast<int64_t>(saved.size()), with.jpegBytes);
   EXPECT_EQ(colourProfileOf(saved), profile);
@@ -140,3 +144,5 @@ TEST(CorePictureWork, RefusalsComeBackAsStatuses) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

@@ -16,6 +16,8 @@
 #include "windows/main_window.h"
 #include "windows/twips.h"
 
+namespace vorlux {
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& content) {
@@ -214,3 +216,5 @@ TEST_F(HelpWindowTest, ClosingTheMainWindowClosesTheHelpWindow) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

@@ -19,6 +19,8 @@
 #include "view/picture_view.h"
 #include "windows/main_window.h"
 
+namespace vorlux {
+
 namespace {
 
 class DesignTest : public ::testing::Test {
@@ -313,3 +315,5 @@ TEST_F(DesignTest, FillerLabelStaysEmptyWhateverTheWidth) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

@@ -11,6 +11,8 @@
 
 #include "support/qstring_printer.h"
 
+namespace vorlux {
+
 namespace {
 
 const char kOpenFilter[] =
@@ -74,3 +76,5 @@ TEST(FileFilter, NonNativeDialogListsAllLetterCases) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

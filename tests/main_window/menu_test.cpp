@@ -12,6 +12,8 @@
 #include "windows/main_window.h"
 #include "windows/menu_state.h"
 
+namespace vorlux {
+
 namespace {
 
 class MenuTest : public ::testing::Test {
@@ -204,3 +206,5 @@ TEST(MenuState, ChainFollowsNestedMenus) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

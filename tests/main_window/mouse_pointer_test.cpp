@@ -4,17 +4,21 @@
 
 #include <QApplication>
 
+namespace vorlux {
+
 namespace {
 
 TEST(MousePointer, IsOneSettingNotAStack) {
-  MousePointer::setHourglass();
-  MousePointer::setHourglass();
-  EXPECT_TRUE(MousePointer::isHourglass());
-  MousePointer::setDefault();
-  EXPECT_FALSE(MousePointer::isHourglass());
+  mouse_pointer::setHourglass();
+  mouse_pointer::setHourglass();
+  EXPECT_TRUE(mouse_pointer::isHourglass());
+  mouse_pointer::setDefault();
+  EXPECT_FALSE(mouse_pointer::isHourglass());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  MousePointer::setDefault();  // harmless when already default
+  mouse_pointer::setDefault();  // harmless when already default
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
+
+}  // namespace vorlux

@@ -20,6 +20,8 @@
 
 #include "support/qstring_printer.h"
 
+namespace vorlux {
+
 namespace {
 
 // Runs `answer` on the modal dialog of type T as soon as it is up.
@@ -222,3 +224,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
+
+}  // namespace vorlux

@@ -16,6 +16,8 @@
 #include "windows/help_window.h"
 #include "windows/main_window.h"
 
+namespace vorlux {
+
 namespace {
 
 // A grey picture of the given size.
@@ -195,3 +197,5 @@ TEST_F(SizingTest, ClosingTheMainWindowClosesTheHelpWindow) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

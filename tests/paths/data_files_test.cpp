@@ -51,4 +51,23 @@ TEST(DataFiles, TheRunningProgramsFolderIsAsked) {
   QFile::remove(beside);
 }
 
+struct FolderCase {
+  const char* folder;
+  const char* expected;
+};
+
+class FolderWithSlash : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderWithSlash, EndsWithExactlyOneSlash) {
+  EXPECT_EQ(vorlux::folderWithSlash(QString::fromUtf8(GetParam().folder)),
+            QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FolderWithSlash,
+    ::testing::Values(FolderCase{"/opt/tools", "/opt/tools/"},
+                      FolderCase{"/opt/tools/", "/opt/tools/"},
+                      FolderCase{"/opt/tools//", "/opt/tools/"}, FolderCase{"/", "/"},
+                      FolderCase{"/home/jiří/Moje programy", "/home/jiří/Moje programy/"}));
+
 }  // namespace

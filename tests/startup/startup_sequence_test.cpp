@@ -17,6 +17,8 @@
 #include "windows/main_window.h"
 #include "windows/startup_window.h"
 
+namespace vorlux {
+
 namespace {
 
 MainWindow* findMainWindow() {
@@ -147,3 +149,5 @@ INSTANTIATE_TEST_SUITE_P(Files, FileArgument,
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
+
+}  // namespace vorlux

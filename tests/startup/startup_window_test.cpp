@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace vorlux {
+
 namespace {
 
 TEST(StartupWindow, DesignedAroundItsPicture) {
@@ -70,3 +72,5 @@ INSTANTIATE_TEST_SUITE_P(Ways, StartupWindowDismissal,
                                            Dismissal::TitleBarClose));
 
 }  // namespace
+
+}  // namespace vorlux

@@ -7,6 +7,8 @@
 
 #include "support/qstring_printer.h"
 
+namespace vorlux {
+
 namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -20,7 +22,7 @@ struct RoundCase {
 class RoundHalfEven : public ::testing::TestWithParam<RoundCase> {};
 
 TEST_P(RoundHalfEven, RoundsToNearestWithTiesToEven) {
-  EXPECT_EQ(Twips::roundHalfEven(GetParam().value), GetParam().expected);
+  EXPECT_EQ(twips::roundHalfEven(GetParam().value), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RoundHalfEven,
@@ -43,7 +45,7 @@ class CentredPosition : public ::testing::TestWithParam<CentreCase> {};
 
 TEST_P(CentredPosition, HalvesTheRoundedDifferenceTowardZero) {
   const CentreCase& c = GetParam();
-  EXPECT_EQ(Twips::centredPosition(c.areaOffset, c.areaSize, c.outerSize), c.expected);
+  EXPECT_EQ(twips::centredPosition(c.areaOffset, c.areaSize, c.outerSize), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         CentreCase{kMax, kMax, -1e30, kMax}, CentreCase{0, 0, NAN, 0}));
 
 TEST(WorkArea, PixelsBecomeTwipsInReadingOrder) {
-  const auto area = Twips::workAreaFromPixels(QRect(64, 28, 1856, 1052));
+  const auto area = twips::workAreaFromPixels(QRect(64, 28, 1856, 1052));
   EXPECT_EQ(area.left, 960);
   EXPECT_EQ(area.top, 420);
   EXPECT_EQ(area.width, 27840);
@@ -70,35 +72,18 @@ TEST(WorkArea, PixelsBecomeTwipsInReadingOrder) {
 }
 
 TEST(WorkArea, HugeValuesSaturate) {
-  const auto area = Twips::workAreaFromPixels(QRect(-200000000, 0, 200000000, 10));
+  const auto area = twips::workAreaFromPixels(QRect(-200000000, 0, 200000000, 10));
   EXPECT_EQ(area.left, kMin);
   EXPECT_EQ(area.width, kMax);
   EXPECT_EQ(area.height, 150);
 }
 
 TEST(WorkArea, TwipsToPixels) {
-  EXPECT_EQ(Twips::toPixels(-750), -50);
-  EXPECT_EQ(Twips::toPixels(5010), 334);
-  EXPECT_EQ(Twips::toPixels(2662), 177);
+  EXPECT_EQ(twips::toPixels(-750), -50);
+  EXPECT_EQ(twips::toPixels(5010), 334);
+  EXPECT_EQ(twips::toPixels(2662), 177);
 }
-
-struct FolderCase {
-  const char* folder;
-  const char* expected;
-};
-
-class FolderWithSlash : public ::testing::TestWithParam<FolderCase> {};
-
-TEST_P(FolderWithSlash, EndsWithExactlyOneSlash) {
-  EXPECT_EQ(Twips::folderWithSlash(QString::fromUtf8(GetParam().folder)),
-            QString::fromUtf8(GetParam().expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Values, FolderWithSlash,
-    ::testing::Values(FolderCase{"/opt/tools", "/opt/tools/"},
-                      FolderCase{"/opt/tools/", "/opt/tools/"},
-                      FolderCase{"/opt/tools//", "/opt/tools/"}, FolderCase{"/", "/"},
-                      FolderCase{"/home/jiří/Moje programy", "/home/jiří/Moje programy/"}));
 
 }  // namespace
+
+}  // namespace vorlux

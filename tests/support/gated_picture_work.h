@@ -7,6 +7,8 @@
 
 #include "app/picture_work.h"
 
+namespace vorlux {
+
 // The imaging core's picture work with the compression under the test's
 // control: while the gate is closed, a compression waits until the test
 // releases its chrominance factor (or opens the gate); it can also be made to
@@ -40,7 +42,7 @@ class GatedPictureWork : public PictureWork {
   int waiting() const { return waiting_; }
   int finished() const { return finished_; }
 
-  LoadedPicture load(const QString& path) override { return core_->load(path); }
+  Result<LoadedPicture> load(const QString& path) override { return core_->load(path); }
   ResampledPicture resample(const vorlux::Bitmap& source, int width, int height) override {
     return core_->resample(source, width, height);
   }
@@ -80,3 +82,5 @@ class GatedPictureWork : public PictureWork {
   std::atomic<int> waiting_{0};
   std::atomic<int> finished_{0};
 };
+
+}  // namespace vorlux

@@ -5,6 +5,8 @@
 
 #include "app/user_dialogs.h"
 
+namespace vorlux {
+
 // Answers the program's dialogs from a script and records what was asked.
 // An unscripted question is answered like a cancel ("").
 class ScriptedDialogs : public UserDialogs {
@@ -44,3 +46,5 @@ class ScriptedDialogs : public UserDialogs {
     return a;
   }
 };
+
+}  // namespace vorlux

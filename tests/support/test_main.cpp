@@ -7,6 +7,6 @@
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
-  GuardedApplication app(argc, argv);
+  vorlux::GuardedApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

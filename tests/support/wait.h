@@ -17,6 +17,8 @@ inline constexpr int kSlowBuildFactor = 1;
 inline constexpr int kSlowBuildFactor = 1;
 #endif
 
+namespace vorlux {
+
 // Handles events until `done` holds or `timeoutMs` (scaled for sanitizer
 // builds) has passed; the last answer of `done`.
 template <typename Condition>
@@ -31,3 +33,5 @@ bool waitUntil(Condition done, int timeoutMs = 20000) {
     QThread::msleep(1);
   }
 }
+
+}  // namespace vorlux

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+namespace vorlux {
+
 using vorlux::Status;
 
 namespace {
@@ -244,3 +246,5 @@ TEST_F(PictureViewTest, ScrolledScreenContentsStayConsistent) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

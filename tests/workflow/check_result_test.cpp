@@ -7,6 +7,8 @@
 #include "windows/menu_state.h"
 #include "workflow_fixture.h"
 
+namespace vorlux {
+
 namespace {
 
 const QString kLoad = QStringLiteral(" Došlo k chybě při nahrávání souboru !");
@@ -91,3 +93,5 @@ TEST_F(WorkflowTest, CommandStateFollowsTheLoadedState) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

@@ -9,6 +9,8 @@
 #include "windows/mouse_pointer.h"
 #include "workflow_fixture.h"
 
+namespace vorlux {
+
 namespace {
 
 const QString kLoad = QStringLiteral(" Došlo k chybě při nahrávání souboru !");
@@ -73,3 +75,5 @@ TEST_F(DropTest, DropWhileADialogIsOpenIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <vector>
 
+namespace vorlux {
+
 // What a JPEG file's frame header says: size and, per component, its
 // sampling factors. Enough to check what the encoder was asked for.
 struct JpegFrame {
@@ -41,3 +43,5 @@ inline JpegFrame probeJpeg(const QByteArray& data) {
   }
   return frame;
 }
+
+}  // namespace vorlux

@@ -13,6 +13,8 @@
 #include "windows/mouse_pointer.h"
 #include "workflow_fixture.h"
 
+namespace vorlux {
+
 namespace {
 
 const QString kTitle = QStringLiteral("  Vorlux Shw.verze - Optimalizace JPG a vUZE      ");
@@ -204,7 +206,7 @@ TEST(FileMenuFrame, FailureRaisedByACallIsReportedOnceAndTheProgramGoesOn) {
   EXPECT_EQ(reports, std::vector<std::string>{"dialog failed"});
   EXPECT_TRUE(dialogs.messages.isEmpty());
   EXPECT_FALSE(window.controller().session().isLoaded());
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
   // Later events are handled as usual.
   bool handled = false;
   QMetaObject::invokeMethod(
@@ -227,3 +229,5 @@ TEST_F(FailingPreviewTest, PreviewFailingDuringTheOpenEndsItEmpty) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

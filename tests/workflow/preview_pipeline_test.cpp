@@ -14,6 +14,8 @@
 #include "windows/mouse_pointer.h"
 #include "workflow_fixture.h"
 
+namespace vorlux {
+
 namespace {
 
 const QString kCompress = QStringLiteral(" Došlo k chybě při komprimaci souboru !");
@@ -48,7 +50,7 @@ TEST_F(PreviewPipelineTest, SourceViewScrollsWhileASlowJobRuns) {
   work_->closeGate();
   w().ui.chrominanceBar->setValue(90);
   waitForHeldJobs(1);
-  EXPECT_TRUE(MousePointer::isHourglass());
+  EXPECT_TRUE(mouse_pointer::isHourglass());
 
   // A wheel turn over the source view, through the event loop like the user's.
   QWidget* viewport = w().ui.sourceView->viewport();
@@ -62,13 +64,13 @@ TEST_F(PreviewPipelineTest, SourceViewScrollsWhileASlowJobRuns) {
   EXPECT_EQ(work_->waiting(), 1);
   EXPECT_TRUE(w().controller().preview().isRunning());
   EXPECT_EQ(sizeLabel(), before);
-  EXPECT_TRUE(MousePointer::isHourglass());
+  EXPECT_TRUE(mouse_pointer::isHourglass());
 
   work_->openGate();
   settle();
   EXPECT_EQ(sizeLabel(), QStringLiteral("%1 b.").arg(compressedSize(settingsShown())));
   EXPECT_NE(sizeLabel(), before);
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
 }
 
 TEST_F(PreviewPipelineTest, SupersededJobsResultNeverShows) {
@@ -91,7 +93,7 @@ TEST_F(PreviewPipelineTest, SupersededJobsResultNeverShows) {
   EXPECT_EQ(sizeLabel(), before);
   EXPECT_EQ(w().ui.compressedSizeLabel->toolTip(), tooltipBefore);
   EXPECT_EQ(w().ui.previewView->picture(), shownBefore);
-  EXPECT_TRUE(MousePointer::isHourglass());
+  EXPECT_TRUE(mouse_pointer::isHourglass());
 
   work_->release(200);
   settle();
@@ -100,7 +102,7 @@ TEST_F(PreviewPipelineTest, SupersededJobsResultNeverShows) {
   ASSERT_EQ(newest.chrominanceFactor, 200);
   EXPECT_EQ(sizeLabel(), QStringLiteral("%1 b.").arg(compressedSize(newest)));
   EXPECT_NE(w().ui.previewView->picture(), shownBefore);
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
 }
 
 TEST_F(PreviewPipelineTest, FailureGivesOneMessageAndEmptiesTheWindow) {
@@ -192,3 +194,5 @@ TEST_F(PreviewPipelineTest, ResetDropsARunningJob) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

@@ -12,6 +12,8 @@
 #include "windows/mouse_pointer.h"
 #include "workflow_fixture.h"
 
+namespace vorlux {
+
 namespace {
 
 const QString kCompress = QStringLiteral(" Došlo k chybě při komprimaci souboru !");
@@ -24,15 +26,15 @@ TEST_F(WorkflowTest, StartUpShowsTheFactorsWithoutAPreview) {
   EXPECT_EQ(w().ui.compressedSizeLabel->text(), QStringLiteral("0"))
       << "design caption, no preview made";
   EXPECT_FALSE(w().ui.previewView->hasPicture());
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
 }
 
 TEST_F(WorkflowTest, RefreshWithoutAPictureChangesNothing) {
-  MousePointer::setHourglass();
+  mouse_pointer::setHourglass();
   w().controller().preview().refresh();
   EXPECT_FALSE(w().controller().preview().isRunning());
-  EXPECT_TRUE(MousePointer::isHourglass()) << "the pointer is not touched";
-  MousePointer::setDefault();
+  EXPECT_TRUE(mouse_pointer::isHourglass()) << "the pointer is not touched";
+  mouse_pointer::setDefault();
   EXPECT_EQ(w().ui.compressedSizeLabel->text(), QStringLiteral("0"));
 }
 
@@ -53,7 +55,7 @@ TEST_F(WorkflowTest, FactorBarsRewriteBothLabelsAndThePreview) {
   EXPECT_EQ(w().ui.luminanceValue->text(), QStringLiteral(" 1"));
   EXPECT_EQ(session().settings.luminanceFactor, 1);
   EXPECT_EQ(w().ui.compressedSizeLabel->text(), sizeLabel(compressedSize(settingsShown())));
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
 }
 
 TEST_F(WorkflowTest, GrayscaleTurnsThePreviewGrayAndBack) {
@@ -89,7 +91,7 @@ struct OptionCase {
 class SubsamplingOptionTest : public WorkflowTest,
                               public ::testing::WithParamInterface<OptionCase> {};
 
-TEST_P(SubsamplingOptionTest, OptionPassesItsIndexAndRecompresses) {
+TEST_P(SubsamplingOptionTest, OptionChoosesItsModeAndRecompresses) {
   openGoodPicture();
   // Start from another option, so the click is a change.
   w().ui.subsamplingOptions[GetParam().index == 1 ? 0 : 1]->setChecked(true);
@@ -167,7 +169,8 @@ TEST(QualityText, CzechDecimalCommasAndTheEdgeFigures) {
        "Kvalita: SSIMULACRA2 -12,3 · SSIM 0,4100 · PSNR 9,50 dB"},
       {std::nullopt, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(QualityText::tooltip(c.quality), QString::fromUtf8(c.text));
+  for (const Case& c : cases)
+    EXPECT_EQ(quality_text::tooltip(c.quality), QString::fromUtf8(c.text));
 }
 
 TEST_F(WorkflowTest, SettingsSurviveAnotherOpen) {
@@ -197,3 +200,5 @@ TEST_F(WorkflowTest, ResizeRecompressesWhenLoaded) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

@@ -10,6 +10,8 @@
 #include "view/picture_view.h"
 #include "workflow_fixture.h"
 
+namespace vorlux {
+
 namespace {
 
 const QString kSave = QStringLiteral(" Došlo k chybě při ukládání souboru !");
@@ -157,3 +159,5 @@ TEST_F(WorkflowTest, ExitClosesWithoutAQuestion) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

@@ -17,6 +17,9 @@
 #include "support/wait.h"
 #include "view/picture_view.h"
 #include "windows/mouse_pointer.h"
+#include "windows/subsampling_choices.h"
+
+namespace vorlux {
 
 namespace {
 const QString kTitle = QStringLiteral("  Vorlux Shw.verze - Optimalizace JPG a vUZE      ");
@@ -36,7 +39,7 @@ void WorkflowTest::SetUp() {
 void WorkflowTest::TearDown() {
   window_.reset();
   QCoreApplication::processEvents();
-  MousePointer::setDefault();
+  mouse_pointer::setDefault();
 }
 
 void WorkflowTest::settle() {
@@ -105,7 +108,7 @@ void WorkflowTest::expectEmpty(bool sizeLabelsBlank) {
   EXPECT_TRUE(w().ui.openAction->isEnabled());
   EXPECT_TRUE(w().ui.exitAction->isEnabled());
   EXPECT_TRUE(w().ui.colourMenu->isEnabled());
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
 }
 
 void WorkflowTest::expectLoaded() {
@@ -120,7 +123,7 @@ void WorkflowTest::expectLoaded() {
   EXPECT_TRUE(w().ui.editMenu->isEnabled());
   EXPECT_TRUE(w().ui.magnificationMenu->isEnabled());
   EXPECT_TRUE(w().ui.settingsFrame->isEnabled());
-  EXPECT_FALSE(MousePointer::isHourglass());
+  EXPECT_FALSE(mouse_pointer::isHourglass());
 }
 
 std::vector<uint8_t> WorkflowTest::expectedJpeg(const vorlux::JpegSettings& settings) {
@@ -149,7 +152,7 @@ vorlux::JpegSettings WorkflowTest::settingsShown() {
   s.luminanceFactor = w().ui.luminanceBar->value();
   s.grayscale = w().ui.grayscaleBox->isChecked();
   for (int i = 0; i < 4; ++i) {
-    if (w().ui.subsamplingOptions[i]->isChecked()) s.subsampling = vorlux::Subsampling(i);
+    if (w().ui.subsamplingOptions[i]->isChecked()) s.subsampling = kSubsamplingChoices[i];
   }
   return s;
 }
@@ -159,3 +162,5 @@ QByteArray readFile(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
 }
+
+}  // namespace vorlux

@@ -10,6 +10,8 @@
 #include "support/scripted_dialogs.h"
 #include "windows/main_window.h"
 
+namespace vorlux {
+
 // A real main window, shown offscreen, whose dialogs answer from a script.
 class WorkflowTest : public ::testing::Test {
  protected:
@@ -49,3 +51,5 @@ class WorkflowTest : public ::testing::Test {
 
 // The file's bytes, or an empty array.
 QByteArray readFile(const QString& path);
+
+}  // namespace vorlux

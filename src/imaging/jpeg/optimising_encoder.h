@@ -9,6 +9,7 @@
 #include "block_quantiser.h"
 #include "coefficient_store.h"
 #include "dc_levels.h"
+#include "imaging/baseline_use.h"
 #include "imaging/status.h"
 #include "jpeg_file_writer.h"
 #include "mcu_row_sampler.h"
@@ -57,10 +58,8 @@ struct EncodedJpeg {
 // between pictures; one encode at a time per object.
 class OptimisingEncoder {
  public:
-  // Called with the baseline file as soon as it is written, while the
-  // progressive file is written on another thread; must not throw.
-  using BaselineUse = std::function<Status(std::span<const uint8_t> baseline)>;
-
+  // `onBaseline` gets the baseline file as soon as it is written, while the
+  // progressive file is written on another thread.
   Status encode(const EncodeRequest& request, const EncoderOptions& options, EncodedJpeg& out,
                 const BaselineUse& onBaseline = {});
 

@@ -7,9 +7,11 @@
 
 #include "rtf_test_support.h"
 
+namespace vorlux {
+
 namespace {
 
-using Rtf::ReadStatus;
+using rtf::ReadStatus;
 
 const QByteArray kTables =
     R"({\fonttbl{\f0\fswiss\fcharset238 Arial;}{\f1\froman\fcharset238 Times New Roman;})"
@@ -370,15 +372,17 @@ TEST(RtfReader, RefusesOversizedInput) {
   huge.append(QByteArray(33 * 1024 * 1024, 'a'));
   QTextDocument document;
   document.setPlainText("old");
-  EXPECT_EQ(Rtf::read(huge, document).status, ReadStatus::TooLarge);
+  EXPECT_EQ(rtf::read(huge, document).status, ReadStatus::TooLarge);
   EXPECT_TRUE(document.isEmpty());
 }
 
 TEST(RtfReader, ReadingReplacesThePreviousContent) {
   QTextDocument document;
-  Rtf::read(R"({\rtf1 first})", document);
-  Rtf::read(R"({\rtf1 second})", document);
+  rtf::read(R"({\rtf1 first})", document);
+  rtf::read(R"({\rtf1 second})", document);
   EXPECT_EQ(document.toPlainText(), "second");
 }
 
 }  // namespace
+
+}  // namespace vorlux

@@ -6,9 +6,11 @@
 
 #include "rtf_test_support.h"
 
+namespace vorlux {
+
 namespace {
 
-using Rtf::ReadStatus;
+using rtf::ReadStatus;
 
 QByteArray shipped(const char* name) {
   QFile file(QStringLiteral(VORLUX_SOURCE_DIR "/resources/docs/") + name);
@@ -88,3 +90,5 @@ TEST(RtfShippedDocuments, ProgramFamilyPage) {
 }
 
 }  // namespace
+
+}  // namespace vorlux

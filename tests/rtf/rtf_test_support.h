@@ -12,12 +12,14 @@
 
 #include "rtf/rtf_reader.h"
 
+namespace vorlux {
+
 // Reads RTF source into a fresh document and looks at what came out.
 struct ReadDocument {
   QTextDocument document;
-  Rtf::ReadResult result;
+  rtf::ReadResult result;
 
-  explicit ReadDocument(const QByteArray& rtf) { result = Rtf::read(rtf, document); }
+  explicit ReadDocument(const QByteArray& rtf) { result = rtf::read(rtf, document); }
 
   QStringList paragraphs() const {
     QStringList list;
@@ -70,3 +72,5 @@ inline QList<QTextImageFormat> imagesOf(const QTextDocument& document) {
 inline QImage imageResource(const QTextDocument& document, const QTextImageFormat& format) {
   return document.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
 }
+
+}  // namespace vorlux

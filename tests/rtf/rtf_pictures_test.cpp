@@ -4,9 +4,11 @@
 
 #include "rtf_test_support.h"
 
+namespace vorlux {
+
 namespace {
 
-using Rtf::ReadStatus;
+using rtf::ReadStatus;
 
 // A DIB as \dibitmap carries it: the BMP Qt writes, without its 14-byte file header.
 QByteArray dibHex(QImage::Format format) {
@@ -131,3 +133,5 @@ TEST(RtfPictures, DamagedOrHostileBitmapsAreLeftOut) {
 }
 
 }  // namespace
+
+}  // namespace vorlux
