@@ -127,7 +127,7 @@ void BM_Command(benchmark::State& state, Case& (*which)()) {
   const auto waitForPreview = [&] {
     do {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    } while (window.controller().preview().isRunning());
+    } while (window.controller().isBusy());
   };
   dialogs.answers.push_back(c.picture);
   window.ui.openAction->trigger();

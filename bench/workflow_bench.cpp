@@ -61,7 +61,7 @@ class PhotoDialogs : public UserDialogs {
 void repaintPreview(MainWindow& window) {
   do {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  } while (window.controller().preview().isRunning());
+  } while (window.controller().isBusy());
   window.ui.sourceView->repaint();
   window.ui.previewView->repaint();
   window.ui.compressedSizeLabel->repaint();
@@ -69,7 +69,8 @@ void repaintPreview(MainWindow& window) {
 
 struct Window {
   PhotoDialogs dialogs;
-  MainWindow window{dialogs, {QCoreApplication::applicationDirPath() + QLatin1Char('/'), {}, {}}};
+  MainWindow window{dialogs,
+                    {QCoreApplication::applicationDirPath() + QLatin1Char('/'), {}, {}, {}}};
   bool open() {
     window.ui.openAction->trigger();
     repaintPreview(window);

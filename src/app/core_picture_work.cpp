@@ -16,14 +16,12 @@ namespace {
 using vorlux::Bitmap;
 using vorlux::Status;
 
-template <typename Result, typename Op>
-Result guardedAgainstExhaustion(Op op) {
+template <typename R, typename Op>
+R guardedAgainstExhaustion(Op op) {
   try {
     return op();
   } catch (const std::bad_alloc&) {
-    Result failed;
-    failed.status = Status::OutOfMemory;
-    return failed;
+    return R::failed(Status::OutOfMemory);
   }
 }
 
@@ -39,19 +37,20 @@ class CorePictureWork : public PictureWork {
     return result;
   }
 
-  ResampledPicture resample(const Bitmap& source, int width, int height) override {
-    return guardedAgainstExhaustion<ResampledPicture>([&] {
+  Result<Picture> resample(const Bitmap& source, int width, int height) override {
+    return guardedAgainstExhaustion<Result<Picture>>([&] {
       Bitmap target;
       const Status status = vorlux::resample(source, width, height, target);
-      if (status != Status::Ok) return ResampledPicture{status, nullptr};
-      return ResampledPicture{Status::Ok, std::make_shared<const Bitmap>(std::move(target))};
+      if (status != Status::Ok) return Result<Picture>::failed(status);
+      return Result<Picture>{Status::Ok, {}, std::make_shared<const Bitmap>(std::move(target))};
     });
   }
 
-  CompressedPreview compress(const Bitmap& source, const vorlux::JpegSettings& settings,
-                             const vorlux::ColourProfile& profile, std::stop_token stop) override {
-    return guardedAgainstExhaustion<CompressedPreview>([&] {
-      CompressedPreview result;
+  Result<CompressedPreview> compress(const Bitmap& source, const vorlux::JpegSettings& settings,
+                                     const vorlux::ColourProfile& profile,
+                                     std::stop_token stop) override {
+    return guardedAgainstExhaustion<Result<CompressedPreview>>([&] {
+      Result<CompressedPreview> result;
       std::vector<uint8_t> jpeg;
       Bitmap decoded;
       // The encoder hands over a baseline JPEG of the final coefficients while
@@ -67,18 +66,15 @@ class CorePictureWork : public PictureWork {
       };
       result.status =
           vorlux::encodeJpeg(source, settings, jpeg, bytesOf(profile), decodeBaseline, stop);
-      if (result.status == Status::Cancelled || stop.stop_requested()) {
-        result.cancelled = true;
-        return result;
-      }
+      if (stop.stop_requested()) result.status = Status::Cancelled;
       if (result.status != Status::Ok) return result;
       if (decoded.isNull()) {
         // An encoder that skipped the hand-over: decode the file itself.
         result.status = vorlux::decodeJpegInto(jpeg, decoded);
         if (result.status != Status::Ok) return result;
       }
-      result.jpegBytes = static_cast<int64_t>(jpeg.size());
-      result.decoded = std::make_shared<const Bitmap>(std::move(decoded));
+      result.value.jpegBytes = static_cast<int64_t>(jpeg.size());
+      result.value.decoded = std::make_shared<const Bitmap>(std::move(decoded));
       return result;
     });
   }

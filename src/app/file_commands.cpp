@@ -1,5 +1,8 @@
 #include "app/file_commands.h"
 
+#include <utility>
+
+#include "app/job_runner.h"
 #include "app/main_view.h"
 #include "app/picture_work.h"
 #include "app/preview_pipeline.h"
@@ -34,18 +37,32 @@ void FileCommands::open() {
 }
 
 void FileCommands::openChosen(const QString& chosen) {
-  SessionPaths& paths = ws_.session.paths;
-  if (!chosen.isEmpty()) paths.source = chosen;
-
+  // A cancelled dialog opens the current file again.
+  const QString path = chosen.isEmpty() ? ws_.session.paths.source : chosen;
+  ws_.pictureJobs.cancel();
   ws_.preview.cancel();
-  ws_.view.setPicturesVisible(false);
-  Result<LoadedPicture> loaded;
-  Picture picture;
-  if (!paths.source.isEmpty()) {
-    loaded = ws_.work.load(paths.source);
-    if (loaded.ok()) picture = std::make_shared<const Bitmap>(std::move(loaded.value.bitmap));
+  if (path.isEmpty()) {
+    // Cancelled before any picture was ever chosen: nothing to read.
+    show(path, {});
+    return;
   }
-  ws_.session.setSource(picture, loaded.value.colourProfile);
+  // The window shows the previous picture, sizes and texts until the file
+  // is read; then everything changes at once.
+  ws_.view.setBusyPointer(true);
+  ws_.pictureJobs.start<Result<LoadedPicture>>(
+      [work = ws_.work, path](std::stop_token) { return work->load(path); },
+      [this, path](Result<LoadedPicture> loaded) { show(path, std::move(loaded)); });
+}
+
+void FileCommands::show(const QString& path, Result<LoadedPicture> loaded) {
+  SessionPaths& paths = ws_.session.paths;
+  paths.source = path;
+  ws_.view.setPicturesVisible(false);
+  Picture picture;
+  if (!path.isEmpty() && loaded.ok()) {
+    picture = std::make_shared<const Bitmap>(std::move(loaded.value.bitmap));
+  }
+  ws_.session.setSource(picture, std::move(loaded.value.colourProfile));
   ws_.view.showSourcePicture(picture);
   paths.openDialog = paths.source;
   // The Save As dialog is offered the opened file until Save As has been used.
@@ -57,7 +74,7 @@ void FileCommands::openChosen(const QString& chosen) {
     ws_.view.setBusyPointer(false);
     return;
   }
-  if (!ws_.check.passed(CheckKind::Load, !loaded.ok())) return;
+  if (!ws_.check.passed(CheckKind::Load, !picture)) return;
 
   ws_.view.setSourceSizeText(sourceSizeText(ws_));
   ws_.view.setFileSizeText(size_text::file(loaded.value.fileBytes));
@@ -83,9 +100,9 @@ void FileCommands::saveAs() {
   if (chosen.isEmpty() || !ws_.session.source()) return;
 
   // The settings of the preview, so the file holds what the preview showed.
-  const vorlux::Status status = ws_.work.save(*ws_.session.source(), ws_.session.settings,
-                                              ws_.session.colourProfile(), paths.save);
-  ws_.check.passed(CheckKind::Save, status != vorlux::Status::Ok);
+  const Status status = ws_.work->save(*ws_.session.source(), ws_.session.settings,
+                                       ws_.session.colourProfile(), paths.save);
+  ws_.check.passed(CheckKind::Save, status != Status::Ok);
 }
 
 }  // namespace vorlux

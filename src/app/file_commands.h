@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 
+#include "imaging/picture_file.h"
+#include "imaging/result.h"
+
 namespace vorlux {
 
 struct Workspace;
@@ -11,7 +14,7 @@ class FileCommands {
   explicit FileCommands(Workspace& workspace) : ws_(workspace) {}
 
   // Asks for a picture file and opens it; a cancelled dialog opens the
-  // current file again.
+  // current file again. The file is read off the GUI thread.
   void open();
   // Opens `path` as if the Open dialog had answered it ("" = cancelled).
   void openChosen(const QString& path);
@@ -20,6 +23,9 @@ class FileCommands {
   void saveAs();
 
  private:
+  // The file's picture (or its failure) replaces the window's at once.
+  void show(const QString& path, Result<LoadedPicture> loaded);
+
   Workspace& ws_;
 };
 

@@ -9,18 +9,21 @@
 namespace vorlux {
 
 MainController::MainController(MainView& view, UserDialogs& dialogs, QString appFolder,
-                               std::shared_ptr<PictureWork> work)
+                               std::shared_ptr<PictureWork> work,
+                               std::shared_ptr<JobExecutor> executor)
     : view_(view),
       work_(work ? std::move(work) : std::shared_ptr<PictureWork>(makeCorePictureWork())),
       session_(std::move(appFolder)),
       check_(dialogs, [this] { resetToEmpty(workspace_); }),
-      preview_(session_, view_, *work_, check_),
-      workspace_{session_, view_, dialogs, *work_, check_, preview_},
+      pictureJobs_(executor ? executor : makeThreadPoolExecutor()),
+      preview_(session_, view_, work_, check_, executor ? executor : makeThreadPoolExecutor(),
+               pictureJobs_),
+      workspace_{session_, view_, dialogs, work_, check_, preview_, pictureJobs_},
       files_(workspace_),
       resizing_(workspace_),
       magnification_(workspace_) {}
 
-MainController::~MainController() { preview_.cancelAndWait(); }
+MainController::~MainController() = default;
 
 void MainController::setChrominanceFactor(int factor) {
   session_.settings.chrominanceFactor = factor;
@@ -52,7 +55,8 @@ void MainController::setSubsampling(vorlux::Subsampling mode) {
 void MainController::windowResized() { preview_.refresh(); }
 
 void MainController::unload() {
-  preview_.cancelAndWait();
+  pictureJobs_.cancel();
+  preview_.cancel();
   session_.setSource(nullptr);
   view_.showSourcePicture(nullptr);
   view_.showPreview(nullptr, QString());

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/file_commands.h"
+#include "app/job_runner.h"
 #include "app/magnification_command.h"
 #include "app/preview_pipeline.h"
 #include "app/resize_command.h"
@@ -22,14 +23,20 @@ class UserDialogs;
 // through MainView.
 class MainController {
  public:
-  // `work` may be null: the imaging core does the work then.
+  // `work` may be null: the imaging core does the work then; `executor`
+  // null: the jobs run on Qt's shared thread pool.
   MainController(MainView& view, UserDialogs& dialogs, QString appFolder,
-                 std::shared_ptr<PictureWork> work = nullptr);
+                 std::shared_ptr<PictureWork> work = nullptr,
+                 std::shared_ptr<JobExecutor> executor = nullptr);
   ~MainController();
 
   Session& session() { return session_; }
   const Session& session() const { return session_; }
   PreviewPipeline& preview() { return preview_; }
+  // A picture job or a compression runs (the quality figures may follow).
+  bool isBusy() const { return pictureJobs_.isRunning() || preview_.isRunning(); }
+  // No picture job and no preview job runs.
+  bool isIdle() const { return !pictureJobs_.isRunning() && preview_.isIdle(); }
   StatusCheck& statusCheck() { return check_; }
   FileCommands& files() { return files_; }
   ResizeCommand& resizing() { return resizing_; }
@@ -43,7 +50,8 @@ class MainController {
 
   // The window's size changed: the preview is recompressed.
   void windowResized();
-  // The window closes: no job outlives it and the views let their pictures go.
+  // The window closes: running jobs end unheard and the views let their
+  // pictures go.
   void unload();
 
  private:
@@ -53,6 +61,7 @@ class MainController {
   std::shared_ptr<PictureWork> work_;
   Session session_;
   StatusCheck check_;
+  JobRunner pictureJobs_;
   PreviewPipeline preview_;
   Workspace workspace_;
   FileCommands files_;

@@ -15,40 +15,32 @@
 
 namespace vorlux {
 
-struct ResampledPicture {
-  vorlux::Status status = vorlux::Status::Ok;
-  Picture bitmap;
-};
-
 struct CompressedPreview {
-  vorlux::Status status = vorlux::Status::Ok;
-  bool cancelled = false;
   int64_t jpegBytes = 0;  // size of the compressed JPEG
   Picture decoded;        // the JPEG decoded again, as the preview shows it
 };
 
 // The picture work behind the commands, behind an interface so tests can
-// slow it down or make it fail.
+// slow it down or make it fail. Every function but save runs off the GUI
+// thread, possibly several at once.
 class PictureWork {
  public:
   virtual ~PictureWork() = default;
   virtual Result<LoadedPicture> load(const QString& path) = 0;
-  virtual ResampledPicture resample(const vorlux::Bitmap& source, int width, int height) = 0;
-  // Runs off the GUI thread, possibly several at once; stops early (cancelled)
-  // once `stop` is requested. The JPEG carries `profile` where it suits the
-  // output, so the byte count is that of the saved file.
-  virtual CompressedPreview compress(const vorlux::Bitmap& source,
-                                     const vorlux::JpegSettings& settings,
-                                     const vorlux::ColourProfile& profile,
-                                     std::stop_token stop) = 0;
+  virtual Result<Picture> resample(const Bitmap& source, int width, int height) = 0;
+  // Ends early as Cancelled once `stop` is requested. The JPEG carries
+  // `profile` where it suits the output, so the byte count is that of the
+  // saved file.
+  virtual Result<CompressedPreview> compress(const Bitmap& source, const JpegSettings& settings,
+                                             const ColourProfile& profile,
+                                             std::stop_token stop) = 0;
   // The preview against its source (SSIM and PSNR); none when stopped or when
-  // it could not be measured. Off the GUI thread, after the preview is shown:
-  // on a big photo it takes about as long as the compression.
-  virtual std::optional<vorlux::QualityMetrics> measure(const vorlux::Bitmap& source,
-                                                        const vorlux::Bitmap& preview,
-                                                        std::stop_token stop) = 0;
-  virtual vorlux::Status save(const vorlux::Bitmap& source, const vorlux::JpegSettings& settings,
-                              const vorlux::ColourProfile& profile, const QString& path) = 0;
+  // it could not be measured. After the preview is shown: on a big photo it
+  // takes about as long as the compression.
+  virtual std::optional<QualityMetrics> measure(const Bitmap& source, const Bitmap& preview,
+                                                std::stop_token stop) = 0;
+  virtual Status save(const Bitmap& source, const JpegSettings& settings,
+                      const ColourProfile& profile, const QString& path) = 0;
 };
 
 // The imaging core's implementation.

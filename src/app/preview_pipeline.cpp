@@ -1,8 +1,5 @@
 #include "app/preview_pipeline.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
-#include <algorithm>
 #include <utility>
 
 #include "app/main_view.h"
@@ -13,93 +10,60 @@
 
 namespace vorlux {
 
-PreviewPipeline::PreviewPipeline(Session& session, MainView& view, PictureWork& work,
-                                 StatusCheck& check)
-    : session_(session), view_(view), work_(work), check_(check) {}
-
-PreviewPipeline::~PreviewPipeline() { cancelAndWait(); }
+PreviewPipeline::PreviewPipeline(Session& session, MainView& view,
+                                 std::shared_ptr<PictureWork> work, StatusCheck& check,
+                                 std::shared_ptr<JobExecutor> executor,
+                                 const JobRunner& pictureJobs)
+    : session_(session),
+      view_(view),
+      work_(std::move(work)),
+      check_(check),
+      pictureJobs_(pictureJobs),
+      compressions_(executor),
+      measurements_(std::move(executor)) {}
 
 void PreviewPipeline::refresh() {
-  if (!session_.hasPicture()) return;
+  if (!session_.hasPicture() || pictureJobs_.isRunning()) return;
   view_.setBusyPointer(true);
-  stop_.request_stop();
-  stop_ = std::stop_source();
-  const uint64_t generation = ++generation_;
-  running_ = true;
-  measuring_ = false;  // an older measurement is dropped with its job
+  measurements_.cancel();  // an older measurement is dropped with its job
 
   // The job keeps its own reference: a resample or another open may replace
   // the session's picture while it runs.
-  const Picture source = session_.source();
-  const vorlux::JpegSettings settings = session_.settings;
-  const vorlux::ColourProfile profile = session_.colourProfile();
-  PictureWork* work = &work_;
-  QFuture<CompressedPreview> job =
-      QtConcurrent::run([work, source, settings, profile, stop = stop_.get_token()] {
+  compressions_.start<Result<CompressedPreview>>(
+      [work = work_, source = session_.source(), settings = session_.settings,
+       profile = session_.colourProfile()](std::stop_token stop) {
         return work->compress(*source, settings, profile, stop);
-      });
-  forgetFinishedJobs();
-  jobs_.push_back(QFuture<void>(job));
-
-  auto* watcher = new QFutureWatcher<CompressedPreview>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-    watcher->deleteLater();
-    if (generation != generation_) return;  // superseded or cancelled
-    running_ = false;
-    apply(watcher->result(), generation);
-  });
-  watcher->setFuture(job);
+      },
+      [this](Result<CompressedPreview> result) { apply(result); });
 }
 
-void PreviewPipeline::apply(const CompressedPreview& result, uint64_t generation) {
-  const bool failed = result.cancelled || result.status != vorlux::Status::Ok || !result.decoded;
-  if (!check_.passed(CheckKind::Compression, failed)) {
+void PreviewPipeline::apply(const Result<CompressedPreview>& result) {
+  if (!check_.passed(CheckKind::Compression, !result.ok() || !result.value.decoded)) {
     emit settled();
     return;
   }
-  view_.showPreview(result.decoded, size_text::compressed(result.jpegBytes));
+  view_.showPreview(result.value.decoded, size_text::compressed(result.value.jpegBytes));
   view_.setBusyPointer(false);
-  measure(result.decoded, generation);
+  measure(result.value.decoded);
 }
 
-void PreviewPipeline::measure(const Picture& preview, uint64_t generation) {
+void PreviewPipeline::measure(const Picture& preview) {
   // The figures come second: on a big photo they take about as long as the
   // compression, and the preview need not wait for them.
-  const Picture source = session_.source();
-  PictureWork* work = &work_;
-  QFuture<std::optional<vorlux::QualityMetrics>> job =
-      QtConcurrent::run([work, source, preview, stop = stop_.get_token()] {
-        return work->measure(*source, *preview, stop);
+  measurements_.start<Result<std::optional<QualityMetrics>>>(
+      [work = work_, source = session_.source(), preview](std::stop_token stop) {
+        return Result<std::optional<QualityMetrics>>{
+            Status::Ok, {}, work->measure(*source, *preview, stop)};
+      },
+      [this](Result<std::optional<QualityMetrics>> quality) {
+        view_.setQualityText(quality_text::tooltip(quality.ok() ? quality.value : std::nullopt));
+        emit settled();
       });
-  jobs_.push_back(QFuture<void>(job));
-  measuring_ = true;
-
-  auto* watcher = new QFutureWatcher<std::optional<vorlux::QualityMetrics>>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-    watcher->deleteLater();
-    if (generation != generation_) return;  // a newer preview or a reset came first
-    measuring_ = false;
-    view_.setQualityText(quality_text::tooltip(watcher->result()));
-    emit settled();
-  });
-  watcher->setFuture(job);
 }
 
 void PreviewPipeline::cancel() {
-  ++generation_;
-  stop_.request_stop();
-  running_ = false;
-  measuring_ = false;
-}
-
-void PreviewPipeline::cancelAndWait() {
-  cancel();
-  for (QFuture<void>& job : jobs_) job.waitForFinished();
-  jobs_.clear();
-}
-
-void PreviewPipeline::forgetFinishedJobs() {
-  std::erase_if(jobs_, [](const QFuture<void>& job) { return job.isFinished(); });
+  compressions_.cancel();
+  measurements_.cancel();
 }
 
 }  // namespace vorlux

@@ -1,10 +1,8 @@
 #pragma once
-#include <QFuture>
 #include <QObject>
-#include <cstdint>
-#include <stop_token>
-#include <vector>
+#include <memory>
 
+#include "app/job_runner.h"
 #include "app/picture_work.h"
 
 namespace vorlux {
@@ -18,24 +16,24 @@ class StatusCheck;
 // supersedes the one before it: an older job is told to stop and its result
 // is dropped. The preview, its byte count and the pointer change together
 // when the newest job ends, its quality figures follow from a second job; a
-// failure gives the compression message and the reset.
+// failure gives the compression message and the reset. While a job that
+// replaces the picture runs, a refresh waits for it: that job refreshes when
+// it ends.
 class PreviewPipeline : public QObject {
   Q_OBJECT
  public:
-  PreviewPipeline(Session& session, MainView& view, PictureWork& work, StatusCheck& check);
-  // Waits for the jobs still running: they read pictures this program owns.
-  ~PreviewPipeline() override;
+  PreviewPipeline(Session& session, MainView& view, std::shared_ptr<PictureWork> work,
+                  StatusCheck& check, std::shared_ptr<JobExecutor> executor,
+                  const JobRunner& pictureJobs);
 
   // Nothing happens without a picture.
   void refresh();
   // Drops the running job's result (the job is told to stop).
   void cancel();
-  // cancel(), then waits until no job runs any more.
-  void cancelAndWait();
   // A job whose result is still wanted is running.
-  bool isRunning() const { return running_; }
+  bool isRunning() const { return compressions_.isRunning(); }
   // Neither a compression nor the newest preview's measurement is running.
-  bool isIdle() const { return !running_ && !measuring_; }
+  bool isIdle() const { return !compressions_.isRunning() && !measurements_.isRunning(); }
 
  signals:
   // The newest job has ended: its preview and quality figures are shown, or
@@ -43,19 +41,16 @@ class PreviewPipeline : public QObject {
   void settled();
 
  private:
-  void apply(const CompressedPreview& result, uint64_t generation);
-  void measure(const Picture& preview, uint64_t generation);
-  void forgetFinishedJobs();
+  void apply(const Result<CompressedPreview>& result);
+  void measure(const Picture& preview);
 
   Session& session_;
   MainView& view_;
-  PictureWork& work_;
+  std::shared_ptr<PictureWork> work_;
   StatusCheck& check_;
-  uint64_t generation_ = 0;
-  bool running_ = false;
-  bool measuring_ = false;
-  std::stop_source stop_;
-  std::vector<QFuture<void>> jobs_;  // compressions and measurements
+  const JobRunner& pictureJobs_;
+  JobRunner compressions_;
+  JobRunner measurements_;
 };
 
 }  // namespace vorlux

@@ -1,8 +1,10 @@
 #include "app/resize_command.h"
 
 #include <optional>
+#include <utility>
 
 #include "app/answer_reading.h"
+#include "app/job_runner.h"
 #include "app/main_view.h"
 #include "app/picture_work.h"
 #include "app/preview_pipeline.h"
@@ -54,33 +56,50 @@ void ResizeCommand::resize(ResizeMode mode) {
       break;
   }
   if (!withinBounds(newWidth) || !withinBounds(newHeight)) {
-    ws_.view.setBusyPointer(false);
+    ws_.view.setBusyPointer(ws_.pictureJobs.isRunning() || ws_.preview.isRunning());
+    return;
+  }
+  if (ws_.session.source() != source) {
+    // A job replaced the picture while a question was open: the answer was
+    // meant for the one it replaced.
+    ws_.view.setBusyPointer(ws_.pictureJobs.isRunning() || ws_.preview.isRunning());
     return;
   }
 
   ws_.preview.cancel();
-  ResampledPicture resampled = ws_.work.resample(*source, *newWidth, *newHeight);
-  if (!ws_.check.passed(CheckKind::Resample, resampled.status != vorlux::Status::Ok)) return;
-  ws_.session.setSource(resampled.bitmap, ws_.session.colourProfile());
-  ws_.view.showSourcePicture(resampled.bitmap);
-  ws_.view.setSourceSizeText(sourceSizeText(ws_));
-  finish();
+  ws_.pictureJobs.start<Result<Picture>>(
+      [work = ws_.work, source, width = *newWidth, height = *newHeight](std::stop_token) {
+        return work->resample(*source, width, height);
+      },
+      [this](Result<Picture> resampled) {
+        if (!ws_.check.passed(CheckKind::Resample, !resampled.ok() || !resampled.value)) return;
+        ws_.session.setSource(resampled.value, ws_.session.colourProfile());
+        ws_.view.showSourcePicture(resampled.value);
+        ws_.view.setSourceSizeText(sourceSizeText(ws_));
+        finish();
+      });
 }
 
 void ResizeCommand::restore() {
   if (!ws_.session.hasPicture()) return;
   ws_.preview.cancel();
+  ws_.view.setBusyPointer(true);
   // Reload rather than undo in memory: the user asked for the picture as it
-  // is in the file.
-  ws_.session.setSource(nullptr);
-  ws_.view.showSourcePicture(nullptr);
-  Result<LoadedPicture> loaded = ws_.work.load(ws_.session.paths.source);
-  if (!ws_.check.passed(CheckKind::Load, !loaded.ok())) return;
-  Picture picture = std::make_shared<const Bitmap>(std::move(loaded.value.bitmap));
-  ws_.session.setSource(picture, std::move(loaded.value.colourProfile));
-  ws_.view.showSourcePicture(picture);
-  ws_.view.setSourceSizeText(sourceSizeText(ws_));
-  finish();
+  // is in the file. The picture shown stays until the file's replaces it.
+  ws_.pictureJobs.start<Result<LoadedPicture>>(
+      [work = ws_.work, path = ws_.session.paths.source](std::stop_token) {
+        return work->load(path);
+      },
+      [this](Result<LoadedPicture> loaded) {
+        ws_.session.setSource(nullptr);
+        ws_.view.showSourcePicture(nullptr);
+        if (!ws_.check.passed(CheckKind::Load, !loaded.ok())) return;
+        Picture picture = std::make_shared<const Bitmap>(std::move(loaded.value.bitmap));
+        ws_.session.setSource(picture, std::move(loaded.value.colourProfile));
+        ws_.view.showSourcePicture(picture);
+        ws_.view.setSourceSizeText(sourceSizeText(ws_));
+        finish();
+      });
 }
 
 void ResizeCommand::finish() {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "app/job_runner.h"
 #include "app/main_view.h"
 #include "app/preview_pipeline.h"
 #include "app/session.h"
@@ -11,6 +12,7 @@
 namespace vorlux {
 
 void resetToEmpty(Workspace& ws) {
+  ws.pictureJobs.cancel();
   ws.preview.cancel();
   ws.session.setSource(nullptr);
   ws.view.showSourcePicture(nullptr);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
+
 class QString;
 
 namespace vorlux {
 
+class JobRunner;
 class MainView;
 class PictureWork;
 class PreviewPipeline;
@@ -16,12 +19,15 @@ struct Workspace {
   Session& session;
   MainView& view;
   UserDialogs& dialogs;
-  PictureWork& work;
+  std::shared_ptr<PictureWork> work;  // shared with the jobs that use it
   StatusCheck& check;
   PreviewPipeline& preview;
+  // Open, restore and resample: the newest one wins, and its result replaces
+  // the picture whole.
+  JobRunner& pictureJobs;
 };
 
-// Back to the empty state: no picture, no stale sizes, no running preview.
+// Back to the empty state: no picture, no stale sizes, no running job.
 // Paths, settings and the window colour stay.
 void resetToEmpty(Workspace& workspace);
 // Save As, Edit, Magnification and the settings frame follow the session state.

@@ -34,6 +34,8 @@ QString describe(Status status) {
       return QStringLiteral("stopped before the end");
     case Status::TooManyScans:
       return QStringLiteral("the progressive picture has more scans than its file size allows");
+    case Status::Failed:
+      return QStringLiteral("an unexpected failure inside the program");
   }
   return QStringLiteral("unknown error");
 }

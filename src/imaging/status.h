@@ -21,6 +21,7 @@ enum class Status : int16_t {
   FolderNotFound = 13,  // the target's folder does not exist
   Cancelled = 14,       // stopped on request before the end
   TooManyScans = 15,    // a progressive file with more scans than its size allows
+  Failed = 16,          // an unexpected fault: a thread that could not start, a library error
 };
 
 }  // namespace vorlux

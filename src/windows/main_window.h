@@ -19,6 +19,7 @@ class QScrollBar;
 namespace vorlux {
 
 class HelpWindow;
+class JobExecutor;
 class MainController;
 class PictureView;
 class PictureWork;
@@ -82,9 +83,10 @@ struct MainWindowUi {
 
 // Where the main window finds what lies outside it.
 struct MainWindowContext {
-  QString appFolder;                  // ends with one "/"; the help documents lie there
-  WorkArea workArea;                  // for centring the help window
-  std::shared_ptr<PictureWork> work;  // null: the imaging core
+  QString appFolder;                      // ends with one "/"; the help documents lie there
+  WorkArea workArea;                      // for centring the help window
+  std::shared_ptr<PictureWork> work;      // null: the imaging core
+  std::shared_ptr<JobExecutor> executor;  // null: Qt's shared thread pool
 };
 
 // The main window: the controls, their layout and the scroll coupling of the

@@ -86,7 +86,8 @@ QAction* addItem(QMenu* menu, const QString& caption, const QKeySequence& shortc
 
 MainWindow::MainWindow(UserDialogs& dialogs, MainWindowContext context, QWidget* parent)
     : QMainWindow(parent), context_(std::move(context)), backColour_(kStartBackgroundColour) {
-  controller_ = std::make_unique<MainController>(*this, dialogs, context_.appFolder, context_.work);
+  controller_ = std::make_unique<MainController>(*this, dialogs, context_.appFolder, context_.work,
+                                                 context_.executor);
   setWindowTitle(QStringLiteral(" Vorlux - Optimalizace JPG a vUZE"));
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("client"));

@@ -65,7 +65,7 @@ class AdjustmentTest : public ::testing::Test {
   // Lets posted events run and waits until no preview job is running.
   void settle() {
     QCoreApplication::processEvents();
-    EXPECT_TRUE(waitUntil([this] { return window_->controller().preview().isIdle(); }));
+    EXPECT_TRUE(waitUntil([this] { return window_->controller().isIdle(); }));
   }
 
   // Opens through the File menu, as the user would.

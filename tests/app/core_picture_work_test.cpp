@@ -65,9 +65,9 @@ TEST_P(PreviewExactness, PreviewAndItsFiguresAreThoseOfTheSavedFileDecoded) {
   const Bitmap source = grainyPicture(328, 200);
   const JpegSettings& settings = GetParam().settings;
 
-  const CompressedPreview preview = work->compress(source, settings, {}, {});
-  ASSERT_EQ(preview.status, Status::Ok);
-  ASSERT_FALSE(preview.cancelled);
+  const Result<CompressedPreview> compressed = work->compress(source, settings, {}, {});
+  ASSERT_EQ(compressed.status, Status::Ok);
+  const CompressedPreview& preview = compressed.value;
   ASSERT_TRUE(preview.decoded);
 
   QTemporaryDir dir;
@@ -96,10 +96,10 @@ TEST(CorePictureWork, AStopRequestedBeforehandCancelsTheCompression) {
   const auto work = makeCorePictureWork();
   std::stop_source stop;
   stop.request_stop();
-  const CompressedPreview preview =
+  const Result<CompressedPreview> preview =
       work->compress(grainyPicture(64, 48), JpegSettings{}, {}, stop.get_token());
-  EXPECT_TRUE(preview.cancelled);
-  EXPECT_FALSE(preview.decoded);
+  EXPECT_EQ(preview.status, Status::Cancelled);
+  EXPECT_FALSE(preview.value.decoded);
   const Bitmap picture = grainyPicture(64, 48);
   EXPECT_FALSE(work->measure(picture, picture, stop.get_token()));
 }
@@ -120,16 +120,16 @@ TEST(CorePictureWork, TheSourceProfileReachesThePreviewCountAndTheSavedFile) {
 
   const Bitmap& picture = loaded.value.bitmap;
   const ColourProfile& sourceProfile = loaded.value.colourProfile;
-  const CompressedPreview with = work->compress(picture, {}, sourceProfile, {});
-  const CompressedPreview without = work->compress(picture, {}, {}, {});
+  const Result<CompressedPreview> with = work->compress(picture, {}, sourceProfile, {});
+  const Result<CompressedPreview> without = work->compress(picture, {}, {}, {});
   ASSERT_EQ(with.status, Status::Ok);
   ASSERT_EQ(without.status, Status::Ok);
-  EXPECT_GT(with.jpegBytes, without.jpegBytes + static_cast<int64_t>(profile.size()));
+  EXPECT_GT(with.value.jpegBytes, without.value.jpegBytes + static_cast<int64_t>(profile.size()));
 
   const QString savedPath = dir.filePath(QString::fromUtf8("uložený.jpg"));
   ASSERT_EQ(work->save(picture, {}, sourceProfile, savedPath), Status::Ok);
   const std::vector<uint8_t> saved = jpeg_fixtures::readFile(savedPath);
-  EXPECT_EQ(static_cast<int64_t>(saved.size()), with.jpegBytes);
+  EXPECT_EQ(static_cast<int64_t>(saved.size()), with.value.jpegBytes);
   EXPECT_EQ(colourProfileOf(saved), profile);
 }
 

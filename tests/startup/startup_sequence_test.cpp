@@ -124,7 +124,7 @@ TEST_P(FileArgument, OpensAfterTheStartupWindowLikeTheOpenCommand) {
 
   std::unique_ptr<MainWindow> window = runStartup(dialogs, environment);
   EXPECT_FALSE(mainWindowShownDuringStartup);
-  EXPECT_TRUE(waitUntil([&] { return window->controller().preview().isIdle(); }));
+  EXPECT_TRUE(waitUntil([&] { return window->controller().isIdle(); }));
   const Session& session = window->controller().session();
   EXPECT_EQ(session.paths.source, path);
   EXPECT_TRUE(dialogs.openSetups.empty());

@@ -9,78 +9,104 @@
 
 namespace vorlux {
 
-// The imaging core's picture work with the compression under the test's
-// control: while the gate is closed, a compression waits until the test
-// releases its chrominance factor (or opens the gate); it can also be made to
-// fail.
-class GatedPictureWork : public PictureWork {
+// Holds jobs of one kind until the test lets them through: all at once
+// (open) or one by one, by a number the job carries.
+class JobGate {
  public:
-  GatedPictureWork() : core_(makeCorePictureWork()) {}
-
-  std::atomic<bool> failCompression{false};
-
-  void closeGate() {
+  void close() {
     std::lock_guard lock(mutex_);
     open_ = false;
   }
-  void openGate() {
+  void open() {
     {
       std::lock_guard lock(mutex_);
       open_ = true;
     }
     changed_.notify_all();
   }
-  // Lets the compression for this chrominance factor through.
-  void release(int chrominanceFactor) {
+  void release(int key) {
     {
       std::lock_guard lock(mutex_);
-      released_.insert(chrominanceFactor);
+      released_.insert(key);
     }
     changed_.notify_all();
   }
-  // Compressions that have reached the gate / got through it and ended.
+  void pass(int key) {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.wait(lock, [&] { return open_ || released_.count(key) > 0; });
+    --waiting_;
+  }
+  // Jobs held at the gate now / through it and ended.
   int waiting() const { return waiting_; }
-  int finished() const { return finished_; }
-
-  Result<LoadedPicture> load(const QString& path) override { return core_->load(path); }
-  ResampledPicture resample(const vorlux::Bitmap& source, int width, int height) override {
-    return core_->resample(source, width, height);
-  }
-  CompressedPreview compress(const vorlux::Bitmap& source, const vorlux::JpegSettings& settings,
-                             const vorlux::ColourProfile& profile, std::stop_token stop) override {
-    {
-      std::unique_lock lock(mutex_);
-      ++waiting_;
-      changed_.wait(lock, [&] { return open_ || released_.count(settings.chrominanceFactor) > 0; });
-      --waiting_;
-    }
-    CompressedPreview result;
-    if (failCompression) {
-      result.status = vorlux::Status::Damaged;
-    } else {
-      result = core_->compress(source, settings, profile, stop);
-    }
-    ++finished_;
-    return result;
-  }
-  std::optional<vorlux::QualityMetrics> measure(const vorlux::Bitmap& source,
-                                                const vorlux::Bitmap& preview,
-                                                std::stop_token stop) override {
-    return core_->measure(source, preview, stop);
-  }
-  vorlux::Status save(const vorlux::Bitmap& source, const vorlux::JpegSettings& settings,
-                      const vorlux::ColourProfile& profile, const QString& path) override {
-    return core_->save(source, settings, profile, path);
-  }
+  std::atomic<int> finished{0};
 
  private:
-  std::unique_ptr<PictureWork> core_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool open_ = true;
   std::set<int> released_;
   std::atomic<int> waiting_{0};
-  std::atomic<int> finished_{0};
+};
+
+// The imaging core's picture work with gates the test controls: a
+// compression waits while its gate is closed until the test releases its
+// chrominance factor, a resample until its width is released, a load until
+// the load gate opens. Each can also be made to fail.
+class GatedPictureWork : public PictureWork {
+ public:
+  GatedPictureWork() : core_(makeCorePictureWork()) {}
+
+  std::atomic<bool> failCompression{false};
+  std::atomic<bool> failLoad{false};  // after the gate, as a damaged file would
+  JobGate loads;
+  JobGate resamples;
+  JobGate compressions;
+
+  // The compression gate, as most tests use it.
+  void closeGate() { compressions.close(); }
+  void openGate() {
+    compressions.open();
+    loads.open();
+    resamples.open();
+  }
+  void release(int chrominanceFactor) { compressions.release(chrominanceFactor); }
+  int waiting() const { return compressions.waiting(); }
+  int finished() const { return compressions.finished; }
+
+  Result<LoadedPicture> load(const QString& path) override {
+    loads.pass(0);
+    Result<LoadedPicture> result =
+        failLoad ? Result<LoadedPicture>::failed(Status::Damaged) : core_->load(path);
+    ++loads.finished;
+    return result;
+  }
+  Result<Picture> resample(const Bitmap& source, int width, int height) override {
+    resamples.pass(width);
+    Result<Picture> result = core_->resample(source, width, height);
+    ++resamples.finished;
+    return result;
+  }
+  Result<CompressedPreview> compress(const Bitmap& source, const JpegSettings& settings,
+                                     const ColourProfile& profile, std::stop_token stop) override {
+    compressions.pass(settings.chrominanceFactor);
+    Result<CompressedPreview> result = failCompression
+                                           ? Result<CompressedPreview>::failed(Status::Damaged)
+                                           : core_->compress(source, settings, profile, stop);
+    ++compressions.finished;
+    return result;
+  }
+  std::optional<QualityMetrics> measure(const Bitmap& source, const Bitmap& preview,
+                                        std::stop_token stop) override {
+    return core_->measure(source, preview, stop);
+  }
+  Status save(const Bitmap& source, const JpegSettings& settings, const ColourProfile& profile,
+              const QString& path) override {
+    return core_->save(source, settings, profile, path);
+  }
+
+ private:
+  std::unique_ptr<PictureWork> core_;
 };
 
 }  // namespace vorlux

@@ -198,7 +198,7 @@ TEST(FileMenuFrame, FailureRaisedByACallIsReportedOnceAndTheProgramGoesOn) {
   app->setReporter([&](const std::string& what) { reports.push_back(what); });
   const int before = app->unexpectedFailures();
   FailingDialogs dialogs;
-  MainWindow window(dialogs, MainWindowContext{QStringLiteral("/tmp/"), {}, nullptr});
+  MainWindow window(dialogs, MainWindowContext{QStringLiteral("/tmp/"), {}, nullptr, nullptr});
   window.show();
   // From the event loop, as a menu choice comes.
   QMetaObject::invokeMethod(window.ui.openAction, &QAction::trigger, Qt::QueuedConnection);

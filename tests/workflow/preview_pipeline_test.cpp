@@ -149,20 +149,6 @@ TEST_F(PreviewPipelineTest, FailedOpenDuringARunningJobLeavesOneMessageAndAnEmpt
   expectEmpty();
 }
 
-TEST_F(PreviewPipelineTest, CloseDuringARunningJobEndsItAndEmptiesTheViews) {
-  openGoodPicture();
-  work_->closeGate();
-  w().ui.luminanceBar->setValue(40);
-  waitForHeldJobs(1);
-  work_->openGate();  // the close waits for the job, which must be able to end
-  w().close();
-  EXPECT_FALSE(w().isVisible());
-  EXPECT_FALSE(w().controller().preview().isRunning());
-  EXPECT_FALSE(w().ui.sourceView->hasPicture());
-  EXPECT_FALSE(w().ui.previewView->hasPicture());
-  EXPECT_EQ(work_->waiting(), 0);
-}
-
 TEST_F(PreviewPipelineTest, WindowResizeDuringARunningJobLaysOutAndRefreshesOnce) {
   openGoodPicture();
   work_->closeGate();

@@ -44,7 +44,7 @@ void WorkflowTest::TearDown() {
 
 void WorkflowTest::settle() {
   QCoreApplication::processEvents();
-  EXPECT_TRUE(waitUntil([this] { return w().controller().preview().isIdle(); }));
+  EXPECT_TRUE(waitUntil([this] { return w().controller().isIdle(); }));
   QCoreApplication::processEvents();
 }
 
