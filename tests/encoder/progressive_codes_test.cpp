@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csetjmp>
-
 #include "imaging/jpeg/baseline_codes.h"
 #include "imaging/jpeg/block_quantiser.h"
 #include "imaging/jpeg/optimising_encoder.h"
@@ -19,31 +17,6 @@ namespace {
 
 using test::Content;
 using test::TestPicture;
-
-struct Failure {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
-void fail(j_common_ptr c) { std::longjmp(reinterpret_cast<Failure*>(c->err)->jump, 1); }
-
-// Copies the quantised blocks of a JPEG into `store`; no C++ object with a
-// destructor lives in this frame.
-bool readBlocks(jpeg_decompress_struct* d, Failure* err, std::span<const uint8_t> jpeg,
-                const PictureGeometry* g, CoefficientStore* store) {
-  if (setjmp(err->jump)) return false;
-  jpeg_mem_src(d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(d, TRUE);
-  jvirt_barray_ptr* arrays = jpeg_read_coefficients(d);
-  for (int c = 0; c < g->components; ++c)
-    for (int row = 0; row < g->component[c].blocksDown; ++row) {
-      JBLOCKARRAY blocks = (*d->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(d),
-                                                         arrays[c], JDIMENSION(row), 1, FALSE);
-      for (int column = 0; column < g->component[c].blocksAcross; ++column)
-        std::copy(blocks[0][column], blocks[0][column] + 64, store->block(c, row, column));
-    }
-  jpeg_finish_decompress(d);
-  return true;
-}
 
 struct Case {
   const char* name;
@@ -85,14 +58,7 @@ TEST(ProgressiveCodes, TheFileEqualsLibjpegsOwnCountingForEveryModeAndEdge) {
     const PictureGeometry g = PictureGeometry::make(k.width, k.height, k.gray, k.hSamp, k.vSamp);
     CoefficientStore store;
     store.reshape(g);
-    jpeg_decompress_struct d{};
-    Failure err;
-    d.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = fail;
-    jpeg_create_decompress(&d);
-    const bool read = readBlocks(&d, &err, baseline.file, &g, &store);
-    jpeg_destroy_decompress(&d);
-    ASSERT_TRUE(read) << k.name;
+    ASSERT_TRUE(test::referenceCoefficients(baseline.file, g, store)) << k.name;
 
     SymbolCounts ac[2]{};
     for (int c = 0; c < g.components; ++c)
@@ -108,6 +74,18 @@ TEST(ProgressiveCodes, TheFileEqualsLibjpegsOwnCountingForEveryModeAndEdge) {
     std::vector<uint8_t> ours;
     ASSERT_EQ(writeJpeg(store, frame, script, ours), Status::Ok) << k.name;
     EXPECT_EQ(ours, test::referenceRecode(baseline.file, script)) << k.name;
+
+    // Without libjpeg's internals (another libjpeg-turbo release) libjpeg
+    // copies and counts: the same files.
+    FrameDescription plain = frame;
+    plain.allowLibjpegInternals = false;
+    std::vector<uint8_t> counted;
+    ASSERT_EQ(writeJpeg(store, plain, script, counted), Status::Ok) << k.name;
+    EXPECT_EQ(counted, ours) << k.name;
+    std::vector<uint8_t> oneScan, oneScanPlain;
+    ASSERT_EQ(writeJpeg(store, frame, ScanScript{}, oneScan), Status::Ok) << k.name;
+    ASSERT_EQ(writeJpeg(store, plain, ScanScript{}, oneScanPlain), Status::Ok) << k.name;
+    EXPECT_EQ(oneScanPlain, oneScan) << k.name;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "reference_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 // clang-format off
@@ -62,7 +63,38 @@ bool recodeInto(jpeg_decompress_struct* d, jpeg_compress_struct* c, Failure* err
   return true;
 }
 
+// Copies the quantised blocks of a JPEG into `store`; no C++ object with a
+// destructor lives in this frame.
+bool readBlocks(jpeg_decompress_struct* d, Failure* err, std::span<const uint8_t> jpeg,
+                const jpeg::PictureGeometry* g, jpeg::CoefficientStore* store) {
+  if (setjmp(err->jump)) return false;
+  jpeg_mem_src(d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(d, TRUE);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(d);
+  for (int c = 0; c < g->components; ++c)
+    for (int row = 0; row < g->component[c].blocksDown; ++row) {
+      JBLOCKARRAY blocks = (*d->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(d),
+                                                         arrays[c], JDIMENSION(row), 1, FALSE);
+      for (int column = 0; column < g->component[c].blocksAcross; ++column)
+        std::copy(blocks[0][column], blocks[0][column] + 64, store->block(c, row, column));
+    }
+  jpeg_finish_decompress(d);
+  return true;
+}
+
 }  // namespace
+
+bool referenceCoefficients(std::span<const uint8_t> jpeg, const jpeg::PictureGeometry& g,
+                           jpeg::CoefficientStore& store) {
+  jpeg_decompress_struct d{};
+  Failure err;
+  d.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = fail;
+  jpeg_create_decompress(&d);
+  const bool read = readBlocks(&d, &err, jpeg, &g, &store);
+  jpeg_destroy_decompress(&d);
+  return read;
+}
 
 std::vector<uint8_t> referenceRecode(std::span<const uint8_t> jpeg,
                                      const jpeg::ScanScript& script) {

@@ -26,4 +26,9 @@ DecodedJpeg referenceDecode(std::span<const uint8_t> jpeg);
 std::vector<uint8_t> referenceRecode(std::span<const uint8_t> jpeg,
                                      const jpeg::ScanScript& script = {});
 
+// The quantised blocks of a JPEG of geometry `g`, as libjpeg reads them, in
+// `store` (reshaped to `g` already); false on error.
+bool referenceCoefficients(std::span<const uint8_t> jpeg, const jpeg::PictureGeometry& g,
+                           jpeg::CoefficientStore& store);
+
 }  // namespace vorlux::test

@@ -1,6 +1,7 @@
 #include "jpeg_file_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 // clang-format off
 #include <jpegint.h>  // the entropy encoder's hooks, after jpeglib.h
@@ -12,6 +13,16 @@
 
 namespace vorlux::jpeg {
 namespace {
+
+// The hooks below lean on how libjpeg-turbo works inside: which coefficient
+// arrays its transcoder reads, and the order of its entropy passes. The
+// build names the release they were checked against.
+#if defined(VORLUX_LIBJPEG_INTERNALS_CHECKED) && \
+    LIBJPEG_TURBO_VERSION_NUMBER == VORLUX_LIBJPEG_INTERNALS_CHECKED
+constexpr bool kInternalsVerified = true;
+#else
+constexpr bool kInternalsVerified = false;
+#endif
 
 // libjpeg reads the coefficients through its memory manager's
 // access_virt_barray; we answer with rows of our own store, which spares a
@@ -73,6 +84,30 @@ void startEntropyPass(j_compress_ptr cinfo, boolean counting) {
   cinfo->coef->compress_data = counting ? skipRow : w->compressData;
 }
 
+// libjpeg's own coefficient arrays, for a release whose internals were not
+// checked: requested before jpeg_write_coefficients realises them.
+void requestArrays(Writer* w, const PictureGeometry& g) {
+  j_common_ptr common = reinterpret_cast<j_common_ptr>(&w->cinfo);
+  const auto roundUp = [](int n, int m) { return JDIMENSION((n + m - 1) / m * m); };
+  for (int c = 0; c < g.components; ++c) {
+    const ComponentGeometry& cg = g.component[c];
+    w->arrays[c] = w->cinfo.mem->request_virt_barray(
+        common, JPOOL_IMAGE, TRUE, roundUp(cg.blocksAcross, cg.hSamp),
+        roundUp(cg.blocksDown, cg.vSamp), JDIMENSION(cg.vSamp));
+  }
+}
+
+void copyStoredRows(Writer* w, const PictureGeometry& g) {
+  j_common_ptr common = reinterpret_cast<j_common_ptr>(&w->cinfo);
+  for (int c = 0; c < g.components; ++c)
+    for (int row = 0; row < g.component[c].blocksDown; ++row) {
+      JBLOCKARRAY target =
+          w->cinfo.mem->access_virt_barray(common, w->arrays[c], JDIMENSION(row), 1, TRUE);
+      std::memcpy(target[0], w->stored[c].rows[row],
+                  size_t(g.component[c].blocksAcross) * sizeof(JBLOCK));
+    }
+}
+
 // Takes a setjmp and drives libjpeg; holds nothing with a destructor, so an
 // error's longjmp skips no C++ frame.
 bool write(Writer* w, const FrameDescription* frame, const ScanScript* script) {
@@ -81,7 +116,8 @@ bool write(Writer* w, const FrameDescription* frame, const ScanScript* script) {
   jpeg_create_compress(&w->cinfo);
   w->created = true;
   jpeg_compress_struct& ci = w->cinfo;
-  ci.mem->access_virt_barray = accessStoredRows;
+  const bool internals = frame->allowLibjpegInternals && kInternalsVerified;
+  if (internals) ci.mem->access_virt_barray = accessStoredRows;
   useVectorDestination(&ci, w->dest, *w->out);
 
   const PictureGeometry& g = *frame->geometry;
@@ -110,8 +146,10 @@ bool write(Writer* w, const FrameDescription* frame, const ScanScript* script) {
     setCodes(ci.dc_huff_tbl_ptrs[t], codes->dc[t]);
     setCodes(ci.ac_huff_tbl_ptrs[t], codes->ac[t]);
   }
+  if (!internals) requestArrays(w, g);
   jpeg_write_coefficients(&ci, w->arrays);
-  if (script->count > 0 && frame->progressiveCodes) {
+  if (!internals) copyStoredRows(w, g);
+  if (internals && script->count > 0 && frame->progressiveCodes) {
     if (frame->progressiveCodes->size() != size_t(script->count))
       failJpeg(reinterpret_cast<j_common_ptr>(&ci));
     w->scanCodes = frame->progressiveCodes;
@@ -126,6 +164,8 @@ bool write(Writer* w, const FrameDescription* frame, const ScanScript* script) {
 }
 
 }  // namespace
+
+bool libjpegInternalsVerified() { return kInternalsVerified; }
 
 Status writeJpeg(const CoefficientStore& store, const FrameDescription& frame,
                  const ScanScript& script, std::vector<uint8_t>& out) {

@@ -40,7 +40,16 @@ struct FrameDescription {
   // libjpeg counts.
   const BaselineCodes* baselineCodes = nullptr;
   const std::vector<ScanCodes>* progressiveCodes = nullptr;
+  // Spare libjpeg its copy of the coefficients and its counting passes
+  // through its internal hooks, where the libjpeg-turbo release is the one
+  // they were checked against; otherwise libjpeg copies and counts (slower,
+  // the same bytes).
+  bool allowLibjpegInternals = true;
 };
+
+// Whether this build's libjpeg-turbo is the release the hooks were checked
+// against.
+bool libjpegInternalsVerified();
 
 // A progressive scan script; no scans means one baseline scan.
 struct ScanScript {

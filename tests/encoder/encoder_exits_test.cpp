@@ -1,0 +1,162 @@
+// The encoder's ways out in the middle of its work: the output buffer cannot
+// grow inside libjpeg's callbacks, the caller refuses the baseline twin, a
+// stop arrives while the rows are being worked. Each ends with its status,
+// and the same encoder then writes the same bytes as a fresh one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <thread>
+
+#include "imaging/jpeg/baseline_codes.h"
+#include "imaging/jpeg/block_quantiser.h"
+#include "imaging/jpeg/optimising_encoder.h"
+#include "imaging/jpeg/quantisation_tables.h"
+#include "imaging/jpeg/scan_scripts.h"
+#include "reference_codec.h"
+#include "test_pictures.h"
+
+namespace {
+// Allocations of at least this many bytes fail on this thread: libjpeg
+// allocates with malloc, so only the writer's output buffer is hit.
+thread_local size_t failingFrom = std::numeric_limits<size_t>::max();
+}  // namespace
+
+void* operator new(size_t bytes) {
+  if (bytes >= failingFrom) throw std::bad_alloc();
+  if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace vorlux::jpeg {
+namespace {
+
+using test::Content;
+using test::TestPicture;
+
+EncodeRequest requestFor(const TestPicture& p) {
+  EncodeRequest r;
+  r.pixels = p.source();
+  r.lumaSteps = scaledLuminanceTable(20);
+  r.chromaSteps = scaledChrominanceTable(30);
+  r.lumaHSamp = 2;
+  r.lumaVSamp = 2;
+  return r;
+}
+
+struct BufferCase {
+  const char* name;
+  size_t failingFrom;  // the first buffer is 64 KiB, then it doubles
+  bool progressive;
+};
+
+class OutputBufferFailure : public testing::TestWithParam<BufferCase> {};
+
+TEST_P(OutputBufferFailure, LeavesLibjpegAsOutOfMemoryAndTheNextWriteIsWhole) {
+  const TestPicture p = test::makePicture(Content::Noise, 512, 512, 3);
+  const EncodeRequest request = requestFor(p);
+  OptimisingEncoder encoder;
+  EncodedJpeg encoded;
+  EncoderOptions options;
+  options.tryProgressive = false;
+  ASSERT_EQ(encoder.encode(request, options, encoded), Status::Ok);
+  ASSERT_GT(encoded.file.size(), 2u * 64 * 1024) << "the buffer must have to grow";
+
+  const PictureGeometry g = PictureGeometry::make(p.width, p.height, false, 2, 2);
+  CoefficientStore store;
+  store.reshape(g);
+  ASSERT_TRUE(test::referenceCoefficients(encoded.file, g, store));
+  SymbolCounts ac[2]{};
+  for (int c = 0; c < g.components; ++c)
+    for (int row = 0; row < g.component[c].blocksDown; ++row)
+      for (int column = 0; column < g.component[c].blocksAcross; ++column)
+        countAcSymbols(store.block(c, row, column), ac[c == 0 ? 0 : 1]);
+  const BaselineCodes codes = countBaselineCodes(store, g, ac);
+  const FrameDescription frame{&g, request.lumaSteps, request.chromaSteps, {}, &codes};
+  const ScanScript script = GetParam().progressive ? progressiveScript(false) : ScanScript{};
+
+  std::vector<uint8_t> out;
+  failingFrom = GetParam().failingFrom;
+  const Status failed = writeJpeg(store, frame, script, out);
+  failingFrom = std::numeric_limits<size_t>::max();
+  EXPECT_EQ(failed, Status::OutOfMemory);
+  EXPECT_TRUE(out.empty());
+
+  ASSERT_EQ(writeJpeg(store, frame, script, out), Status::Ok);
+  if (GetParam().progressive) {
+    EXPECT_EQ(out, test::referenceRecode(encoded.file, script));
+  } else {
+    EXPECT_EQ(out, encoded.file);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, OutputBufferFailure,
+                         testing::Values(BufferCase{"first_baseline", 1, false},
+                                         BufferCase{"growing_baseline", 64 * 1024 + 1, false},
+                                         BufferCase{"first_progressive", 1, true},
+                                         BufferCase{"growing_progressive", 64 * 1024 + 1, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(BaselineHandOver, ARefusalEndsTheEncodeWithItsStatusAndLeavesNoTrace) {
+  const TestPicture p = test::makePicture(Content::Photo, 301, 123, 4);
+  const EncodeRequest request = requestFor(p);
+  EncodedJpeg fresh;
+  OptimisingEncoder reference;
+  ASSERT_EQ(reference.encode(request, EncoderOptions{}, fresh), Status::Ok);
+
+  for (const Status refusal : {Status::OutOfMemory, Status::Damaged, Status::Cancelled}) {
+    OptimisingEncoder encoder;
+    EncodedJpeg out;
+    int calls = 0;
+    const auto refuse = [&](std::span<const uint8_t> baseline) {
+      ++calls;
+      EXPECT_FALSE(baseline.empty());
+      return refusal;
+    };
+    EXPECT_EQ(encoder.encode(request, EncoderOptions{}, out, refuse), refusal);
+    EXPECT_EQ(calls, 1);
+    EncodedJpeg again;
+    ASSERT_EQ(encoder.encode(request, EncoderOptions{}, again), Status::Ok);
+    EXPECT_EQ(again.file, fresh.file);
+  }
+}
+
+TEST(StopDuringAnEncode, EndsAsCancelledAndTheEncoderStaysSound) {
+  const TestPicture p = test::makePicture(Content::Photo, 2400, 1600, 6);
+  const EncodeRequest request = requestFor(p);
+  EncodedJpeg fresh;
+  {
+    OptimisingEncoder reference;
+    ASSERT_EQ(reference.encode(request, EncoderOptions{}, fresh), Status::Ok);
+  }
+  OptimisingEncoder encoder;
+  // Stops at several moments of the encode: each ends Cancelled, or Ok with
+  // the whole file when the stop came after the last row.
+  for (const int delayMs : {1, 5, 20, 60}) {
+    std::stop_source stop;
+    EncoderOptions options;
+    options.stop = stop.get_token();
+    EncodedJpeg out;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      stop.request_stop();
+    });
+    const Status status = encoder.encode(request, options, out);
+    stopper.join();
+    if (status == Status::Ok) {
+      EXPECT_EQ(out.file, fresh.file) << delayMs;
+    } else {
+      EXPECT_EQ(status, Status::Cancelled) << delayMs;
+    }
+    EncodedJpeg again;
+    ASSERT_EQ(encoder.encode(request, EncoderOptions{}, again), Status::Ok);
+    EXPECT_EQ(again.file, fresh.file) << delayMs;
+  }
+}
+
+}  // namespace
+}  // namespace vorlux::jpeg
