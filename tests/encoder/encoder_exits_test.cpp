@@ -126,7 +126,7 @@ TEST(BaselineHandOver, ARefusalEndsTheEncodeWithItsStatusAndLeavesNoTrace) {
 }
 
 TEST(StopDuringAnEncode, EndsAsCancelledAndTheEncoderStaysSound) {
-  const TestPicture p = test::makePicture(Content::Photo, 2400, 1600, 6);
+  const TestPicture p = test::makePicture(Content::Photo, 1200, 800, 6);
   const EncodeRequest request = requestFor(p);
   EncodedJpeg fresh;
   {
@@ -136,7 +136,7 @@ TEST(StopDuringAnEncode, EndsAsCancelledAndTheEncoderStaysSound) {
   OptimisingEncoder encoder;
   // Stops at several moments of the encode: each ends Cancelled, or Ok with
   // the whole file when the stop came after the last row.
-  for (const int delayMs : {1, 5, 20, 60}) {
+  for (const int delayMs : {0, 2, 10, 40}) {
     std::stop_source stop;
     EncoderOptions options;
     options.stop = stop.get_token();
