@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "app/picture_work.h"
+#include "imaging/jpeg_coefficients.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_file.h"
 #include "imaging/quality_metrics.h"
 #include "imaging/resampler.h"
+#include "imaging/safe_file_write.h"
 
 namespace vorlux {
 
@@ -33,7 +35,8 @@ class CorePictureWork : public PictureWork {
  public:
   Result<LoadedPicture> load(const QString& path) override {
     Result<LoadedPicture> result;
-    result.status = loadPictureFile(path, result.value);
+    result.status =
+        loadPictureFile(path, result.value, coefficientPathPays({.luminanceFactor = 255}));
     return result;
   }
 
@@ -46,7 +49,8 @@ class CorePictureWork : public PictureWork {
     });
   }
 
-  Result<CompressedPreview> compress(const Bitmap& source, const vorlux::JpegSettings& settings,
+  Result<CompressedPreview> compress(const Bitmap& source, const JpegCoefficients& coefficients,
+                                     const vorlux::JpegSettings& settings,
                                      const vorlux::ColourProfile& profile,
                                      std::stop_token stop) override {
     return guardedAgainstExhaustion<Result<CompressedPreview>>([&] {
@@ -64,8 +68,8 @@ class CorePictureWork : public PictureWork {
           return Status::OutOfMemory;
         }
       };
-      result.status =
-          vorlux::encodeJpeg(source, settings, jpeg, bytesOf(profile), decodeBaseline, stop);
+      result.status = vorlux::encodeJpeg(source, coefficients, settings, jpeg, bytesOf(profile),
+                                         decodeBaseline, stop);
       if (stop.stop_requested()) result.status = Status::Cancelled;
       if (result.status != Status::Ok) return result;
       if (decoded.isNull()) {
@@ -92,10 +96,13 @@ class CorePictureWork : public PictureWork {
     }
   }
 
-  Status save(const Bitmap& source, const vorlux::JpegSettings& settings,
-              const vorlux::ColourProfile& profile, const QString& path) override {
+  Status save(const Bitmap& source, const JpegCoefficients& coefficients,
+              const vorlux::JpegSettings& settings, const vorlux::ColourProfile& profile,
+              const QString& path) override {
     try {
-      return vorlux::saveJpegFile(source, settings, path, bytesOf(profile));
+      std::vector<uint8_t> jpeg;
+      const Status status = encodeJpeg(source, coefficients, settings, jpeg, bytesOf(profile));
+      return status == Status::Ok ? writeFileAtomically(jpeg, path) : status;
     } catch (const std::bad_alloc&) {
       return Status::OutOfMemory;
     }

@@ -3,6 +3,7 @@
 
 #include "app/picture.h"
 #include "imaging/colour_profile.h"
+#include "imaging/jpeg_coefficients.h"
 #include "imaging/jpeg_encoder.h"
 
 namespace vorlux {
@@ -38,9 +39,14 @@ class Session {
   // The source file's colour profile, kept through resampling: the saved JPEG
   // carries it. Null when the file has none.
   const vorlux::ColourProfile& colourProfile() const { return colourProfile_; }
-  void setSource(Picture picture, vorlux::ColourProfile profile = {}) {
+  // The coefficients of the JPEG the picture was loaded from, when an encode
+  // starts from them; a resampled picture has none.
+  const JpegCoefficients& coefficients() const { return coefficients_; }
+  void setSource(Picture picture, vorlux::ColourProfile profile = {},
+                 JpegCoefficients coefficients = {}) {
     source_ = std::move(picture);
     colourProfile_ = std::move(profile);
+    coefficients_ = std::move(coefficients);
   }
   // A picture and the file it came from: what the preview, zoom and resize need.
   bool hasPicture() const { return source_ && !paths.source.isEmpty(); }
@@ -50,6 +56,7 @@ class Session {
   SessionState state_ = SessionState::Empty;
   Picture source_;
   vorlux::ColourProfile colourProfile_;
+  JpegCoefficients coefficients_;
 };
 
 }  // namespace vorlux
