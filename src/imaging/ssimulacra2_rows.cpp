@@ -204,13 +204,62 @@ VORLUX_ROW_LOOP float mulAdd(float a, float b, float c) {
     return a * b + c;
 }
 
+// Eight floats as one value: shuffles of it become vector permutes on any
+// target.
+typedef float Eight __attribute__((vector_size(32)));
+
+// Eight vectors of eight transposed in registers: out[j][i] = in[i][j].
+VORLUX_ROW_LOOP void transpose8(const Eight* in, Eight* out) {
+  Eight t[8], u[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shufflevector(in[i], in[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[i + 1] = __builtin_shufflevector(in[i], in[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+  for (int i = 0; i < 8; i += 4) {
+    u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  for (int i = 0; i < 4; ++i) {
+    out[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    out[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+
+// Unaligned loads and stores; by reference, as vectors passed by value would
+// depend on the target's calling convention.
+VORLUX_ROW_LOOP void loadEight(const float* p, Eight& v) { std::memcpy(&v, p, sizeof(Eight)); }
+VORLUX_ROW_LOOP void storeEight(float* p, const Eight& v) { std::memcpy(p, &v, sizeof(Eight)); }
+
 // XYB of both pictures and the products of one channel's values, side by
 // side for each pixel in kLanes lanes: the blur then runs on all fifteen
-// planes at once.
+// planes at once. Eight pixels at a time are worked out as planes and
+// transposed.
 VORLUX_ROW_LOOP void interleave(const float* __restrict xyb, size_t width, float* __restrict out) {
+  static_assert(kLanes == 16);
   const float* a = xyb;
   const float* b = xyb + 3 * width;
-  for (size_t x = 0; x < width; ++x) {
+  size_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    Eight planes[kLanes], pixels[8];
+    for (size_t c = 0; c < 3; ++c) {
+      Eight u, v;
+      loadEight(a + c * width + x, u);
+      loadEight(b + c * width + x, v);
+      planes[kMean1 + c] = u;
+      planes[kMean2 + c] = v;
+      planes[kSquare1 + c] = u * u;
+      planes[kSquare2 + c] = v * v;
+      planes[kCross + c] = u * v;
+    }
+    planes[kLanes - 1] = Eight{};
+    for (size_t half = 0; half < 2; ++half) {
+      transpose8(planes + 8 * half, pixels);
+      for (size_t i = 0; i < 8; ++i) storeEight(out + (x + i) * kLanes + 8 * half, pixels[i]);
+    }
+  }
+  for (; x < width; ++x) {
     float* o = out + x * kLanes;
     for (size_t c = 0; c < 3; ++c) {
       const float u = a[c * width + x], v = b[c * width + x];
@@ -222,6 +271,20 @@ VORLUX_ROW_LOOP void interleave(const float* __restrict xyb, size_t width, float
     }
     o[kLanes - 1] = 0.0f;
   }
+}
+
+// The kLanes lanes of `pixels` pixels (up to kBlock, rounded up to eight)
+// into kLanes planes kBlock floats apart, eight pixels by eight lanes at a
+// time.
+VORLUX_ROW_LOOP void toPlanes(const float* __restrict in, int pixels, float* __restrict out) {
+  static_assert(kLanes % 8 == 0 && kBlock % 8 == 0);
+  for (int x = 0; x < pixels; x += 8)
+    for (int p = 0; p < kLanes; p += 8) {
+      Eight r[8], planes[8];
+      for (int i = 0; i < 8; ++i) loadEight(in + size_t(x + i) * kLanes + size_t(p), r[i]);
+      transpose8(r, planes);
+      for (int i = 0; i < 8; ++i) storeEight(out + size_t(p + i) * kBlock + size_t(x), planes[i]);
+    }
 }
 
 // One output of the blur along a row, bounds checked; the recursion state of
@@ -292,39 +355,6 @@ VORLUX_ROW_LOOP void blurAlongRow(const RecursiveGaussian& g, const float* in, i
     rowStep<kFma>(g, in, width, n, zeros, prev, prev2, out);
   for (; n < width - g.radius + 1 - 3; n += 4) rowBlock<kFma>(g, in, n, prev, prev2, out);
   for (; n < width; ++n) rowStep<kFma>(g, in, width, n, zeros, prev, prev2, out);
-}
-
-// Eight floats as one value: shuffles of it become vector permutes on any
-// target.
-typedef float Eight __attribute__((vector_size(32)));
-
-// The kLanes lanes of `pixels` pixels (up to kBlock, rounded up to eight)
-// into kLanes planes kBlock floats apart: eight pixels by eight lanes at a
-// time, transposed in registers.
-VORLUX_ROW_LOOP void toPlanes(const float* __restrict in, int pixels, float* __restrict out) {
-  static_assert(kLanes % 8 == 0 && kBlock % 8 == 0);
-  for (int x = 0; x < pixels; x += 8)
-    for (int p = 0; p < kLanes; p += 8) {
-      Eight r[8], t[8], u[8];
-      for (int i = 0; i < 8; ++i)
-        std::memcpy(&r[i], in + size_t(x + i) * kLanes + size_t(p), sizeof(Eight));
-      for (int i = 0; i < 8; i += 2) {
-        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-      }
-      for (int i = 0; i < 8; i += 4) {
-        u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-        u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-        u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-      }
-      for (int i = 0; i < 4; ++i) {
-        const Eight low = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        const Eight high = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-        std::memcpy(out + size_t(p + i) * kBlock + size_t(x), &low, sizeof(Eight));
-        std::memcpy(out + size_t(p + i + 4) * kBlock + size_t(x), &high, sizeof(Eight));
-      }
-    }
 }
 
 // One step of the blur down the columns [0, count) of an interleaved row:
