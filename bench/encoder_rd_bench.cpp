@@ -354,6 +354,15 @@ bool parseTuning(const std::string& a, const char* v, Config& config, int& i) {
   if (a == "--masking") return set(&T::masking, true, true);
   if (a == "--floor") return set(&T::maskingFloor, true, true);
   if (a == "--chroma-lambda") return set(&T::lambda, false, true);
+  if (a == "--chroma-masking") return set(&T::masking, false, true);
+  if (a == "--luma-masking") return set(&T::masking, true, false);
+  auto setMasking = [&](float vorlux::jpeg::MaskingTuning::*field) {
+    config.options.masking.*field = std::stof(v);
+    ++i;
+    return true;
+  };
+  if (a == "--aq") return setMasking(&vorlux::jpeg::MaskingTuning::strength);
+  if (a == "--aq-floor") return setMasking(&vorlux::jpeg::MaskingTuning::floor);
   auto shape = [&](vorlux::jpeg::TableShape& t) {
     std::sscanf(v, "%f,%f,%f,%f,%f", &t.level, &t.dc, &t.slope, &t.exponent, &t.oblique);
     ++i;
@@ -419,7 +428,8 @@ int main(int argc, char** argv) {
                    "usage: encoder_rd_bench [--only NAME] [--screen] [--crops] [--points N]\n"
                    "  [--no-butteraugli] [--verbose] [--sample HxV] [--cache DIR] [--photos DIR]\n"
                    "  [--lambda L] [--chroma-lambda L] [--perceptual P] [--masking M]\n"
-                   "  [--floor F] [--rounded-dc] [--plain] [--annex-k]\n"
+                   "  [--floor F] [--luma-masking M] [--chroma-masking M] [--aq STRENGTH]\n"
+                   "  [--aq-floor F] [--rounded-dc] [--plain] [--annex-k]\n"
                    "  [--luma-shape|--chroma-shape LEVEL,DC,SLOPE,EXPONENT,OBLIQUE]\n");
       return 2;
     }

@@ -41,6 +41,7 @@ struct Pass {
   std::stop_token stop;
   const SourceCoefficients* source = nullptr;
   const float (*sourceScale)[64] = nullptr;  // per table: source level to forwardDct output
+  MaskingTuning masking{};
 };
 
 // Returns false when out of memory or cancelled.
@@ -48,12 +49,17 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
   try {
     const PictureGeometry& g = *pass.geometry;
     McuRowSampler sampler(*pass.pixels, g);
+    // Pixels are sampled only without a source; its blocks keep lambda as is.
+    BlockMasking masking(g, pass.source || pass.quantisation == Quantisation::Plain
+                                ? MaskingTuning{}
+                                : pass.masking);
     alignas(32) float samples[64];
     int16_t scratch[64];
     for (int slot = firstSlot; slot < endSlot; ++slot) {
       if (pass.stop.stop_requested()) return false;
       const int mcuRow = slot * pass.rowStep;
       if (!pass.source) sampler.sample(mcuRow);
+      if (masking.enabled()) masking.measure(sampler.plane(0), sampler.planeWidth(0));
       for (int c = 0; c < g.components; ++c) {
         const ComponentGeometry& cg = g.component[c];
         const int table = c == 0 ? 0 : 1;
@@ -81,7 +87,8 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
                   samples, *pass.rate[table], out,
                   c == 0 && pass.lumaDc
                       ? pass.lumaDc + size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx)
-                      : nullptr);
+                      : nullptr,
+                  c == 0 && masking.enabled() ? masking.factor(br, bx) : 1.0f);
             countAcSymbols(out, counts.table[table]);
             if (pass.dcLevels[c])
               pass.dcLevels[c][size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx)] = out[0];
@@ -156,6 +163,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
               1,
               &store_,
               options.stop};
+    pass.masking = options.masking;
     float sourceScale[2][64];
     if (request.source) {
       for (int n = 0; n < 64; ++n) {

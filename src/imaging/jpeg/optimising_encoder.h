@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "block_masking.h"
 #include "block_quantiser.h"
 #include "coefficient_store.h"
 #include "dc_levels.h"
@@ -41,6 +42,12 @@ struct EncoderOptions {
   // busy ones, where errors hide, give up the bytes.
   RateDistortionTuning lumaTuning{0.008f, 0, 0.8f, 200};
   RateDistortionTuning chromaTuning{0.02f, 0, 0.8f, 200};
+  // Each luma block's lambda also from the activity of its surroundings in
+  // perceptual lightness (adaptive quantisation; the decoder sees the same
+  // tables). Modest: stronger gains on SSIMULACRA2 cost PSNR and SSIM.
+  // Chroma blocks keep their own: luma's texture hiding chroma errors did
+  // not pay on the photographs.
+  MaskingTuning masking{0.3f, 4};
   std::stop_token stop;  // polled between rows of blocks; a stop ends the encode as Cancelled
 };
 
