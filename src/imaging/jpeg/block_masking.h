@@ -36,6 +36,10 @@ class BlockMasking {
   int across_ = 0;  // luma blocks per row
   int rows_ = 0;    // luma block rows per MCU row
   std::array<float, 256> slope_{};
+  std::vector<float> power_;     // the lambda factor of activity i / kPowerSteps
+  std::vector<float> steps_[2];  // per column: steps inside the upper and lower quarters
+  std::vector<float> sums_;      // per column: the block's eight samples
+  std::vector<float> inside_;    // per column: 0 where a step would leave the quarter
   std::vector<float> factor_;
 };
 
