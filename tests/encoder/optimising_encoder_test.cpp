@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/jpeg/scan_scripts.h"
@@ -136,6 +137,46 @@ TEST(OptimisingEncoder, NeverBiggerThanPlainQuantisation) {
         EXPECT_LE(optimal.file.size(), plain.file.size())
             << int(content) << " factor " << factor << " " << mode.name;
       }
+}
+
+// Mean absolute error of the columns [x0, x1) of a decode.
+double meanAbsError(const TestPicture& p, const test::DecodedJpeg& d, int x0, int x1) {
+  const size_t decodedStride = (size_t(d.width) * 3 + 3) / 4 * 4;
+  double sum = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 3 * x0; x < 3 * x1; ++x)
+      sum += std::abs(int(p.pixels[size_t(y * p.stride + x)]) -
+                      int(d.pixels[size_t(y) * decodedStride + size_t(x)]));
+  return sum / (3.0 * (x1 - x0) * p.height);
+}
+
+// A soft ramp on the left, strong noise on the right: adaptive quantisation
+// (made strong here, so its effect stands out) takes its bytes from the noise,
+// where errors hide, and leaves the ramp as it was.
+TEST(OptimisingEncoder, AdaptiveQuantisationSavesOnTextureNotOnFlatAreas) {
+  TestPicture p;
+  p.width = 128, p.height = 64, p.stride = 3 * 128;
+  p.pixels.resize(size_t(p.stride) * size_t(p.height));
+  std::mt19937 rng(7);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const int noise = 60 + int(rng() % 120);
+      for (int c = 0; c < 3; ++c)
+        p.pixels[size_t(y * p.stride + 3 * x + c)] = uint8_t(x < 64 ? 90 + x / 4 + 10 * c : noise);
+    }
+  for (const Mode& mode : {kModes[0], kModes[2]}) {
+    OptimisingEncoder encoder;
+    EncoderOptions options;
+    EncodedJpeg adaptive, uniform;
+    options.masking.strength = 3;
+    ASSERT_EQ(encoder.encode(requestFor(p, mode, 4, 4), options, adaptive), Status::Ok);
+    options.masking.strength = 0;
+    ASSERT_EQ(encoder.encode(requestFor(p, mode, 4, 4), options, uniform), Status::Ok);
+    const test::DecodedJpeg a = referenceDecode(adaptive.file), u = referenceDecode(uniform.file);
+    EXPECT_LT(adaptive.file.size(), uniform.file.size()) << mode.name;
+    EXPECT_GT(meanAbsError(p, a, 64, 128), meanAbsError(p, u, 64, 128)) << mode.name;
+    EXPECT_NEAR(meanAbsError(p, a, 0, 56), meanAbsError(p, u, 0, 56), 0.02) << mode.name;
+  }
 }
 
 TEST(OptimisingEncoder, AStopEndsTheEncodeAsCancelledNotAsOutOfMemory) {
