@@ -44,10 +44,11 @@ struct EncoderOptions {
   RateDistortionTuning chromaTuning{0.02f, 0, 0.8f, 200};
   // Each luma block's lambda also from the activity of its surroundings in
   // perceptual lightness (adaptive quantisation; the decoder sees the same
-  // tables). Modest: stronger gains on SSIMULACRA2 cost PSNR and SSIM.
-  // Chroma blocks keep their own: luma's texture hiding chroma errors did
-  // not pay on the photographs.
-  MaskingTuning masking{0.3f, 4};
+  // tables). Off for now: on the photographs, over the block's own variance
+  // above, it gained at most half a percent on SSIMULACRA2 and lost on
+  // butteraugli and PSNR. Chroma blocks would keep their own: luma's texture
+  // hiding chroma errors did not pay.
+  MaskingTuning masking{0, 4};
   std::stop_token stop;  // polled between rows of blocks; a stop ends the encode as Cancelled
 };
 
