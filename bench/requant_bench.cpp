@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     const double per24 = 24e6 / (double(source.bitmap.width()) * source.bitmap.height());
     const std::string name = std::filesystem::path(file).filename().string();
     std::vector<Point> pixel, requant;
+    vorlux::ImagingContext context;  // encoder memory reused, as the window's
     for (int factor : kFactors) {
       JpegSettings s;
       s.luminanceFactor = factor;
@@ -138,12 +139,13 @@ int main(int argc, char** argv) {
       std::vector<uint8_t> a, b;
       Point p, q;
       p.seconds = medianSeconds(rounds, [&] {
-        if (vorlux::encodeJpeg(source.bitmap, s, a) != Status::Ok) std::abort();
+        if (vorlux::encodeJpeg(context, source.bitmap, nullptr, s, a) != Status::Ok) std::abort();
       });
       q.seconds = medianSeconds(rounds, [&] {
-        if (vorlux::encodeJpeg(source.bitmap, coefficients, s, b) != Status::Ok) std::abort();
+        if (vorlux::encodeJpeg(context, source.bitmap, coefficients, s, b) != Status::Ok)
+          std::abort();
       });
-      vorlux::releaseEncoderMemory();
+      context.releaseEncoderMemory();
       p.bytes = a.size();
       q.bytes = b.size();
       p.quality = score(source.bitmap, a);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/picture_work.h"
+#include "imaging/imaging_context.h"
 #include "imaging/jpeg_coefficients.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_file.h"
@@ -43,7 +44,7 @@ class CorePictureWork : public PictureWork {
   Result<Picture> resample(const Bitmap& source, int width, int height) override {
     return guardedAgainstExhaustion<Result<Picture>>([&] {
       Bitmap target;
-      const Status status = vorlux::resample(source, width, height, target);
+      const Status status = vorlux::resample(context_, source, width, height, target);
       if (status != Status::Ok) return Result<Picture>::failed(status);
       return Result<Picture>{Status::Ok, {}, std::make_shared<const Bitmap>(std::move(target))};
     });
@@ -68,8 +69,8 @@ class CorePictureWork : public PictureWork {
           return Status::OutOfMemory;
         }
       };
-      result.status = vorlux::encodeJpeg(source, coefficients, settings, jpeg, bytesOf(profile),
-                                         decodeBaseline, stop);
+      result.status = vorlux::encodeJpeg(context_, source, coefficients, settings, jpeg,
+                                         bytesOf(profile), decodeBaseline, stop);
       if (stop.stop_requested()) result.status = Status::Cancelled;
       if (result.status != Status::Ok) return result;
       if (decoded.isNull()) {
@@ -87,7 +88,8 @@ class CorePictureWork : public PictureWork {
                                                 std::stop_token stop) override {
     if (stop.stop_requested()) return std::nullopt;
     try {
-      const vorlux::QualityMetrics quality = vorlux::measureQuality(source, preview, 0, stop);
+      const vorlux::QualityMetrics quality =
+          vorlux::measureQuality(source, preview, int(context_.threads()), stop);
       // NaN: stopped, or a slice ran out of memory; the preview stands without it.
       if (std::isnan(quality.ssim) || stop.stop_requested()) return std::nullopt;
       return quality;
@@ -101,12 +103,17 @@ class CorePictureWork : public PictureWork {
               const QString& path) override {
     try {
       std::vector<uint8_t> jpeg;
-      const Status status = encodeJpeg(source, coefficients, settings, jpeg, bytesOf(profile));
+      const Status status =
+          encodeJpeg(context_, source, coefficients, settings, jpeg, bytesOf(profile));
       return status == Status::Ok ? writeFileAtomically(jpeg, path) : status;
     } catch (const std::bad_alloc&) {
       return Status::OutOfMemory;
     }
   }
+
+ private:
+  // The preview's threads and the encoder memory kept between its refreshes.
+  ImagingContext context_;
 };
 
 }  // namespace

@@ -19,13 +19,13 @@
 #include "imaging/picture_decoder.h"
 #include "imaging/quality_metrics.h"
 #include "imaging/safe_file_write.h"
-#include "imaging/thread_budget.h"
 
 namespace vorlux::cli {
 
 namespace {
 
-FileReport convert(const BatchItem& item, const ConversionSettings& settings) {
+FileReport convert(ImagingContext& context, const BatchItem& item,
+                   const ConversionSettings& settings) {
   FileReport report{item.input, item.output, false, item.problem, {}, item.inputBytes, 0};
   if (!item.problem.isEmpty()) return report;
   MappedFile source;
@@ -35,27 +35,27 @@ FileReport convert(const BatchItem& item, const ConversionSettings& settings) {
   }
   report.bytesBefore = int64_t(source.bytes().size());
   PreparedPicture picture;
-  if (!settings.lossless) picture = preparePicture(source.bytes(), settings, &source);
+  if (!settings.lossless) picture = preparePicture(context, source.bytes(), settings, &source);
   if (picture.status != Status::Ok) {
     report.problem = picture.problem;
     return report;
   }
-  const ConvertedPicture converted = settings.lossless
-                                         ? convertLosslessly(source.bytes(), settings)
-                                         : convertPicture(source.bytes(), picture, settings);
+  const ConvertedPicture converted =
+      settings.lossless ? convertLosslessly(source.bytes(), settings)
+                        : convertPicture(context, source.bytes(), picture, settings);
   if (converted.status != Status::Ok) {
     report.problem = converted.problem;
     return report;
   }
   QString metricsText;
   if (settings.metrics) {
-    releaseEncoderMemory();  // a progressive decode holds all the coefficients at once
+    context.releaseEncoderMemory();  // a progressive decode holds all the coefficients at once
     Bitmap preview;
     if (Status s = decodeJpegInto(converted.bytes, preview); s != Status::Ok) {
       report.problem = QStringLiteral("cannot decode the new JPEG: %1").arg(describe(s));
       return report;
     }
-    metricsText = metricsNote(measureQuality(picture.bitmap, preview));
+    metricsText = metricsNote(measureQuality(picture.bitmap, preview, int(context.threads())));
   }
   if (const QString reason = makeFolders(item.output.left(item.output.lastIndexOf('/') + 1));
       !reason.isEmpty()) {
@@ -76,10 +76,11 @@ FileReport convert(const BatchItem& item, const ConversionSettings& settings) {
 
 }  // namespace
 
-FileReport convertOne(const BatchItem& item, const ConversionSettings& settings) {
+FileReport convertOne(ImagingContext& context, const BatchItem& item,
+                      const ConversionSettings& settings) {
   // An exhausted heap fails this picture only; the others go on.
   try {
-    return convert(item, settings);
+    return convert(context, item, settings);
   } catch (const std::bad_alloc&) {
     return FileReport{item.input, item.output,     false, describe(Status::OutOfMemory),
                       {},         item.inputBytes, 0};
@@ -96,15 +97,16 @@ std::vector<FileReport> runBatch(const BatchPlan& plan, const ConversionSettings
   // Pictures side by side already fill the cores; each one's resampling and
   // encoding gets only its share of them.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  setThreadsPerOperation(std::max(1u, cores / workers));
+  const unsigned threadsEach = std::max(1u, cores / workers);
 
   std::atomic<size_t> next{0};
   std::mutex mutex;
   std::condition_variable arrived;
   std::deque<size_t> finished;
   auto work = [&] {
+    ImagingContext context(threadsEach);  // this worker's own threads and encoder memory
     for (size_t i = next++; i < count; i = next++) {
-      FileReport report = convertOne(plan.items[i], settings);
+      FileReport report = convertOne(context, plan.items[i], settings);
       std::lock_guard lock(mutex);
       reports[i] = std::move(report);
       finished.push_back(i);
@@ -115,8 +117,9 @@ std::vector<FileReport> runBatch(const BatchPlan& plan, const ConversionSettings
   for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work);
   // With one job the calling thread converts and reports between pictures.
   if (workers == 1) {
+    ImagingContext context(threadsEach);
     for (size_t i = 0; i < count; ++i) {
-      reports[i] = convertOne(plan.items[i], settings);
+      reports[i] = convertOne(context, plan.items[i], settings);
       done(reports[i]);
     }
     return reports;

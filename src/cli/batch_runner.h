@@ -5,6 +5,7 @@
 #include "cli/batch_plan.h"
 #include "cli/batch_report.h"
 #include "cli/options.h"
+#include "imaging/imaging_context.h"
 
 namespace vorlux::cli {
 
@@ -16,7 +17,8 @@ std::vector<FileReport> runBatch(const BatchPlan& plan, const ConversionSettings
                                  int jobs, const std::function<void(const FileReport&)>& done,
                                  const std::function<void()>& idle);
 
-// One planned picture converted and written; what a worker thread does.
-FileReport convertOne(const BatchItem& item, const ConversionSettings& settings);
+// One planned picture converted and written on `context`, the worker's own.
+FileReport convertOne(ImagingContext& context, const BatchItem& item,
+                      const ConversionSettings& settings);
 
 }  // namespace vorlux::cli

@@ -27,8 +27,8 @@ void returnFreedMemory() {
 
 }  // namespace
 
-PreparedPicture preparePicture(std::span<const uint8_t> source, const ConversionSettings& settings,
-                               MappedFile* mapped) {
+PreparedPicture preparePicture(ImagingContext& context, std::span<const uint8_t> source,
+                               const ConversionSettings& settings, MappedFile* mapped) {
   PreparedPicture picture;
   // Read before the pixels: libjpeg's copy of them and ours overlap briefly,
   // and not beside the picture too.
@@ -70,7 +70,7 @@ PreparedPicture preparePicture(std::span<const uint8_t> source, const Conversion
   }
   returnFreedMemory();
   Bitmap resized;
-  if (Status s = resample(picture.bitmap, w, h, resized); s != Status::Ok) {
+  if (Status s = resample(context, picture.bitmap, w, h, resized); s != Status::Ok) {
     picture.status = s;
     picture.problem = QStringLiteral("cannot resize: %1").arg(describe(s));
     return picture;
@@ -80,7 +80,8 @@ PreparedPicture preparePicture(std::span<const uint8_t> source, const Conversion
   return picture;
 }
 
-ConvertedPicture convertPicture(std::span<const uint8_t> source, const PreparedPicture& picture,
+ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t> source,
+                                const PreparedPicture& picture,
                                 const ConversionSettings& settings) {
   ConvertedPicture result;
   const bool jpegSource = detectFormat(source) == PictureFormat::Jpeg;
@@ -94,7 +95,7 @@ ConvertedPicture convertPicture(std::span<const uint8_t> source, const PreparedP
   if (settings.targetSize) {
     const int64_t limit = settings.targetSize->limitFor(int64_t(source.size()));
     const Encode encode = [&](const JpegSettings& s, std::vector<uint8_t>& out) {
-      return encodeJpeg(picture.bitmap, picture.coefficients, s, out, profile);
+      return encodeJpeg(context, picture.bitmap, picture.coefficients, s, out, profile);
     };
     FactorSearch search =
         searchFactorsForSize(settings.jpeg, limit - int64_t(metadata.fileBytes()), encode);
@@ -115,12 +116,12 @@ ConvertedPicture convertPicture(std::span<const uint8_t> source, const PreparedP
     jpeg = std::move(search.jpeg);
   } else if (settings.targetQuality) {
     const Encode encode = [&](const JpegSettings& s, std::vector<uint8_t>& out) {
-      return encodeJpeg(picture.bitmap, picture.coefficients, s, out, profile);
+      return encodeJpeg(context, picture.bitmap, picture.coefficients, s, out, profile);
     };
     Bitmap decoded;  // reused by every trial
     const Score score = [&](const std::vector<uint8_t>& trial, double& reached) {
       if (Status s = decodeJpegInto(trial, decoded); s != Status::Ok) return s;
-      reached = measureSsimulacra2(picture.bitmap, decoded);
+      reached = measureSsimulacra2(picture.bitmap, decoded, int(context.threads()));
       return std::isfinite(reached) ? Status::Ok : Status::OutOfMemory;
     };
     QualitySearch search =
@@ -141,8 +142,8 @@ ConvertedPicture convertPicture(std::span<const uint8_t> source, const PreparedP
     result.factorsSearched = true;
     result.score = search.score;
     jpeg = std::move(search.jpeg);
-  } else if (Status s =
-                 encodeJpeg(picture.bitmap, picture.coefficients, settings.jpeg, jpeg, profile);
+  } else if (Status s = encodeJpeg(context, picture.bitmap, picture.coefficients, settings.jpeg,
+                                   jpeg, profile);
              s != Status::Ok) {
     result.status = s;
     result.problem = describe(s);

@@ -8,6 +8,7 @@
 #include "cli/options.h"
 #include "imaging/bitmap.h"
 #include "imaging/colour_profile.h"
+#include "imaging/imaging_context.h"
 #include "imaging/jpeg_coefficients.h"
 #include "imaging/jpeg_encoder.h"
 #include "imaging/mapped_file.h"
@@ -28,8 +29,9 @@ struct PreparedPicture {
 
 // `source` is the whole input file; when it is `mapped`'s, its pages are let
 // go once decoded, before a resample needs the memory.
-PreparedPicture preparePicture(std::span<const uint8_t> source, const ConversionSettings& settings,
-                               MappedFile* mapped = nullptr);
+// Resamples on `context`'s threads.
+PreparedPicture preparePicture(ImagingContext& context, std::span<const uint8_t> source,
+                               const ConversionSettings& settings, MappedFile* mapped = nullptr);
 
 // The bytes of the output file and how they came about.
 struct ConvertedPicture {
@@ -46,7 +48,8 @@ struct ConvertedPicture {
 // Encodes `picture` (made from `source` by preparePicture) as the settings
 // ask: fixed factors or the search for a size, metadata carried, the source
 // kept when it is the smaller JPEG.
-ConvertedPicture convertPicture(std::span<const uint8_t> source, const PreparedPicture& picture,
-                                const ConversionSettings& settings);
+// Encodes on `context`, which keeps the encoder's memory for the next picture.
+ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t> source,
+                                const PreparedPicture& picture, const ConversionSettings& settings);
 
 }  // namespace vorlux::cli

@@ -9,6 +9,7 @@
 #include "cli/status_text.h"
 #include "cli/termination.h"
 #include "imaging/bmp_file.h"
+#include "imaging/imaging_context.h"
 #include "imaging/mapped_file.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_file.h"
@@ -87,8 +88,10 @@ int runSingleFile(const Options& options) {
       }
   MappedFile source;
   if (!openOrReport(input, source)) return kExitFailed;
+  ImagingContext context;
   if (options.conversion.lossless) return runLossless(options, source);
-  const PreparedPicture picture = preparePicture(source.bytes(), options.conversion, &source);
+  const PreparedPicture picture =
+      preparePicture(context, source.bytes(), options.conversion, &source);
   if (picture.status != Status::Ok) {
     printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, picture.problem));
     return kExitFailed;
@@ -105,7 +108,8 @@ int runSingleFile(const Options& options) {
   const bool wantsPreview = metrics || !options.previewBmpOutput.isEmpty();
   if (options.output.isEmpty() && !wantsPreview) return kExitOk;
 
-  const ConvertedPicture converted = convertPicture(source.bytes(), picture, options.conversion);
+  const ConvertedPicture converted =
+      convertPicture(context, source.bytes(), picture, options.conversion);
   if (converted.status != Status::Ok) {
     printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, converted.problem));
     return kExitFailed;
@@ -115,7 +119,7 @@ int runSingleFile(const Options& options) {
   // encoder's own copy of them goes first.
   Bitmap preview;
   if (wantsPreview) {
-    releaseEncoderMemory();
+    context.releaseEncoderMemory();
     if (Status s = decodeJpegInto(converted.bytes, preview); s != Status::Ok) {
       printError(
           QStringLiteral("cannot decode the new JPEG of \"%1\": %2").arg(input, describe(s)));

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "imaging_context.h"
 #include "jpeg_encoder.h"
 
 namespace vorlux {
@@ -44,6 +45,13 @@ bool coefficientPathPays(const JpegSettings& settings);
 // source's dequantised coefficients rather than from the pixels' DCT, and every level is chosen
 // against them.
 Status encodeJpeg(const Bitmap& bitmap, const JpegCoefficients& source,
+                  const JpegSettings& settings, std::vector<uint8_t>& out,
+                  std::span<const uint8_t> colourProfile = {}, const BaselineUse& useBaseline = {},
+                  std::stop_token stop = {});
+
+// The same on `context`'s threads, with the encoder memory it keeps from one
+// encode to the next: what a caller that encodes again and again uses.
+Status encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegCoefficients& source,
                   const JpegSettings& settings, std::vector<uint8_t>& out,
                   std::span<const uint8_t> colourProfile = {}, const BaselineUse& useBaseline = {},
                   std::stop_token stop = {});

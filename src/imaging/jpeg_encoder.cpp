@@ -33,7 +33,7 @@ bool startsFromCoefficients(const jpeg::SourceCoefficients& source,
          g.maxVSamp == request.lumaVSamp;
 }
 
-Status encode(const Bitmap& bitmap, const jpeg::SourceCoefficients* source,
+Status encode(ImagingContext& context, const Bitmap& bitmap, const jpeg::SourceCoefficients* source,
               const JpegSettings& settings, std::vector<uint8_t>& out,
               std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
               std::stop_token stop) {
@@ -57,10 +57,11 @@ Status encode(const Bitmap& bitmap, const jpeg::SourceCoefficients* source,
             : 1;
     if (source && coefficientPathPays(settings) && startsFromCoefficients(*source, request))
       request.source = source;
-    jpeg::EncoderLease encoder;
+    jpeg::EncoderLease encoder(context);
     jpeg::EncodedJpeg encoded;
     encoded.file.swap(out);  // reuse the caller's capacity
     jpeg::EncoderOptions options;
+    options.threads = int(context.threads());
     options.stop = std::move(stop);
     const Status s = encoder->encode(request, options, encoded, useBaseline);
     out.swap(encoded.file);
@@ -77,17 +78,27 @@ Status encode(const Bitmap& bitmap, const jpeg::SourceCoefficients* source,
 Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
                   std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
                   std::stop_token stop) {
-  return encode(bitmap, nullptr, settings, out, colourProfile, useBaseline, std::move(stop));
+  ImagingContext context;
+  return encode(context, bitmap, nullptr, settings, out, colourProfile, useBaseline,
+                std::move(stop));
 }
 
 Status encodeJpeg(const Bitmap& bitmap, const JpegCoefficients& source,
                   const JpegSettings& settings, std::vector<uint8_t>& out,
                   std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
                   std::stop_token stop) {
-  return encode(bitmap, source.get(), settings, out, colourProfile, useBaseline, std::move(stop));
+  ImagingContext context;
+  return encode(context, bitmap, source.get(), settings, out, colourProfile, useBaseline,
+                std::move(stop));
 }
 
-void releaseEncoderMemory() { jpeg::releaseIdleEncoder(); }
+Status encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegCoefficients& source,
+                  const JpegSettings& settings, std::vector<uint8_t>& out,
+                  std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
+                  std::stop_token stop) {
+  return encode(context, bitmap, source.get(), settings, out, colourProfile, useBaseline,
+                std::move(stop));
+}
 
 Status saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,
                     std::span<const uint8_t> colourProfile) {

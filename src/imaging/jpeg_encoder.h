@@ -50,10 +50,6 @@ Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vecto
                   std::span<const uint8_t> colourProfile = {}, const BaselineUse& useBaseline = {},
                   std::stop_token stop = {});
 
-// Frees the working memory kept for the next encode (some bytes per pixel of
-// the last picture), for a caller whose next step needs the memory more.
-void releaseEncoderMemory();
-
 // Encodes to a file: written beside the target and renamed into place, so a
 // failed save leaves an existing file as it was. WriteFailed on any I/O error.
 Status saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,

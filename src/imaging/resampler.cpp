@@ -9,7 +9,6 @@
 #include "parallel_bands.h"
 #include "resample_kernels.h"
 #include "resample_weights.h"
-#include "thread_budget.h"
 
 namespace vorlux {
 
@@ -112,19 +111,19 @@ void runBand(const Plan& plan, int y0, int y1) {
     runHorizontalFirst(plan, y0, y1);
 }
 
-unsigned threadCount(const Plan& plan) {
-  const unsigned cores = std::min(threadsPerOperation(), kMaxThreads);
+unsigned threadCount(const ImagingContext& context, const Plan& plan) {
+  const unsigned cores = std::min(context.threads(), kMaxThreads);
   const auto byWork = static_cast<unsigned>(std::max(1.0, plan.work / kWorkPerThread));
   return std::min({cores, byWork, static_cast<unsigned>(plan.target->height())});
 }
 
 // Splits the output rows into one band per thread. Returns false when a band
 // ran out of memory.
-bool runBands(const Plan& plan) {
-  const unsigned n = threadCount(plan);
+bool runBands(const ImagingContext& context, const Plan& plan) {
+  const unsigned n = threadCount(context, plan);
   const int height = plan.target->height();
   std::vector<char> outOfMemory(n, 0);  // one slot per band: no two threads share one
-  runBandsInParallel(n, [&](unsigned i) {
+  context.runBands(n, [&](unsigned i) {
     try {
       runBand(plan, static_cast<int>(int64_t(height) * i / n),
               static_cast<int>(int64_t(height) * (i + 1) / n));
@@ -138,6 +137,12 @@ bool runBands(const Plan& plan) {
 }  // namespace
 
 Status resample(const Bitmap& source, int width, int height, Bitmap& target) {
+  const ImagingContext context;
+  return resample(context, source, width, height, target);
+}
+
+Status resample(const ImagingContext& context, const Bitmap& source, int width, int height,
+                Bitmap& target) {
   if (&source == &target || width <= 0 || height <= 0) return Status::BadArgument;
   if (source.isNull()) return Status::NoPicture;
   if (!withinLimits(width, height)) return Status::TooLarge;
@@ -150,7 +155,7 @@ Status resample(const Bitmap& source, int width, int height, Bitmap& target) {
               0.0};
     if (Status s = target.reshape(width, height); s != Status::Ok) return s;
     chooseOrder(plan);
-    return runBands(plan) ? Status::Ok : Status::OutOfMemory;
+    return runBands(context, plan) ? Status::Ok : Status::OutOfMemory;
   } catch (const std::bad_alloc&) {
     return Status::OutOfMemory;
   }

@@ -1,5 +1,6 @@
 #pragma once
 #include "bitmap.h"
+#include "imaging_context.h"
 #include "status.h"
 
 namespace vorlux {
@@ -9,5 +10,8 @@ namespace vorlux {
 // filtering). Runs on all cores. `target` is reshaped as needed and must not
 // be `source`.
 Status resample(const Bitmap& source, int width, int height, Bitmap& target);
+// The same on `context`'s threads.
+Status resample(const ImagingContext& context, const Bitmap& source, int width, int height,
+                Bitmap& target);
 
 }  // namespace vorlux

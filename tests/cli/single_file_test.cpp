@@ -157,6 +157,7 @@ TEST_F(CliTest, MetricsAndPreviewBitmapDescribeTheWrittenJpeg) {
       {"--width", "201", "--luma", "2"},
   };
   const std::vector<uint8_t> source = readFile(input);
+  ImagingContext context;
   std::vector<double> ssims, perceived;
   for (const QStringList& options : cases) {
     const std::string name = options.join(' ').toStdString();
@@ -173,7 +174,8 @@ TEST_F(CliTest, MetricsAndPreviewBitmapDescribeTheWrittenJpeg) {
     const cli::ParsedCommandLine parsed =
         cli::parseCommandLine(QStringList{"vorlux-cli", input, "--metrics"} + options);
     ASSERT_TRUE(parsed.error.isEmpty()) << name;
-    const cli::PreparedPicture picture = cli::preparePicture(source, parsed.options.conversion);
+    const cli::PreparedPicture picture =
+        cli::preparePicture(context, source, parsed.options.conversion);
     ASSERT_EQ(picture.status, Status::Ok) << name;
     const QualityMetrics quality = measureQuality(picture.bitmap, decoded);
     const QStringList figures = run.out.trimmed().split(' ');

@@ -1,17 +1,19 @@
 #pragma once
 #include <memory>
 
+#include "imaging/imaging_context.h"
 #include "optimising_encoder.h"
 
 namespace vorlux::jpeg {
 
-// Hands out encoders whose working memory (some bytes per pixel) survives
-// from one encode to the next, so a refresh does not fault in fresh pages.
-// Thread-safe; keeps one idle encoder at most.
+// An encoder for one encode, lent by `context`: its working memory (some
+// bytes per pixel) survives to the context's next encode, so a refresh does
+// not fault in fresh pages.
 class EncoderLease {
  public:
-  EncoderLease();
-  ~EncoderLease();
+  explicit EncoderLease(ImagingContext& context)
+      : context_(context), encoder_(context.takeEncoder()) {}
+  ~EncoderLease() { context_.keepEncoder(std::move(encoder_)); }
   EncoderLease(const EncoderLease&) = delete;
   EncoderLease& operator=(const EncoderLease&) = delete;
 
@@ -19,10 +21,8 @@ class EncoderLease {
   OptimisingEncoder* operator->() { return encoder_.get(); }
 
  private:
+  ImagingContext& context_;
   std::unique_ptr<OptimisingEncoder> encoder_;
 };
-
-// Frees the idle encoder and its working memory.
-void releaseIdleEncoder();
 
 }  // namespace vorlux::jpeg

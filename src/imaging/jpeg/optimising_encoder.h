@@ -32,7 +32,7 @@ struct EncodeRequest {
 };
 
 struct EncoderOptions {
-  int threads = 0;                   // 0: threadsPerOperation()
+  int threads = 0;                   // 0: one per core
   bool optimiseQuantisation = true;  // false: every coefficient rounded to the nearest step
   bool tryProgressive = true;        // keep a progressive script when it is smaller
   bool optimiseDc = true;            // with optimised levels: luma DC levels chosen along the scan

@@ -1,15 +1,17 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 
 #include "imaging/parallel_bands.h"
-#include "imaging/thread_budget.h"
 
 namespace vorlux::jpeg {
 
-// Threads to use when the caller leaves it open: the process's budget for
-// one operation, so encodes run side by side do not oversubscribe the cores.
-inline int defaultThreadCount() { return static_cast<int>(threadsPerOperation()); }
+// Threads to use when the caller leaves it open: one per core. Callers that
+// run several operations side by side pass their share (ImagingContext).
+inline int defaultThreadCount() {
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 // Calls work(begin, end, part) on `parts` contiguous slices of [0, count),
 // each exactly once, through runBandsInParallel: a slice whose thread cannot

@@ -1,0 +1,37 @@
+#include "imaging_context.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "jpeg/optimising_encoder.h"
+
+namespace vorlux {
+
+ImagingContext::ImagingContext(unsigned threads, ThreadStarter start) : start_(std::move(start)) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  threads_ = threads == 0 ? cores : std::min(threads, cores);
+}
+
+ImagingContext::~ImagingContext() = default;
+
+std::unique_ptr<jpeg::OptimisingEncoder> ImagingContext::takeEncoder() {
+  {
+    std::lock_guard lock(mutex_);
+    if (idle_) return std::move(idle_);
+  }
+  return std::make_unique<jpeg::OptimisingEncoder>();
+}
+
+void ImagingContext::keepEncoder(std::unique_ptr<jpeg::OptimisingEncoder> encoder) noexcept {
+  std::lock_guard lock(mutex_);
+  if (!idle_) idle_ = std::move(encoder);
+  // Otherwise `encoder` goes when this returns: one kept is enough to reuse.
+}
+
+void ImagingContext::releaseEncoderMemory() noexcept {
+  std::unique_ptr<jpeg::OptimisingEncoder> released;
+  std::lock_guard lock(mutex_);
+  released.swap(idle_);  // freed after the lock is let go
+}
+
+}  // namespace vorlux

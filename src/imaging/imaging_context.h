@@ -1,0 +1,50 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "parallel_bands.h"
+
+namespace vorlux {
+
+namespace jpeg {
+class OptimisingEncoder;
+}
+
+// What one caller of the core keeps for its picture work: how many threads
+// one operation may use, how they are started, and the encoder's working
+// memory (some bytes per pixel of the last picture) from one encode to the
+// next. The window's picture work owns one, each batch worker its own; no
+// state is shared between them. Thread-safe: overlapping encodes each get an
+// encoder of their own, and one of them is kept afterwards.
+class ImagingContext {
+ public:
+  // `threads` 0: one per core.
+  explicit ImagingContext(unsigned threads = 0, ThreadStarter start = startThread);
+  ~ImagingContext();
+  ImagingContext(const ImagingContext&) = delete;
+  ImagingContext& operator=(const ImagingContext&) = delete;
+
+  // At least 1, never more than the cores.
+  unsigned threads() const { return threads_; }
+
+  // band(0) .. band(count - 1), each exactly once, on this context's threads;
+  // a band whose thread cannot start runs on the calling thread.
+  void runBands(unsigned count, const std::function<void(unsigned)>& band) const {
+    runBandsInParallel(count, band, start_);
+  }
+
+  // The kept encoder, or a new one; hand it back with keepEncoder.
+  std::unique_ptr<jpeg::OptimisingEncoder> takeEncoder();
+  void keepEncoder(std::unique_ptr<jpeg::OptimisingEncoder> encoder) noexcept;
+  // Frees the kept encoder's memory, for a step that needs the memory more.
+  void releaseEncoderMemory() noexcept;
+
+ private:
+  unsigned threads_;
+  ThreadStarter start_;
+  std::mutex mutex_;
+  std::unique_ptr<jpeg::OptimisingEncoder> idle_;
+};
+
+}  // namespace vorlux

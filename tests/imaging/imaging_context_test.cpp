@@ -1,0 +1,71 @@
+// A caller's imaging context: its threads, how they start, and the encoder
+// memory it keeps. Pictures made on it are the same however its threads fare
+// and however many encodes share it.
+#include "imaging/imaging_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "imaging/jpeg_coefficients.h"
+#include "imaging/resampler.h"
+
+using namespace vorlux;
+
+namespace {
+
+Bitmap grainyPicture(int width, int height) {
+  Bitmap picture;
+  EXPECT_EQ(picture.reshape(width, height), Status::Ok);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width * 3; ++x) picture.row(y)[x] = uint8_t((x * 7 + y * 13 + x * y) % 251);
+  return picture;
+}
+
+TEST(ImagingContext, ResampleWithoutAnyHelperThreadIsTheSamePicture) {
+  const Bitmap source = grainyPicture(1600, 1200);
+  int starts = 0;
+  const ImagingContext noThreads(0, [&](std::function<void()>) -> std::thread {
+    ++starts;
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  const ImagingContext usual;
+  Bitmap alone, shared;
+  ASSERT_EQ(resample(noThreads, source, 700, 500, alone), Status::Ok);
+  ASSERT_EQ(resample(usual, source, 700, 500, shared), Status::Ok);
+  ASSERT_EQ(alone.width(), shared.width());
+  for (int y = 0; y < alone.height(); ++y)
+    ASSERT_EQ(std::memcmp(alone.row(y), shared.row(y), size_t(alone.width()) * 3), 0) << y;
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_GT(starts, 0);
+  }
+}
+
+TEST(ImagingContext, OverlappingEncodesOnOneContextMakeTheBytesOfSeparateOnes) {
+  const Bitmap pictures[2] = {grainyPicture(320, 240), grainyPicture(200, 150)};
+  std::vector<uint8_t> expected[2];
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(encodeJpeg(pictures[i], JpegSettings{}, expected[i]), Status::Ok);
+
+  ImagingContext context(2);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<uint8_t> made[2];
+    Status status[2] = {Status::Failed, Status::Failed};
+    {
+      std::jthread other(
+          [&] { status[1] = encodeJpeg(context, pictures[1], nullptr, JpegSettings{}, made[1]); });
+      status[0] = encodeJpeg(context, pictures[0], nullptr, JpegSettings{}, made[0]);
+    }
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(status[i], Status::Ok) << round;
+      EXPECT_EQ(made[i], expected[i]) << "picture " << i << ", round " << round;
+    }
+    if (round == 1) context.releaseEncoderMemory();
+  }
+}
+
+}  // namespace
