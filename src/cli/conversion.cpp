@@ -1,31 +1,23 @@
 #include "cli/conversion.h"
 
-#include <malloc.h>
-
 #include <cmath>
 
 #include "cli/jpeg_metadata.h"
 #include "cli/status_text.h"
 #include "cli/target_quality.h"
 #include "cli/target_size.h"
+#include "imaging/allocator_tuning.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/resampler.h"
 #include "imaging/resize_rules.h"
 #include "imaging/ssimulacra2.h"
 
 namespace vorlux::cli {
-namespace {
 
 // The tuned allocator keeps freed blocks on the heap for reuse; the decoder's
 // working memory (a progressive JPEG's coefficients, a reader's own image)
-// would then stay resident beside both pictures of a resample.
-void returnFreedMemory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
-
-}  // namespace
+// would then stay resident beside both pictures of a resample, so it is
+// handed back (returnFreedMemory) at the steps below.
 
 PreparedPicture preparePicture(ImagingContext& context, std::span<const uint8_t> source,
                                const ConversionSettings& settings, MappedFile* mapped) {

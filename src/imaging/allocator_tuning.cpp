@@ -14,4 +14,10 @@ void tuneAllocator() {
 #endif
 }
 
+void returnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace vorlux

@@ -7,4 +7,9 @@ namespace vorlux {
 // at start-up, before any picture work.
 void tuneAllocator();
 
+// Hands the freed memory kept by tuneAllocator back to the system, for a
+// caller about to need more than it will reuse (the command line before a
+// big decode or resample; the window never).
+void returnFreedMemory();
+
 }  // namespace vorlux
