@@ -36,6 +36,9 @@ class JobRunner : public QObject {
   // A job whose result is still wanted is running.
   bool isRunning() const { return running_; }
 
+ protected:
+  void customEvent(QEvent* event) override;
+
  private:
   // What a job and the runner share; the mutex is the hand-over of results.
   struct Mailbox {
