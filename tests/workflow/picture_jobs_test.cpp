@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <functional>
 
 #include "app/size_texts.h"
@@ -30,20 +29,8 @@ struct Shown {
   bool operator==(const Shown&) const = default;
 };
 
-class PictureJobsTest : public WorkflowTest {
+class PictureJobsTest : public GatedWorkflowTest {
  protected:
-  void SetUp() override {
-    // Jobs held at their gates must not starve the ones that follow.
-    QThreadPool::globalInstance()->setMaxThreadCount(
-        std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
-    WorkflowTest::SetUp();
-  }
-  void TearDown() override {
-    work_->openGate();
-    WorkflowTest::TearDown();
-  }
-  std::shared_ptr<PictureWork> pictureWork() override { return work_; }
-
   Shown shown() {
     return {w().ui.sourceView->picture(),       w().ui.previewView->picture(),
             w().ui.sourceSizeLabel->text(),     w().ui.fileSizeLabel->text(),
@@ -64,8 +51,6 @@ class PictureJobsTest : public WorkflowTest {
                                                   .arg(height));
     EXPECT_EQ(w().ui.previewView->picture()->width(), width);
   }
-
-  std::shared_ptr<GatedPictureWork> work_ = std::make_shared<GatedPictureWork>();
 };
 
 TEST_F(PictureJobsTest, SupersededResampleNeverShowsAndSettingsWaitForTheNewest) {

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QWheelEvent>
 
 #include "support/gated_picture_work.h"
@@ -20,27 +19,13 @@ namespace {
 
 const QString kCompress = QStringLiteral(" Došlo k chybě při komprimaci souboru !");
 
-class PreviewPipelineTest : public WorkflowTest {
+class PreviewPipelineTest : public GatedWorkflowTest {
  protected:
-  void SetUp() override {
-    // Two jobs held at the gate at once must not starve a third.
-    QThreadPool::globalInstance()->setMaxThreadCount(
-        std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
-    WorkflowTest::SetUp();
-  }
-  void TearDown() override {
-    work_->openGate();
-    WorkflowTest::TearDown();
-  }
-  std::shared_ptr<PictureWork> pictureWork() override { return work_; }
-
   // Waits until `count` compressions wait at the closed gate.
   void waitForHeldJobs(int count) {
     ASSERT_TRUE(waitUntil([&] { return work_->waiting() == count; }));
   }
   QString sizeLabel() const { return window_->ui.compressedSizeLabel->text(); }
-
-  std::shared_ptr<GatedPictureWork> work_ = std::make_shared<GatedPictureWork>();
 };
 
 TEST_F(PreviewPipelineTest, SourceViewScrollsWhileASlowJobRuns) {

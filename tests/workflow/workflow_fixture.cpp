@@ -10,7 +10,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStringLiteral>
+#include <QThreadPool>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "imaging/jpeg_coefficients.h"
@@ -161,6 +163,18 @@ QByteArray readFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
+}
+
+void GatedWorkflowTest::SetUp() {
+  // Jobs held at a gate must not starve the ones that follow.
+  QThreadPool::globalInstance()->setMaxThreadCount(
+      std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+  WorkflowTest::SetUp();
+}
+
+void GatedWorkflowTest::TearDown() {
+  work_->openGate();
+  WorkflowTest::TearDown();
 }
 
 }  // namespace vorlux

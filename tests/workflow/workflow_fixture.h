@@ -7,6 +7,7 @@
 
 #include "app/main_controller.h"
 #include "imaging/jpeg_encoder.h"
+#include "support/gated_picture_work.h"
 #include "support/scripted_dialogs.h"
 #include "windows/main_window.h"
 
@@ -51,5 +52,15 @@ class WorkflowTest : public ::testing::Test {
 
 // The file's bytes, or an empty array.
 QByteArray readFile(const QString& path);
+
+// A window whose picture work waits at gates the test closes and opens.
+class GatedWorkflowTest : public WorkflowTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::shared_ptr<PictureWork> pictureWork() override { return work_; }
+
+  std::shared_ptr<GatedPictureWork> work_ = std::make_shared<GatedPictureWork>();
+};
 
 }  // namespace vorlux
