@@ -37,6 +37,7 @@
 // clang-format on
 
 #include "bd_rate.h"
+#include "imaging/imaging_context.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/picture_file.h"
@@ -211,8 +212,8 @@ std::vector<int> pick(const std::vector<int>& all, int points) {
 void scoreDecoded(const Picture& source, const std::vector<uint8_t>& jpeg, Scores& s) {
   const Picture out = decode(jpeg);
   const vorlux::QualityMetrics q =
-      vorlux::measureQuality({source.pixels.data(), source.stride}, {out.pixels.data(), out.stride},
-                             source.width, source.height);
+      vorlux::measureQuality(vorlux::ImagingContext{}, {source.pixels.data(), source.stride},
+                             {out.pixels.data(), out.stride}, source.width, source.height);
   s.metric[Ssim] = q.ssim;
   s.metric[PsnrY] = q.psnrLuma;
   s.metric[Ssimulacra2] = q.ssimulacra2;

@@ -89,7 +89,7 @@ class CorePictureWork : public PictureWork {
     if (stop.stop_requested()) return std::nullopt;
     try {
       const vorlux::QualityMetrics quality =
-          vorlux::measureQuality(source, preview, int(context_.threads()), stop);
+          vorlux::measureQuality(context_, source, preview, stop);
       // NaN: stopped, or a slice ran out of memory; the preview stands without it.
       if (std::isnan(quality.ssim) || stop.stop_requested()) return std::nullopt;
       return quality;

@@ -55,7 +55,7 @@ FileReport convert(ImagingContext& context, const BatchItem& item,
       report.problem = QStringLiteral("cannot decode the new JPEG: %1").arg(describe(s));
       return report;
     }
-    metricsText = metricsNote(measureQuality(picture.bitmap, preview, int(context.threads())));
+    metricsText = metricsNote(measureQuality(context, picture.bitmap, preview));
   }
   if (const QString reason = makeFolders(item.output.left(item.output.lastIndexOf('/') + 1));
       !reason.isEmpty()) {

@@ -113,7 +113,7 @@ ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t
     Bitmap decoded;  // reused by every trial
     const Score score = [&](const std::vector<uint8_t>& trial, double& reached) {
       if (Status s = decodeJpegInto(trial, decoded); s != Status::Ok) return s;
-      reached = measureSsimulacra2(picture.bitmap, decoded, int(context.threads()));
+      reached = measureSsimulacra2(context, picture.bitmap, decoded);
       return std::isfinite(reached) ? Status::Ok : Status::OutOfMemory;
     };
     QualitySearch search =

@@ -143,8 +143,8 @@ int runSingleFile(const Options& options) {
   }
   if (const QString note = conversionNote(converted); !note.isEmpty()) printLine(note);
   if (metrics)
-    printLine(
-        metricsLine(int64_t(converted.bytes.size()), measureQuality(picture.bitmap, preview)));
+    printLine(metricsLine(int64_t(converted.bytes.size()),
+                          measureQuality(context, picture.bitmap, preview)));
   return kExitOk;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +34,17 @@ class ImagingContext {
   // a band whose thread cannot start runs on the calling thread.
   void runBands(unsigned count, const std::function<void(unsigned)>& band) const {
     runBandsInParallel(count, band, start_);
+  }
+
+  // work(begin, end, part) on `parts` contiguous slices of [0, count) (at
+  // most one slice per item), each exactly once, through runBands.
+  template <class Work>
+  void runSlices(int count, int parts, Work&& work) const {
+    parts = std::clamp(parts, 1, std::max(1, count));
+    runBands(unsigned(parts), [&work, count, parts](unsigned p) {
+      const int part = int(p);
+      work(int(int64_t(count) * part / parts), int(int64_t(count) * (part + 1) / parts), part);
+    });
   }
 
   // The kept encoder, or a new one; hand it back with keepEncoder.

@@ -61,7 +61,7 @@ Status encode(ImagingContext& context, const Bitmap& bitmap, const jpeg::SourceC
     jpeg::EncodedJpeg encoded;
     encoded.file.swap(out);  // reuse the caller's capacity
     jpeg::EncoderOptions options;
-    options.threads = int(context.threads());
+    options.context = &context;
     options.stop = std::move(stop);
     const Status s = encoder->encode(request, options, encoded, useBaseline);
     out.swap(encoded.file);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "imaging_context.h"
 #include "jpeg/smallest_file.h"
 #include "jpeg/source_coefficients.h"
 
@@ -21,7 +22,9 @@ Status optimiseJpegLosslessly(std::span<const uint8_t> source, std::vector<uint8
     if (!read.otherLayout) {
       const jpeg::FrameDescription frame{&coefficients.geometry, coefficients.lumaSteps,
                                          coefficients.chromaSteps, coefficients.iccProfile};
-      if (Status s = jpeg::writeSmallestFile(coefficients.store, frame, out, &rewrite.progressive);
+      const ImagingContext context;
+      if (Status s = jpeg::writeSmallestFile(context, coefficients.store, frame, out,
+                                             &rewrite.progressive);
           s != Status::Ok)
         return s;
     }

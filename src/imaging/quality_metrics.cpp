@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "jpeg/parallel_rows.h"
+#include "imaging_context.h"
 #include "ssimulacra2.h"
 
 namespace vorlux {
@@ -145,11 +145,11 @@ double psnrOf(double squaredError, double samples) {
 
 }  // namespace
 
-QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width, int height,
-                              int threads, std::stop_token stop) {
+QualityMetrics measureQuality(const ImagingContext& context, PixelRows source, PixelRows compressed,
+                              int width, int height, std::stop_token stop) {
   QualityMetrics m;
   if (width < 1 || height < 1) return m;
-  if (threads <= 0) threads = jpeg::defaultThreadCount();
+  const int threads = int(context.threads());
 
   double rgbError = 0, lumaError = 0;
   for (int y = 0; y < height; ++y) {
@@ -167,7 +167,7 @@ QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width,
   }
   m.psnr = psnrOf(rgbError, 3.0 * width * height);
   m.psnrLuma = psnrOf(lumaError, double(width) * height);
-  m.ssimulacra2 = measureSsimulacra2(source, compressed, width, height, threads, stop);
+  m.ssimulacra2 = measureSsimulacra2(context, source, compressed, width, height, stop);
   if (std::isnan(m.ssimulacra2)) {  // stopped or out of memory: unmeasured as a whole
     m.ssim = std::numeric_limits<double>::quiet_NaN();
     return m;
@@ -179,7 +179,7 @@ QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width,
   }
   const int outRows = height - kWindow + 1;
   std::vector<double> sums(size_t(threads), 0.0);
-  jpeg::forEachSlice(outRows, threads, [&](int begin, int end, int part) {
+  context.runSlices(outRows, threads, [&](int begin, int end, int part) {
     try {
       sums[size_t(part)] = ssimRows(source, compressed, width, begin, end, stop);
     } catch (const std::bad_alloc&) {
@@ -193,12 +193,17 @@ QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width,
   return m;
 }
 
-QualityMetrics measureQuality(const Bitmap& source, const Bitmap& compressed, int threads,
-                              std::stop_token stop) {
+QualityMetrics measureQuality(const ImagingContext& context, const Bitmap& source,
+                              const Bitmap& compressed, std::stop_token stop) {
   if (source.width() != compressed.width() || source.height() != compressed.height()) return {};
-  return measureQuality(PixelRows{source.pixels(), source.stride()},
+  return measureQuality(context, PixelRows{source.pixels(), source.stride()},
                         PixelRows{compressed.pixels(), compressed.stride()}, source.width(),
-                        source.height(), threads, std::move(stop));
+                        source.height(), std::move(stop));
+}
+
+QualityMetrics measureQuality(const Bitmap& source, const Bitmap& compressed) {
+  const ImagingContext context;
+  return measureQuality(context, source, compressed);
 }
 
 }  // namespace vorlux

@@ -7,6 +7,8 @@
 
 namespace vorlux {
 
+class ImagingContext;
+
 // How close a compressed picture stays to its source.
 struct QualityMetrics {
   double ssimulacra2 = 0;  // the perceptual score, 100 identical (see ssimulacra2.h)
@@ -15,13 +17,15 @@ struct QualityMetrics {
   double psnrLuma = 0;     // dB over the luma alone
 };
 
-// Compares two pictures of width x height. Pictures narrower or lower than
-// the window are compared as one window. `threads` 0: one per core. SSIM and
+// Compares two pictures of width x height on `context`'s threads. Pictures
+// narrower or lower than the window are compared as one window. SSIM and
 // SSIMULACRA2 are NaN when `stop` ended the measurement early or memory ran out.
-QualityMetrics measureQuality(PixelRows source, PixelRows compressed, int width, int height,
-                              int threads = 0, std::stop_token stop = {});
+QualityMetrics measureQuality(const ImagingContext& context, PixelRows source, PixelRows compressed,
+                              int width, int height, std::stop_token stop = {});
 // The same for two bitmaps of one size; zeros when the sizes differ.
-QualityMetrics measureQuality(const Bitmap& source, const Bitmap& compressed, int threads = 0,
-                              std::stop_token stop = {});
+QualityMetrics measureQuality(const ImagingContext& context, const Bitmap& source,
+                              const Bitmap& compressed, std::stop_token stop = {});
+// The same on a context of its own, one thread per core.
+QualityMetrics measureQuality(const Bitmap& source, const Bitmap& compressed);
 
 }  // namespace vorlux

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "jpeg/parallel_rows.h"
+#include "imaging_context.h"
 #include "ssimulacra2_rows.h"
 
 namespace vorlux {
@@ -189,8 +189,8 @@ bool measureScale(const Level& level, int threads, const std::stop_token& stop, 
 }
 
 // The next scale's linear R,G,B planes, the 2x2 means of `level`'s.
-bool halveLevel(const Level& level, int threads, const std::stop_token& stop,
-                std::vector<float>& planes, Level& next) {
+bool halveLevel(const ImagingContext& context, const Level& level, int threads,
+                const std::stop_token& stop, std::vector<float>& planes, Level& next) {
   next = Level{};
   next.width = (level.width + 1) / 2;
   next.height = (level.height + 1) / 2;
@@ -204,7 +204,7 @@ bool halveLevel(const Level& level, int threads, const std::stop_token& stop,
     }
   const int parts = std::clamp(next.height / kRowsPerThread, 1, threads);
   std::vector<char> done(size_t(parts), 0);
-  jpeg::forEachSlice(next.height, parts, [&](int begin, int end, int part) {
+  context.runSlices(next.height, parts, [&](int begin, int end, int part) {
     try {
       done[size_t(part)] = ssimulacra2::halveRows(level, begin, end, out, next.width, stop);
     } catch (const std::bad_alloc&) {
@@ -213,12 +213,9 @@ bool halveLevel(const Level& level, int threads, const std::stop_token& stop,
   return std::count(done.begin(), done.end(), 0) == 0;
 }
 
-}  // namespace
-
-double measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
-                          int threads, std::stop_token stop) {
+double measure(const ImagingContext& context, int threads, PixelRows source, PixelRows compressed,
+               int width, int height, const std::stop_token& stop) {
   if (width < 1 || height < 1) return nan();
-  if (threads <= 0) threads = jpeg::defaultThreadCount();
   try {
     const std::array<float, 256> lut = linearOfBytes();
     Level level;
@@ -241,7 +238,7 @@ double measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int
           smaller.width = (width + 1) / 2;
           smaller.height = (height + 1) / 2;
         } else {
-          if (!halveLevel(level, threads, stop, next, smaller)) return nan();
+          if (!halveLevel(context, level, threads, stop, next, smaller)) return nan();
           std::swap(stored, next);
         }
         level = smaller;
@@ -256,12 +253,34 @@ double measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int
   }
 }
 
+}  // namespace
+
+double measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
+                          int threads, std::stop_token stop) {
+  const ImagingContext context;
+  return measure(context, threads > 0 ? threads : int(context.threads()), source, compressed, width,
+                 height, stop);
+}
+
+double measureSsimulacra2(const ImagingContext& context, PixelRows source, PixelRows compressed,
+                          int width, int height, std::stop_token stop) {
+  return measure(context, int(context.threads()), source, compressed, width, height, stop);
+}
+
 double measureSsimulacra2(const Bitmap& source, const Bitmap& compressed, int threads,
                           std::stop_token stop) {
   if (source.width() != compressed.width() || source.height() != compressed.height()) return nan();
   return measureSsimulacra2(PixelRows{source.pixels(), source.stride()},
                             PixelRows{compressed.pixels(), compressed.stride()}, source.width(),
                             source.height(), threads, std::move(stop));
+}
+
+double measureSsimulacra2(const ImagingContext& context, const Bitmap& source,
+                          const Bitmap& compressed, std::stop_token stop) {
+  if (source.width() != compressed.width() || source.height() != compressed.height()) return nan();
+  return measureSsimulacra2(context, PixelRows{source.pixels(), source.stride()},
+                            PixelRows{compressed.pixels(), compressed.stride()}, source.width(),
+                            source.height(), std::move(stop));
 }
 
 }  // namespace vorlux

@@ -6,6 +6,8 @@
 
 namespace vorlux {
 
+class ImagingContext;
+
 // SSIMULACRA2: how close `compressed` looks to `source`, on the metric's
 // published scale: 100 identical, about 90 visually lossless, 70 high,
 // 50 medium and 30 low quality, lower without bound. Compares two sRGB
@@ -14,8 +16,13 @@ namespace vorlux {
 // measurement early or memory ran out.
 double measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
                           int threads = 0, std::stop_token stop = {});
+// The same on `context`'s threads.
+double measureSsimulacra2(const ImagingContext& context, PixelRows source, PixelRows compressed,
+                          int width, int height, std::stop_token stop = {});
 // The same for two bitmaps; NaN when their sizes differ.
 double measureSsimulacra2(const Bitmap& source, const Bitmap& compressed, int threads = 0,
                           std::stop_token stop = {});
+double measureSsimulacra2(const ImagingContext& context, const Bitmap& source,
+                          const Bitmap& compressed, std::stop_token stop = {});
 
 }  // namespace vorlux

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "imaging/imaging_context.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/jpeg/scan_scripts.h"
 #include "reference_codec.h"
@@ -106,9 +107,10 @@ TEST(OptimisingEncoder, BytesDoNotDependOnTheThreadCount) {
   for (const Mode& mode : kModes) {
     std::vector<uint8_t> first;
     for (int threads : {1, 2, 3}) {
+      const ImagingContext context(static_cast<unsigned>(threads));
       OptimisingEncoder encoder;
       EncoderOptions options;
-      options.threads = threads;
+      options.context = &context;
       EncodedJpeg out;
       ASSERT_EQ(encoder.encode(requestFor(p, mode, 8, 10), options, out), Status::Ok);
       if (threads == 1) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "imaging/imaging_context.h"
 #include "test_pictures.h"
 
 namespace vorlux {
@@ -23,7 +24,8 @@ TestPicture flat(int width, int height, uint8_t level) {
 
 TEST(QualityMetrics, IdenticalPicturesAreFlawless) {
   const TestPicture p = makePicture(Content::Photo, 40, 30);
-  const QualityMetrics m = measureQuality(rowsOf(p), rowsOf(p), p.width, p.height);
+  const QualityMetrics m =
+      measureQuality(ImagingContext{}, rowsOf(p), rowsOf(p), p.width, p.height);
   EXPECT_DOUBLE_EQ(m.ssim, 1.0);
   EXPECT_DOUBLE_EQ(m.ssimulacra2, 100.0);
   EXPECT_TRUE(std::isinf(m.psnr));
@@ -38,8 +40,8 @@ TEST(QualityMetrics, FlatPicturesOfDifferentLevelsGiveTheKnownFigures) {
   const double expectedPsnr = 10 * std::log10(255.0 * 255.0 / 100.0);
   for (auto [w, h] : {std::pair{64, 48}, std::pair{5, 3}}) {  // the window, and one window
     const TestPicture a = flat(w, h, 100), b = flat(w, h, 110);
-    for (int threads : {1, 3}) {
-      const QualityMetrics m = measureQuality(rowsOf(a), rowsOf(b), w, h, threads);
+    for (unsigned threads : {1u, 3u}) {
+      const QualityMetrics m = measureQuality(ImagingContext(threads), rowsOf(a), rowsOf(b), w, h);
       EXPECT_NEAR(m.ssim, expectedSsim, 1e-5) << w << "x" << h;
       EXPECT_NEAR(m.psnr, expectedPsnr, 1e-9);
       EXPECT_NEAR(m.psnrLuma, expectedPsnr, 1e-3);
@@ -54,8 +56,8 @@ TEST(QualityMetrics, StructureLossCountsMoreThanAnEqualShift) {
   for (size_t i = 0; i < noisy.pixels.size(); ++i)  // +-8 around the source
     noisy.pixels[i] =
         uint8_t(std::clamp(int(p.pixels[i]) + (noisy.pixels[i] % 2 ? 8 : -8), 0, 255));
-  const QualityMetrics s = measureQuality(rowsOf(p), rowsOf(shifted), 64, 64);
-  const QualityMetrics n = measureQuality(rowsOf(p), rowsOf(noisy), 64, 64);
+  const QualityMetrics s = measureQuality(ImagingContext{}, rowsOf(p), rowsOf(shifted), 64, 64);
+  const QualityMetrics n = measureQuality(ImagingContext{}, rowsOf(p), rowsOf(noisy), 64, 64);
   EXPECT_GT(s.ssim, 0.99);
   EXPECT_LT(n.ssim, s.ssim - 0.05);
   EXPECT_LT(n.ssimulacra2, s.ssimulacra2);
@@ -93,8 +95,9 @@ TEST(QualityMetrics, SsimMatchesItsDefinitionWhateverTheThreads) {
   for (size_t i = 0; i < noisy.pixels.size(); ++i)
     noisy.pixels[i] = uint8_t(std::clamp(int(p.pixels[i]) + noisy.pixels[i] % 41 - 20, 0, 255));
   const double expected = referenceSsim(p, noisy);
-  for (int threads : {1, 2, 5}) {
-    const QualityMetrics m = measureQuality(rowsOf(p), rowsOf(noisy), 61, 43, threads);
+  for (unsigned threads : {1u, 2u, 5u}) {
+    const QualityMetrics m =
+        measureQuality(ImagingContext(threads), rowsOf(p), rowsOf(noisy), 61, 43);
     EXPECT_NEAR(m.ssim, expected, 2e-5) << threads << " threads";
   }
 }
@@ -103,7 +106,8 @@ TEST(QualityMetrics, AStopLeavesSsimUnmeasured) {
   const TestPicture p = makePicture(Content::Photo, 64, 48);
   std::stop_source stop;
   stop.request_stop();
-  const QualityMetrics m = measureQuality(rowsOf(p), rowsOf(p), 64, 48, 2, stop.get_token());
+  const QualityMetrics m =
+      measureQuality(ImagingContext(2), rowsOf(p), rowsOf(p), 64, 48, stop.get_token());
   EXPECT_TRUE(std::isnan(m.ssim));
   EXPECT_TRUE(std::isnan(m.ssimulacra2));
 }

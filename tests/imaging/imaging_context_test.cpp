@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "imaging/jpeg_coefficients.h"
+#include "imaging/picture_decoder.h"
+#include "imaging/quality_metrics.h"
 #include "imaging/resampler.h"
 
 using namespace vorlux;
@@ -42,6 +44,44 @@ TEST(ImagingContext, ResampleWithoutAnyHelperThreadIsTheSamePicture) {
     ASSERT_EQ(std::memcmp(alone.row(y), shared.row(y), size_t(alone.width()) * 3), 0) << y;
   if (std::thread::hardware_concurrency() > 1) {
     EXPECT_GT(starts, 0);
+  }
+}
+
+// Starts threads until `failFrom` have been asked for, then refuses as a
+// system out of threads does.
+ThreadStarter startingUpTo(int failFrom, int& asked) {
+  return [failFrom, &asked](std::function<void()> work) -> std::thread {
+    if (asked++ >= failFrom)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(work));
+  };
+}
+
+// The encoder's passes and lanes and both measurements split their work the
+// same way whether or not the threads come: a refused start leaves its share
+// to the calling thread.
+TEST(ImagingContext, EncodeAndMeasureWithRefusedThreadsGiveTheSameBytesAndScores) {
+  const Bitmap source = grainyPicture(640, 480);
+  ImagingContext usual(2);
+  std::vector<uint8_t> expectedJpeg;
+  ASSERT_EQ(encodeJpeg(usual, source, nullptr, JpegSettings{}, expectedJpeg), Status::Ok);
+  Bitmap compressed;
+  ASSERT_EQ(decodeJpegInto(expectedJpeg, compressed), Status::Ok);
+  const QualityMetrics expected = measureQuality(usual, source, compressed);
+
+  for (int failFrom : {0, 1, 3}) {
+    int asked = 0;
+    ImagingContext refusing(2, startingUpTo(failFrom, asked));
+    std::vector<uint8_t> jpeg;
+    ASSERT_EQ(encodeJpeg(refusing, source, nullptr, JpegSettings{}, jpeg), Status::Ok) << failFrom;
+    EXPECT_EQ(jpeg, expectedJpeg) << "threads refused from start " << failFrom;
+    const QualityMetrics m = measureQuality(refusing, source, compressed);
+    EXPECT_EQ(m.ssim, expected.ssim) << failFrom;
+    EXPECT_EQ(m.ssimulacra2, expected.ssimulacra2) << failFrom;
+    EXPECT_EQ(m.psnr, expected.psnr) << failFrom;
+    if (refusing.threads() > 1) {
+      EXPECT_GT(asked, failFrom) << "a start was refused";
+    }
   }
 }
 

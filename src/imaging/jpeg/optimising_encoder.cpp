@@ -5,8 +5,8 @@
 #include "baseline_codes.h"
 #include "dc_levels.h"
 #include "forward_dct.h"
+#include "imaging/imaging_context.h"
 #include "jpeg_file_writer.h"
-#include "parallel_rows.h"
 #include "picture_geometry.h"
 #include "progressive_codes.h"
 #include "scan_scripts.h"
@@ -102,11 +102,12 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
   }
 }
 
-bool runPass(const Pass& pass, int threads, AcCounts& total) {
+bool runPass(const ImagingContext& context, const Pass& pass, AcCounts& total) {
+  const int threads = int(context.threads());
   const int slots = (pass.geometry->mcuRows + pass.rowStep - 1) / pass.rowStep;
-  std::vector<AcCounts> counts(size_t(std::max(1, threads)));
+  std::vector<AcCounts> counts(static_cast<size_t>(threads));
   std::vector<char> ok(counts.size(), 0);
-  forEachSlice(slots, threads, [&](int begin, int end, int part) {
+  context.runSlices(slots, threads, [&](int begin, int end, int part) {
     ok[size_t(part)] = runSlice(pass, begin, end, counts[size_t(part)]);
   });
   const int used = std::clamp(threads, 1, std::max(1, slots));
@@ -149,7 +150,9 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
     if (request.source && !sameFrame(request.source->geometry, geometry))
       return Status::BadArgument;
     store_.reshape(geometry);
-    const int threads = options.threads > 0 ? options.threads : defaultThreadCount();
+    const ImagingContext ownThreads;
+    const ImagingContext& context = options.context ? *options.context : ownThreads;
+    const int threads = int(context.threads());
     const BlockQuantiser luma(request.lumaSteps, options.lumaTuning);
     const BlockQuantiser chroma(request.chromaSteps, options.chromaTuning);
 
@@ -184,7 +187,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
       pass.store = nullptr;
       for (int round = 0; round < 2; ++round) {
         AcCounts counts;
-        if (!runPass(pass, threads, counts)) return stoppedOr(options, Status::OutOfMemory);
+        if (!runPass(context, pass, counts)) return stoppedOr(options, Status::OutOfMemory);
         for (int t = 0; t < 2; ++t) models[t] = AcRateModel::fromCounts(counts.table[t]);
         pass.rate[0] = &models[0];
         pass.rate[1] = &models[1];
@@ -206,7 +209,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
       pass.dcLevels[c] = dcLevels_[c].data();
     }
     AcCounts counts;
-    if (!runPass(pass, threads, counts)) return stoppedOr(options, Status::OutOfMemory);
+    if (!runPass(context, pass, counts)) return stoppedOr(options, Status::OutOfMemory);
     if (options.stop.stop_requested()) return Status::Cancelled;
     // Two lanes, one per core, twice. First the luma DC levels and their
     // counts on one, the progressive file's AC codes (which no DC level
@@ -218,7 +221,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
     ComponentDcCounts dcCounts[3];
     bool progressiveCounted = false;
     char outOfMemory[2] = {};  // per lane
-    forEachSlice(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
+    context.runSlices(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
       for (int lane = begin; lane < end; ++lane) {
         try {
           if (lane == 0) {
@@ -249,7 +252,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
     FrameDescription progressiveFrame = frame;
     if (progressiveCounted) progressiveFrame.progressiveCodes = &scanCodes_;
     Status baseline = Status::Ok, baselineUse = Status::Ok, progressive = Status::Ok;
-    forEachSlice(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
+    context.runSlices(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
       for (int lane = begin; lane < end; ++lane) {
         if (lane == 0) {
           baseline = writeJpeg(store_, frame, ScanScript{}, out.baselineCopy);

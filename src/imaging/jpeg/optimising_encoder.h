@@ -16,6 +16,10 @@
 #include "mcu_row_sampler.h"
 #include "source_coefficients.h"
 
+namespace vorlux {
+class ImagingContext;
+}
+
 namespace vorlux::jpeg {
 
 struct EncodeRequest {
@@ -32,7 +36,8 @@ struct EncodeRequest {
 };
 
 struct EncoderOptions {
-  int threads = 0;                   // 0: one per core
+  // Whose threads run the work, and how many; null: one per core.
+  const ImagingContext* context = nullptr;
   bool optimiseQuantisation = true;  // false: every coefficient rounded to the nearest step
   bool tryProgressive = true;        // keep a progressive script when it is smaller
   bool optimiseDc = true;            // with optimised levels: luma DC levels chosen along the scan

@@ -4,14 +4,14 @@
 
 #include "baseline_codes.h"
 #include "block_quantiser.h"
-#include "parallel_rows.h"
+#include "imaging/imaging_context.h"
 #include "progressive_codes.h"
 #include "scan_scripts.h"
 
 namespace vorlux::jpeg {
 
-Status writeSmallestFile(const CoefficientStore& store, FrameDescription frame,
-                         std::vector<uint8_t>& out, bool* progressive, int threads) {
+Status writeSmallestFile(const ImagingContext& context, const CoefficientStore& store,
+                         FrameDescription frame, std::vector<uint8_t>& out, bool* progressive) {
   try {
     const PictureGeometry& g = *frame.geometry;
     SymbolCounts acCounts[2]{};
@@ -33,7 +33,7 @@ Status writeSmallestFile(const CoefficientStore& store, FrameDescription frame,
     if (counted) progressiveFrame.progressiveCodes = &scanCodes;
     std::vector<uint8_t> progressiveFile;
     Status status[2] = {Status::Ok, Status::Ok};
-    forEachSlice(2, threads > 0 ? threads : defaultThreadCount(), [&](int begin, int end, int) {
+    context.runSlices(2, int(context.threads()), [&](int begin, int end, int) {
       for (int lane = begin; lane < end; ++lane)
         status[lane] = lane == 0 ? writeJpeg(store, frame, ScanScript{}, out)
                                  : writeJpeg(store, progressiveFrame, script, progressiveFile);
