@@ -213,7 +213,8 @@ void scoreDecoded(const Picture& source, const std::vector<uint8_t>& jpeg, Score
   const Picture out = decode(jpeg);
   const vorlux::QualityMetrics q =
       vorlux::measureQuality(vorlux::ImagingContext{}, {source.pixels.data(), source.stride},
-                             {out.pixels.data(), out.stride}, source.width, source.height);
+                             {out.pixels.data(), out.stride}, source.width, source.height)
+          .value;
   s.metric[Ssim] = q.ssim;
   s.metric[PsnrY] = q.psnrLuma;
   s.metric[Ssimulacra2] = q.ssimulacra2;
@@ -396,9 +397,9 @@ int main(int argc, char** argv) {
     if (!loadPicture(argv[2], "a", a) || !loadPicture(argv[3], "b", b) || a.width != b.width ||
         a.height != b.height)
       return 1;
-    std::printf("%.4f\n",
-                vorlux::measureSsimulacra2({a.pixels.data(), a.stride}, {b.pixels.data(), b.stride},
-                                           a.width, a.height));
+    std::printf("%.4f\n", vorlux::measureSsimulacra2({a.pixels.data(), a.stride},
+                                                     {b.pixels.data(), b.stride}, a.width, a.height)
+                              .value);
     return 0;
   }
   for (int i = 1; i < argc; ++i) {

@@ -58,7 +58,7 @@ double medianSeconds(int rounds, F&& f) {
 double score(const Bitmap& source, const std::vector<uint8_t>& jpeg) {
   Bitmap decoded;
   if (vorlux::decodeJpegInto(jpeg, decoded) != Status::Ok) std::abort();
-  return vorlux::measureSsimulacra2(source, decoded);
+  return vorlux::measureSsimulacra2(source, decoded).value;
 }
 const char* kScoreName = "SSIMULACRA2";
 

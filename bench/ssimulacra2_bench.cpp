@@ -105,7 +105,8 @@ void MetricAfterCompression(benchmark::State& state) {
     compression.push_back(msSince(start));
     start = Clock::now();
     score =
-        vorlux::measureSsimulacra2({p.pixels.data(), p.stride}, preview.rows(), p.width, p.height);
+        vorlux::measureSsimulacra2({p.pixels.data(), p.stride}, preview.rows(), p.width, p.height)
+            .value;
     metric.push_back(msSince(start));
   }
   if (!std::isfinite(score)) state.SkipWithError("the measurement failed");

@@ -1,5 +1,3 @@
-#include <cmath>
-#include <new>
 #include <span>
 #include <vector>
 
@@ -19,15 +17,6 @@ namespace {
 using vorlux::Bitmap;
 using vorlux::Status;
 
-template <typename R, typename Op>
-R guardedAgainstExhaustion(Op op) {
-  try {
-    return op();
-  } catch (const std::bad_alloc&) {
-    return R::failed(Status::OutOfMemory);
-  }
-}
-
 std::span<const uint8_t> bytesOf(const vorlux::ColourProfile& profile) {
   return profile ? std::span<const uint8_t>(*profile) : std::span<const uint8_t>();
 }
@@ -42,73 +31,53 @@ class CorePictureWork : public PictureWork {
   }
 
   Result<Picture> resample(const Bitmap& source, int width, int height) override {
-    return guardedAgainstExhaustion<Result<Picture>>([&] {
-      Bitmap target;
-      const Status status = vorlux::resample(context_, source, width, height, target);
-      if (status != Status::Ok) return Result<Picture>::failed(status);
-      return Result<Picture>{Status::Ok, {}, std::make_shared<const Bitmap>(std::move(target))};
-    });
+    Bitmap target;
+    const Status status = vorlux::resample(context_, source, width, height, target);
+    if (status != Status::Ok) return Result<Picture>::failed(status);
+    return Result<Picture>{Status::Ok, {}, std::make_shared<const Bitmap>(std::move(target))};
   }
 
   Result<CompressedPreview> compress(const Bitmap& source, const JpegCoefficients& coefficients,
                                      const vorlux::JpegSettings& settings,
                                      const vorlux::ColourProfile& profile,
                                      std::stop_token stop) override {
-    return guardedAgainstExhaustion<Result<CompressedPreview>>([&] {
-      Result<CompressedPreview> result;
-      std::vector<uint8_t> jpeg;
-      Bitmap decoded;
-      // The encoder hands over a baseline JPEG of the final coefficients while
-      // it still tries scan scripts: it decodes to the same pixels as the
-      // final file, faster than a progressive one would.
-      const auto decodeBaseline = [&](std::span<const uint8_t> baseline) noexcept {
-        if (stop.stop_requested()) return Status::Cancelled;
-        try {
-          return vorlux::decodeJpegInto(baseline, decoded);
-        } catch (const std::bad_alloc&) {
-          return Status::OutOfMemory;
-        }
-      };
-      result.status = vorlux::encodeJpeg(context_, source, coefficients, settings, jpeg,
-                                         bytesOf(profile), decodeBaseline, stop);
-      if (stop.stop_requested()) result.status = Status::Cancelled;
+    Result<CompressedPreview> result;
+    std::vector<uint8_t> jpeg;
+    Bitmap decoded;
+    // The encoder hands over a baseline JPEG of the final coefficients while
+    // it still tries scan scripts: it decodes to the same pixels as the
+    // final file, faster than a progressive one would.
+    const auto decodeBaseline = [&](std::span<const uint8_t> baseline) {
+      if (stop.stop_requested()) return Status::Cancelled;
+      return vorlux::decodeJpegInto(baseline, decoded);
+    };
+    result.status = vorlux::encodeJpeg(context_, source, coefficients, settings, jpeg,
+                                       bytesOf(profile), decodeBaseline, stop);
+    if (stop.stop_requested()) result.status = Status::Cancelled;
+    if (result.status != Status::Ok) return result;
+    if (decoded.isNull()) {
+      // An encoder that skipped the hand-over: decode the file itself.
+      result.status = vorlux::decodeJpegInto(jpeg, decoded);
       if (result.status != Status::Ok) return result;
-      if (decoded.isNull()) {
-        // An encoder that skipped the hand-over: decode the file itself.
-        result.status = vorlux::decodeJpegInto(jpeg, decoded);
-        if (result.status != Status::Ok) return result;
-      }
-      result.value.jpegBytes = static_cast<int64_t>(jpeg.size());
-      result.value.decoded = std::make_shared<const Bitmap>(std::move(decoded));
-      return result;
-    });
+    }
+    result.value.jpegBytes = static_cast<int64_t>(jpeg.size());
+    result.value.decoded = std::make_shared<const Bitmap>(std::move(decoded));
+    return result;
   }
 
-  std::optional<vorlux::QualityMetrics> measure(const Bitmap& source, const Bitmap& preview,
-                                                std::stop_token stop) override {
-    if (stop.stop_requested()) return std::nullopt;
-    try {
-      const vorlux::QualityMetrics quality =
-          vorlux::measureQuality(context_, source, preview, stop);
-      // NaN: stopped, or a slice ran out of memory; the preview stands without it.
-      if (std::isnan(quality.ssim) || stop.stop_requested()) return std::nullopt;
-      return quality;
-    } catch (const std::bad_alloc&) {
-      return std::nullopt;
-    }
+  Result<QualityMetrics> measure(const Bitmap& source, const Bitmap& preview,
+                                 std::stop_token stop) override {
+    if (stop.stop_requested()) return Result<QualityMetrics>::failed(Status::Cancelled);
+    return vorlux::measureQuality(context_, source, preview, stop);
   }
 
   Status save(const Bitmap& source, const JpegCoefficients& coefficients,
               const vorlux::JpegSettings& settings, const vorlux::ColourProfile& profile,
               const QString& path) override {
-    try {
-      std::vector<uint8_t> jpeg;
-      const Status status =
-          encodeJpeg(context_, source, coefficients, settings, jpeg, bytesOf(profile));
-      return status == Status::Ok ? writeFileAtomically(jpeg, path) : status;
-    } catch (const std::bad_alloc&) {
-      return Status::OutOfMemory;
-    }
+    std::vector<uint8_t> jpeg;
+    const Status status =
+        encodeJpeg(context_, source, coefficients, settings, jpeg, bytesOf(profile));
+    return status == Status::Ok ? writeFileAtomically(jpeg, path) : status;
   }
 
  private:

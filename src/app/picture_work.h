@@ -2,7 +2,6 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <stop_token>
 
 #include "app/picture.h"
@@ -39,11 +38,11 @@ class PictureWork {
                                              const JpegSettings& settings,
                                              const ColourProfile& profile,
                                              std::stop_token stop) = 0;
-  // The preview against its source (SSIM and PSNR); none when stopped or when
-  // it could not be measured. After the preview is shown: on a big photo it
-  // takes about as long as the compression.
-  virtual std::optional<QualityMetrics> measure(const Bitmap& source, const Bitmap& preview,
-                                                std::stop_token stop) = 0;
+  // The preview against its source (SSIMULACRA2, SSIM and PSNR); Cancelled
+  // when stopped. After the preview is shown: on a big photo it takes about
+  // as long as the compression.
+  virtual Result<QualityMetrics> measure(const Bitmap& source, const Bitmap& preview,
+                                         std::stop_token stop) = 0;
   virtual Status save(const Bitmap& source, const JpegCoefficients& coefficients,
                       const JpegSettings& settings, const ColourProfile& profile,
                       const QString& path) = 0;

@@ -50,13 +50,14 @@ void PreviewPipeline::apply(const Result<CompressedPreview>& result) {
 void PreviewPipeline::measure(const Picture& preview) {
   // The figures come second: on a big photo they take about as long as the
   // compression, and the preview need not wait for them.
-  measurements_.start<Result<std::optional<QualityMetrics>>>(
+  measurements_.start<Result<QualityMetrics>>(
       [work = work_, source = session_.source(), preview](std::stop_token stop) {
-        return Result<std::optional<QualityMetrics>>{
-            Status::Ok, {}, work->measure(*source, *preview, stop)};
+        return work->measure(*source, *preview, stop);
       },
-      [this](Result<std::optional<QualityMetrics>> quality) {
-        view_.setQualityText(quality_text::tooltip(quality.ok() ? quality.value : std::nullopt));
+      [this](const Result<QualityMetrics>& quality) {
+        // Unmeasured, the preview stands without its figures.
+        view_.setQualityText(
+            quality_text::tooltip(quality.ok() ? std::optional(quality.value) : std::nullopt));
         emit settled();
       });
 }

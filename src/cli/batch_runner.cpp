@@ -55,7 +55,13 @@ FileReport convert(ImagingContext& context, const BatchItem& item,
       report.problem = QStringLiteral("cannot decode the new JPEG: %1").arg(describe(s));
       return report;
     }
-    metricsText = metricsNote(measureQuality(context, picture.bitmap, preview));
+    const Result<QualityMetrics> quality = measureQuality(context, picture.bitmap, preview);
+    if (!quality.ok()) {
+      report.problem =
+          QStringLiteral("cannot measure the new JPEG: %1").arg(describe(quality.status));
+      return report;
+    }
+    metricsText = metricsNote(quality.value);
   }
   if (const QString reason = makeFolders(item.output.left(item.output.lastIndexOf('/') + 1));
       !reason.isEmpty()) {

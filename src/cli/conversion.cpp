@@ -1,7 +1,5 @@
 #include "cli/conversion.h"
 
-#include <cmath>
-
 #include "cli/jpeg_metadata.h"
 #include "cli/status_text.h"
 #include "cli/target_quality.h"
@@ -113,8 +111,9 @@ ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t
     Bitmap decoded;  // reused by every trial
     const Score score = [&](const std::vector<uint8_t>& trial, double& reached) {
       if (Status s = decodeJpegInto(trial, decoded); s != Status::Ok) return s;
-      reached = measureSsimulacra2(context, picture.bitmap, decoded);
-      return std::isfinite(reached) ? Status::Ok : Status::OutOfMemory;
+      const Result<double> measured = measureSsimulacra2(context, picture.bitmap, decoded);
+      reached = measured.value;
+      return measured.status;
     };
     QualitySearch search =
         searchFactorsForQuality(settings.jpeg, *settings.targetQuality, encode, score);

@@ -142,9 +142,15 @@ int runSingleFile(const Options& options) {
     }
   }
   if (const QString note = conversionNote(converted); !note.isEmpty()) printLine(note);
-  if (metrics)
-    printLine(metricsLine(int64_t(converted.bytes.size()),
-                          measureQuality(context, picture.bitmap, preview)));
+  if (metrics) {
+    const Result<QualityMetrics> quality = measureQuality(context, picture.bitmap, preview);
+    if (!quality.ok()) {
+      printError(QStringLiteral("cannot measure the new JPEG of \"%1\": %2")
+                     .arg(input, describe(quality.status)));
+      return kExitFailed;
+    }
+    printLine(metricsLine(int64_t(converted.bytes.size()), quality.value));
+  }
   return kExitOk;
 }
 

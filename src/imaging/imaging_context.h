@@ -31,7 +31,8 @@ class ImagingContext {
   unsigned threads() const { return threads_; }
 
   // band(0) .. band(count - 1), each exactly once, on this context's threads;
-  // a band whose thread cannot start runs on the calling thread.
+  // a band whose thread cannot start runs on the calling thread. The first
+  // exception a band throws is thrown again here once every band is done.
   void runBands(unsigned count, const std::function<void(unsigned)>& band) const {
     runBandsInParallel(count, band, start_);
   }

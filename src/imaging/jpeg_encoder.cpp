@@ -1,9 +1,9 @@
 #include "jpeg_encoder.h"
 
 #include <algorithm>
-#include <new>
 #include <utility>
 
+#include "core_boundary.h"
 #include "jpeg/encoder_pool.h"
 #include "jpeg/quantisation_tables.h"
 #include "jpeg/source_coefficients.h"
@@ -39,7 +39,7 @@ Status encode(ImagingContext& context, const Bitmap& bitmap, const jpeg::SourceC
               std::stop_token stop) {
   if (bitmap.isNull()) return Status::NoPicture;
   if (!validSettings(settings)) return Status::BadArgument;
-  try {
+  const Status status = atCoreBoundary([&] {
     jpeg::EncodeRequest request;
     request.pixels = {bitmap.pixels(), bitmap.stride(), bitmap.width(), bitmap.height()};
     request.lumaSteps = jpeg::scaledLuminanceTable(quantScalePercent(settings.luminanceFactor));
@@ -65,12 +65,10 @@ Status encode(ImagingContext& context, const Bitmap& bitmap, const jpeg::SourceC
     options.stop = std::move(stop);
     const Status s = encoder->encode(request, options, encoded, useBaseline);
     out.swap(encoded.file);
-    if (s != Status::Ok) out.clear();
     return s;
-  } catch (const std::bad_alloc&) {
-    out.clear();
-    return Status::OutOfMemory;
-  }
+  });
+  if (status != Status::Ok) out.clear();
+  return status;
 }
 
 }  // namespace
@@ -102,13 +100,11 @@ Status encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegCoeff
 
 Status saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,
                     std::span<const uint8_t> colourProfile) {
-  try {
+  return atCoreBoundary([&] {
     std::vector<uint8_t> jpeg;
     if (Status s = encodeJpeg(bitmap, settings, jpeg, colourProfile); s != Status::Ok) return s;
     return writeFileAtomically(jpeg, path);
-  } catch (const std::bad_alloc&) {
-    return Status::OutOfMemory;
-  }
+  });
 }
 
 }  // namespace vorlux

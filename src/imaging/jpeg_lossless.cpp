@@ -1,7 +1,6 @@
 #include "jpeg_lossless.h"
 
-#include <new>
-
+#include "core_boundary.h"
 #include "imaging_context.h"
 #include "jpeg/smallest_file.h"
 #include "jpeg/source_coefficients.h"
@@ -10,14 +9,11 @@ namespace vorlux {
 
 Status optimiseJpegLosslessly(std::span<const uint8_t> source, std::vector<uint8_t>& out,
                               LosslessRewrite* how) {
-  try {
+  const Status status = atCoreBoundary([&] {
     LosslessRewrite rewrite;
     jpeg::SourceCoefficients coefficients;
     const jpeg::CoefficientRead read = jpeg::readSourceCoefficients(source, coefficients, &out);
-    if (read.status != Status::Ok) {
-      out.clear();
-      return read.status;
-    }
+    if (read.status != Status::Ok) return read.status;
     rewrite.otherLayout = read.otherLayout;
     if (!read.otherLayout) {
       const jpeg::FrameDescription frame{&coefficients.geometry, coefficients.lumaSteps,
@@ -30,10 +26,9 @@ Status optimiseJpegLosslessly(std::span<const uint8_t> source, std::vector<uint8
     }
     if (how) *how = rewrite;
     return Status::Ok;
-  } catch (const std::bad_alloc&) {
-    out.clear();
-    return Status::OutOfMemory;
-  }
+  });
+  if (status != Status::Ok) out.clear();
+  return status;
 }
 
 }  // namespace vorlux

@@ -11,7 +11,8 @@ std::thread startThread(std::function<void()> work);
 
 // Runs band(0) .. band(count - 1), each exactly once, and returns when all
 // are done: helper threads take the first bands, the calling thread the last
-// one and every band whose helper could not be started. `band` must not throw.
+// one and every band whose helper could not be started. A band that throws
+// leaves the others to finish; the first exception is then thrown here.
 void runBandsInParallel(unsigned count, const std::function<void(unsigned)>& band,
                         const ThreadStarter& start = startThread);
 

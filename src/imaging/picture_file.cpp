@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "core_boundary.h"
 #include "mapped_file.h"
-#include "out_of_memory.h"
 #include "picture_decoder.h"
 
 namespace vorlux {
@@ -29,14 +29,14 @@ Status load(const QString& path, LoadedPicture& out, bool keepJpegCoefficients) 
 Status loadPictureFile(const QString& path, LoadedPicture& out, bool keepJpegCoefficients) {
   // The old picture goes first: its memory is what the new one may reuse.
   out = LoadedPicture{};
-  const Status s = refuseOutOfMemory([&] { return load(path, out, keepJpegCoefficients); });
+  const Status s = atCoreBoundary([&] { return load(path, out, keepJpegCoefficients); });
   if (s != Status::Ok) out = LoadedPicture{};
   return s;
 }
 
 PictureInfo readPictureFileInfo(const QString& path) {
   PictureInfo info;
-  info.status = refuseOutOfMemory([&] {
+  info.status = atCoreBoundary([&] {
     MappedFile file;
     if (Status s = file.open(path); s != Status::Ok) return s;
     info = readPictureInfo(file.bytes());

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 #include <utility>
 #include <vector>
 
+#include "core_boundary.h"
 #include "imaging_context.h"
 #include "ssimulacra2.h"
 
@@ -76,7 +76,7 @@ void filterRow(const uint8_t* a, const uint8_t* b, int width, const Weights& g, 
   }
 }
 
-// Sum of SSIM over output rows [begin, end); NaN when stopped.
+// Sum of SSIM over output rows [begin, end); a stop leaves the rest out.
 double ssimRows(PixelRows a, PixelRows b, int width, int begin, int end, std::stop_token stop) {
   const Weights g;
   const int outWidth = width - kWindow + 1;
@@ -85,7 +85,7 @@ double ssimRows(PixelRows a, PixelRows b, int width, int begin, int end, std::st
   Scratch s(width, outWidth);
   double total = 0;
   for (int y = begin; y < end; ++y) {
-    if (stop.stop_requested()) return std::numeric_limits<double>::quiet_NaN();
+    if (stop.stop_requested()) return total;
     for (int i = 0; i < kWindow; ++i) {
       const int src = y + i;
       if (y > begin && i < kWindow - 1) continue;  // filtered for an earlier row
@@ -145,63 +145,61 @@ double psnrOf(double squaredError, double samples) {
 
 }  // namespace
 
-QualityMetrics measureQuality(const ImagingContext& context, PixelRows source, PixelRows compressed,
-                              int width, int height, std::stop_token stop) {
-  QualityMetrics m;
-  if (width < 1 || height < 1) return m;
-  const int threads = int(context.threads());
-
-  double rgbError = 0, lumaError = 0;
-  for (int y = 0; y < height; ++y) {
-    if (stop.stop_requested()) {
-      m.ssim = m.ssimulacra2 = std::numeric_limits<double>::quiet_NaN();
-      return m;
+Result<QualityMetrics> measureQuality(const ImagingContext& context, PixelRows source,
+                                      PixelRows compressed, int width, int height,
+                                      std::stop_token stop) {
+  if (width < 1 || height < 1) return Result<QualityMetrics>::failed(Status::BadArgument);
+  return atCoreBoundary([&]() -> Result<QualityMetrics> {
+    const auto cancelled = [] { return Result<QualityMetrics>::failed(Status::Cancelled); };
+    const int threads = int(context.threads());
+    Result<QualityMetrics> result;
+    QualityMetrics& m = result.value;
+    double rgbError = 0, lumaError = 0;
+    for (int y = 0; y < height; ++y) {
+      if (stop.stop_requested()) return cancelled();
+      const uint8_t* a = source.top + y * source.stride;
+      const uint8_t* b = compressed.top + y * compressed.stride;
+      for (int x = 0; x < 3 * width; ++x) rgbError += double((a[x] - b[x]) * (a[x] - b[x]));
+      for (int x = 0; x < width; ++x) {
+        const double d = double(lumaOf(a + 3 * x)) - double(lumaOf(b + 3 * x));
+        lumaError += d * d;
+      }
     }
-    const uint8_t* a = source.top + y * source.stride;
-    const uint8_t* b = compressed.top + y * compressed.stride;
-    for (int x = 0; x < 3 * width; ++x) rgbError += double((a[x] - b[x]) * (a[x] - b[x]));
-    for (int x = 0; x < width; ++x) {
-      const double d = double(lumaOf(a + 3 * x)) - double(lumaOf(b + 3 * x));
-      lumaError += d * d;
-    }
-  }
-  m.psnr = psnrOf(rgbError, 3.0 * width * height);
-  m.psnrLuma = psnrOf(lumaError, double(width) * height);
-  m.ssimulacra2 = measureSsimulacra2(context, source, compressed, width, height, stop);
-  if (std::isnan(m.ssimulacra2)) {  // stopped or out of memory: unmeasured as a whole
-    m.ssim = std::numeric_limits<double>::quiet_NaN();
-    return m;
-  }
+    m.psnr = psnrOf(rgbError, 3.0 * width * height);
+    m.psnrLuma = psnrOf(lumaError, double(width) * height);
+    const Result<double> score =
+        measureSsimulacra2(context, source, compressed, width, height, stop);
+    if (!score.ok()) return Result<QualityMetrics>::failed(score.status, score.message);
+    m.ssimulacra2 = score.value;
 
-  if (width < kWindow || height < kWindow) {
-    m.ssim = ssimWhole(source, compressed, width, height);
-    return m;
-  }
-  const int outRows = height - kWindow + 1;
-  std::vector<double> sums(size_t(threads), 0.0);
-  context.runSlices(outRows, threads, [&](int begin, int end, int part) {
-    try {
+    if (width < kWindow || height < kWindow) {
+      m.ssim = ssimWhole(source, compressed, width, height);
+      return result;
+    }
+    const int outRows = height - kWindow + 1;
+    std::vector<double> sums(size_t(threads), 0.0);
+    context.runSlices(outRows, threads, [&](int begin, int end, int part) {
       sums[size_t(part)] = ssimRows(source, compressed, width, begin, end, stop);
-    } catch (const std::bad_alloc&) {
-      sums[size_t(part)] = std::numeric_limits<double>::quiet_NaN();
-    }
+    });
+    // A stopped slice left its rows out.
+    if (stop.stop_requested()) return cancelled();
+    double total = 0;
+    for (double s : sums) total += s;
+    m.ssim = total / (double(outRows) * double(width - kWindow + 1));
+    return result;
   });
-  double total = 0;
-  for (double s : sums) total += s;
-  m.ssim = total / (double(outRows) * double(width - kWindow + 1));
-  if (std::isnan(m.ssim)) m.ssimulacra2 = m.ssim;
-  return m;
 }
 
-QualityMetrics measureQuality(const ImagingContext& context, const Bitmap& source,
-                              const Bitmap& compressed, std::stop_token stop) {
-  if (source.width() != compressed.width() || source.height() != compressed.height()) return {};
+Result<QualityMetrics> measureQuality(const ImagingContext& context, const Bitmap& source,
+                                      const Bitmap& compressed, std::stop_token stop) {
+  if (source.width() != compressed.width() || source.height() != compressed.height())
+    return Result<QualityMetrics>::failed(Status::BadArgument);
   return measureQuality(context, PixelRows{source.pixels(), source.stride()},
                         PixelRows{compressed.pixels(), compressed.stride()}, source.width(),
                         source.height(), std::move(stop));
 }
 
-QualityMetrics measureQuality(const Bitmap& source, const Bitmap& compressed) {
+Result<QualityMetrics> measureQuality(const Bitmap& source, const Bitmap& compressed) {
   const ImagingContext context;
   return measureQuality(context, source, compressed);
 }

@@ -4,6 +4,7 @@
 
 #include "bitmap.h"
 #include "pixel_rows.h"
+#include "result.h"
 
 namespace vorlux {
 
@@ -18,14 +19,15 @@ struct QualityMetrics {
 };
 
 // Compares two pictures of width x height on `context`'s threads. Pictures
-// narrower or lower than the window are compared as one window. SSIM and
-// SSIMULACRA2 are NaN when `stop` ended the measurement early or memory ran out.
-QualityMetrics measureQuality(const ImagingContext& context, PixelRows source, PixelRows compressed,
-                              int width, int height, std::stop_token stop = {});
-// The same for two bitmaps of one size; zeros when the sizes differ.
-QualityMetrics measureQuality(const ImagingContext& context, const Bitmap& source,
-                              const Bitmap& compressed, std::stop_token stop = {});
+// narrower or lower than the window are compared as one window. Cancelled
+// when `stop` ended the measurement early.
+Result<QualityMetrics> measureQuality(const ImagingContext& context, PixelRows source,
+                                      PixelRows compressed, int width, int height,
+                                      std::stop_token stop = {});
+// The same for two bitmaps; BadArgument when their sizes differ.
+Result<QualityMetrics> measureQuality(const ImagingContext& context, const Bitmap& source,
+                                      const Bitmap& compressed, std::stop_token stop = {});
 // The same on a context of its own, one thread per core.
-QualityMetrics measureQuality(const Bitmap& source, const Bitmap& compressed);
+Result<QualityMetrics> measureQuality(const Bitmap& source, const Bitmap& compressed);
 
 }  // namespace vorlux

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "core_boundary.h"
 #include "limits.h"
 #include "parallel_bands.h"
 #include "resample_kernels.h"
@@ -117,21 +118,14 @@ unsigned threadCount(const ImagingContext& context, const Plan& plan) {
   return std::min({cores, byWork, static_cast<unsigned>(plan.target->height())});
 }
 
-// Splits the output rows into one band per thread. Returns false when a band
-// ran out of memory.
-bool runBands(const ImagingContext& context, const Plan& plan) {
+// Splits the output rows into one band per thread.
+void runBands(const ImagingContext& context, const Plan& plan) {
   const unsigned n = threadCount(context, plan);
   const int height = plan.target->height();
-  std::vector<char> outOfMemory(n, 0);  // one slot per band: no two threads share one
   context.runBands(n, [&](unsigned i) {
-    try {
-      runBand(plan, static_cast<int>(int64_t(height) * i / n),
-              static_cast<int>(int64_t(height) * (i + 1) / n));
-    } catch (const std::bad_alloc&) {
-      outOfMemory[i] = 1;
-    }
+    runBand(plan, static_cast<int>(int64_t(height) * i / n),
+            static_cast<int>(int64_t(height) * (i + 1) / n));
   });
-  return std::find(outOfMemory.begin(), outOfMemory.end(), 1) == outOfMemory.end();
 }
 
 }  // namespace
@@ -146,7 +140,7 @@ Status resample(const ImagingContext& context, const Bitmap& source, int width, 
   if (&source == &target || width <= 0 || height <= 0) return Status::BadArgument;
   if (source.isNull()) return Status::NoPicture;
   if (!withinLimits(width, height)) return Status::TooLarge;
-  try {
+  return atCoreBoundary([&] {
     Plan plan{&source,
               &target,
               computeAxisWeights(source.width(), width, 2),
@@ -155,10 +149,9 @@ Status resample(const ImagingContext& context, const Bitmap& source, int width, 
               0.0};
     if (Status s = target.reshape(width, height); s != Status::Ok) return s;
     chooseOrder(plan);
-    return runBands(context, plan) ? Status::Ok : Status::OutOfMemory;
-  } catch (const std::bad_alloc&) {
-    return Status::OutOfMemory;
-  }
+    runBands(context, plan);
+    return Status::Ok;
+  });
 }
 
 }  // namespace vorlux

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core_boundary.h"
 #include "imaging_context.h"
 #include "ssimulacra2_rows.h"
 
@@ -142,8 +143,6 @@ static_assert(std::size(kWeights) == 3 * kScales * 6);
 // The 1- and 4-norms of one scale's maps, per channel in the weights' order.
 using ScaleNorms = std::array<std::array<double, 6>, 3>;
 
-double nan() { return std::numeric_limits<double>::quiet_NaN(); }
-
 std::array<float, 256> linearOfBytes() {
   std::array<float, 256> lut{};
   for (int i = 0; i < 256; ++i) {
@@ -205,18 +204,16 @@ bool halveLevel(const ImagingContext& context, const Level& level, int threads,
   const int parts = std::clamp(next.height / kRowsPerThread, 1, threads);
   std::vector<char> done(size_t(parts), 0);
   context.runSlices(next.height, parts, [&](int begin, int end, int part) {
-    try {
-      done[size_t(part)] = ssimulacra2::halveRows(level, begin, end, out, next.width, stop);
-    } catch (const std::bad_alloc&) {
-    }
+    done[size_t(part)] = ssimulacra2::halveRows(level, begin, end, out, next.width, stop);
   });
   return std::count(done.begin(), done.end(), 0) == 0;
 }
 
-double measure(const ImagingContext& context, int threads, PixelRows source, PixelRows compressed,
-               int width, int height, const std::stop_token& stop) {
-  if (width < 1 || height < 1) return nan();
-  try {
+Result<double> measure(const ImagingContext& context, int threads, PixelRows source,
+                       PixelRows compressed, int width, int height, const std::stop_token& stop) {
+  if (width < 1 || height < 1) return Result<double>::failed(Status::BadArgument);
+  return atCoreBoundary([&]() -> Result<double> {
+    const auto cancelled = [] { return Result<double>::failed(Status::Cancelled); };
     const std::array<float, 256> lut = linearOfBytes();
     Level level;
     level.width = level.byteWidth = width;
@@ -238,46 +235,47 @@ double measure(const ImagingContext& context, int threads, PixelRows source, Pix
           smaller.width = (width + 1) / 2;
           smaller.height = (height + 1) / 2;
         } else {
-          if (!halveLevel(context, level, threads, stop, next, smaller)) return nan();
+          if (!halveLevel(context, level, threads, stop, next, smaller)) return cancelled();
           std::swap(stored, next);
         }
         level = smaller;
       }
       ScaleNorms norms;
-      if (!measureScale(level, threads, stop, norms)) return nan();
+      if (!measureScale(level, threads, stop, norms)) return cancelled();
       scales.push_back(norms);
     }
-    return scoreOf(scales);
-  } catch (const std::bad_alloc&) {
-    return nan();
-  }
+    return Result<double>{Status::Ok, {}, scoreOf(scales)};
+  });
 }
 
 }  // namespace
 
-double measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
-                          int threads, std::stop_token stop) {
+Result<double> measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
+                                  int threads, std::stop_token stop) {
   const ImagingContext context;
   return measure(context, threads > 0 ? threads : int(context.threads()), source, compressed, width,
                  height, stop);
 }
 
-double measureSsimulacra2(const ImagingContext& context, PixelRows source, PixelRows compressed,
-                          int width, int height, std::stop_token stop) {
+Result<double> measureSsimulacra2(const ImagingContext& context, PixelRows source,
+                                  PixelRows compressed, int width, int height,
+                                  std::stop_token stop) {
   return measure(context, int(context.threads()), source, compressed, width, height, stop);
 }
 
-double measureSsimulacra2(const Bitmap& source, const Bitmap& compressed, int threads,
-                          std::stop_token stop) {
-  if (source.width() != compressed.width() || source.height() != compressed.height()) return nan();
+Result<double> measureSsimulacra2(const Bitmap& source, const Bitmap& compressed, int threads,
+                                  std::stop_token stop) {
+  if (source.width() != compressed.width() || source.height() != compressed.height())
+    return Result<double>::failed(Status::BadArgument);
   return measureSsimulacra2(PixelRows{source.pixels(), source.stride()},
                             PixelRows{compressed.pixels(), compressed.stride()}, source.width(),
                             source.height(), threads, std::move(stop));
 }
 
-double measureSsimulacra2(const ImagingContext& context, const Bitmap& source,
-                          const Bitmap& compressed, std::stop_token stop) {
-  if (source.width() != compressed.width() || source.height() != compressed.height()) return nan();
+Result<double> measureSsimulacra2(const ImagingContext& context, const Bitmap& source,
+                                  const Bitmap& compressed, std::stop_token stop) {
+  if (source.width() != compressed.width() || source.height() != compressed.height())
+    return Result<double>::failed(Status::BadArgument);
   return measureSsimulacra2(context, PixelRows{source.pixels(), source.stride()},
                             PixelRows{compressed.pixels(), compressed.stride()}, source.width(),
                             source.height(), std::move(stop));

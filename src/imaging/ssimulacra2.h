@@ -3,6 +3,7 @@
 
 #include "bitmap.h"
 #include "pixel_rows.h"
+#include "result.h"
 
 namespace vorlux {
 
@@ -12,17 +13,18 @@ class ImagingContext;
 // published scale: 100 identical, about 90 visually lossless, 70 high,
 // 50 medium and 30 low quality, lower without bound. Compares two sRGB
 // pictures of width x height on `threads` threads (0: one per core); the
-// result does not depend on the thread count. NaN when `stop` ended the
-// measurement early or memory ran out.
-double measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
-                          int threads = 0, std::stop_token stop = {});
+// result does not depend on the thread count. Cancelled when `stop` ended
+// the measurement early.
+Result<double> measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
+                                  int threads = 0, std::stop_token stop = {});
 // The same on `context`'s threads.
-double measureSsimulacra2(const ImagingContext& context, PixelRows source, PixelRows compressed,
-                          int width, int height, std::stop_token stop = {});
-// The same for two bitmaps; NaN when their sizes differ.
-double measureSsimulacra2(const Bitmap& source, const Bitmap& compressed, int threads = 0,
-                          std::stop_token stop = {});
-double measureSsimulacra2(const ImagingContext& context, const Bitmap& source,
-                          const Bitmap& compressed, std::stop_token stop = {});
+Result<double> measureSsimulacra2(const ImagingContext& context, PixelRows source,
+                                  PixelRows compressed, int width, int height,
+                                  std::stop_token stop = {});
+// The same for two bitmaps; BadArgument when their sizes differ.
+Result<double> measureSsimulacra2(const Bitmap& source, const Bitmap& compressed, int threads = 0,
+                                  std::stop_token stop = {});
+Result<double> measureSsimulacra2(const ImagingContext& context, const Bitmap& source,
+                                  const Bitmap& compressed, std::stop_token stop = {});
 
 }  // namespace vorlux

@@ -80,11 +80,11 @@ TEST_P(PreviewExactness, PreviewAndItsFiguresAreThoseOfTheSavedFileDecoded) {
   EXPECT_TRUE(samePixels(*preview.decoded, decoded))
       << (jpeg_fixtures::readFacts(saved).progressive ? "progressive" : "baseline");
 
-  const auto quality = work->measure(source, *preview.decoded, {});
-  ASSERT_TRUE(quality);
-  const vorlux::QualityMetrics expected = vorlux::measureQuality(source, decoded);
-  EXPECT_EQ(quality->ssim, expected.ssim);
-  EXPECT_EQ(quality->psnr, expected.psnr);
+  const Result<vorlux::QualityMetrics> quality = work->measure(source, *preview.decoded, {});
+  ASSERT_TRUE(quality.ok());
+  const vorlux::QualityMetrics expected = vorlux::measureQuality(source, decoded).value;
+  EXPECT_EQ(quality.value.ssim, expected.ssim);
+  EXPECT_EQ(quality.value.psnr, expected.psnr);
   EXPECT_GT(expected.ssim, 0.3);
   EXPECT_LT(expected.ssim, 1.0);
 }
@@ -101,7 +101,7 @@ TEST(CorePictureWork, AStopRequestedBeforehandCancelsTheCompression) {
   EXPECT_EQ(preview.status, Status::Cancelled);
   EXPECT_FALSE(preview.value.decoded);
   const Bitmap picture = grainyPicture(64, 48);
-  EXPECT_FALSE(work->measure(picture, picture, stop.get_token()));
+  EXPECT_EQ(work->measure(picture, picture, stop.get_token()).status, Status::Cancelled);
 }
 
 TEST(CorePictureWork, TheSourceProfileReachesThePreviewCountAndTheSavedFile) {

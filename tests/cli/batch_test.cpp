@@ -124,7 +124,8 @@ TEST_F(BatchTest, MetricsCloseEachPicturesLine) {
     ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
     Bitmap written;
     ASSERT_EQ(decodeJpegInto(readFile(outPath(name + ".jpg")), written), Status::Ok);
-    const QualityMetrics quality = measureQuality(decodePicture(readFile(input)).bitmap, written);
+    const QualityMetrics quality =
+        measureQuality(decodePicture(readFile(input)).bitmap, written).value;
     EXPECT_NEAR(match.captured(1).toDouble(), quality.ssimulacra2, 0.05) << name.toStdString();
     EXPECT_NEAR(match.captured(2).toDouble(), quality.ssim, 5e-5) << name.toStdString();
     EXPECT_NEAR(match.captured(3).toDouble(), quality.psnr, 5e-3) << name.toStdString();

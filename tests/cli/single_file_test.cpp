@@ -177,7 +177,7 @@ TEST_F(CliTest, MetricsAndPreviewBitmapDescribeTheWrittenJpeg) {
     const cli::PreparedPicture picture =
         cli::preparePicture(context, source, parsed.options.conversion);
     ASSERT_EQ(picture.status, Status::Ok) << name;
-    const QualityMetrics quality = measureQuality(picture.bitmap, decoded);
+    const QualityMetrics quality = measureQuality(picture.bitmap, decoded).value;
     const QStringList figures = run.out.trimmed().split(' ');
     ASSERT_EQ(figures.size(), 4) << run.out.toStdString();
     EXPECT_EQ(figures[0].toLongLong(), int64_t(jpeg.size())) << name;

@@ -108,7 +108,7 @@ TEST_F(TargetQualityCliTest, PrintsTheFactorsAndTheScoreItReached) {
   ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
   const DecodedPicture source = decodePicture(readFile(inPath("obrázek.png")));
   const DecodedPicture written = decodePicture(readFile(outPath("obrázek.jpg")));
-  const double score = measureSsimulacra2(source.bitmap, written.bitmap);
+  const double score = measureSsimulacra2(source.bitmap, written.bitmap).value;
   EXPECT_GE(score, 80.0);
   EXPECT_NEAR(score, match.captured(3).toDouble(), 0.006);
   // The file is the encoding with the printed factors.

@@ -25,7 +25,7 @@ TestPicture flat(int width, int height, uint8_t level) {
 TEST(QualityMetrics, IdenticalPicturesAreFlawless) {
   const TestPicture p = makePicture(Content::Photo, 40, 30);
   const QualityMetrics m =
-      measureQuality(ImagingContext{}, rowsOf(p), rowsOf(p), p.width, p.height);
+      measureQuality(ImagingContext{}, rowsOf(p), rowsOf(p), p.width, p.height).value;
   EXPECT_DOUBLE_EQ(m.ssim, 1.0);
   EXPECT_DOUBLE_EQ(m.ssimulacra2, 100.0);
   EXPECT_TRUE(std::isinf(m.psnr));
@@ -41,7 +41,8 @@ TEST(QualityMetrics, FlatPicturesOfDifferentLevelsGiveTheKnownFigures) {
   for (auto [w, h] : {std::pair{64, 48}, std::pair{5, 3}}) {  // the window, and one window
     const TestPicture a = flat(w, h, 100), b = flat(w, h, 110);
     for (unsigned threads : {1u, 3u}) {
-      const QualityMetrics m = measureQuality(ImagingContext(threads), rowsOf(a), rowsOf(b), w, h);
+      const QualityMetrics m =
+          measureQuality(ImagingContext(threads), rowsOf(a), rowsOf(b), w, h).value;
       EXPECT_NEAR(m.ssim, expectedSsim, 1e-5) << w << "x" << h;
       EXPECT_NEAR(m.psnr, expectedPsnr, 1e-9);
       EXPECT_NEAR(m.psnrLuma, expectedPsnr, 1e-3);
@@ -56,8 +57,9 @@ TEST(QualityMetrics, StructureLossCountsMoreThanAnEqualShift) {
   for (size_t i = 0; i < noisy.pixels.size(); ++i)  // +-8 around the source
     noisy.pixels[i] =
         uint8_t(std::clamp(int(p.pixels[i]) + (noisy.pixels[i] % 2 ? 8 : -8), 0, 255));
-  const QualityMetrics s = measureQuality(ImagingContext{}, rowsOf(p), rowsOf(shifted), 64, 64);
-  const QualityMetrics n = measureQuality(ImagingContext{}, rowsOf(p), rowsOf(noisy), 64, 64);
+  const QualityMetrics s =
+      measureQuality(ImagingContext{}, rowsOf(p), rowsOf(shifted), 64, 64).value;
+  const QualityMetrics n = measureQuality(ImagingContext{}, rowsOf(p), rowsOf(noisy), 64, 64).value;
   EXPECT_GT(s.ssim, 0.99);
   EXPECT_LT(n.ssim, s.ssim - 0.05);
   EXPECT_LT(n.ssimulacra2, s.ssimulacra2);
@@ -97,19 +99,20 @@ TEST(QualityMetrics, SsimMatchesItsDefinitionWhateverTheThreads) {
   const double expected = referenceSsim(p, noisy);
   for (unsigned threads : {1u, 2u, 5u}) {
     const QualityMetrics m =
-        measureQuality(ImagingContext(threads), rowsOf(p), rowsOf(noisy), 61, 43);
+        measureQuality(ImagingContext(threads), rowsOf(p), rowsOf(noisy), 61, 43).value;
     EXPECT_NEAR(m.ssim, expected, 2e-5) << threads << " threads";
   }
 }
 
-TEST(QualityMetrics, AStopLeavesSsimUnmeasured) {
+TEST(QualityMetrics, AStopOrAnEmptyPictureLeavesItUnmeasured) {
   const TestPicture p = makePicture(Content::Photo, 64, 48);
   std::stop_source stop;
   stop.request_stop();
-  const QualityMetrics m =
-      measureQuality(ImagingContext(2), rowsOf(p), rowsOf(p), 64, 48, stop.get_token());
-  EXPECT_TRUE(std::isnan(m.ssim));
-  EXPECT_TRUE(std::isnan(m.ssimulacra2));
+  EXPECT_EQ(
+      measureQuality(ImagingContext(2), rowsOf(p), rowsOf(p), 64, 48, stop.get_token()).status,
+      Status::Cancelled);
+  EXPECT_EQ(measureQuality(ImagingContext{}, rowsOf(p), rowsOf(p), 0, 48).status,
+            Status::BadArgument);
 }
 
 }  // namespace

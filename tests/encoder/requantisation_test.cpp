@@ -104,8 +104,8 @@ TEST(Requantisation, StaysCloserToTheSourceThanThePixelPath) {
     ASSERT_EQ(encoder.encode(request, {}, fromPixels), Status::Ok);
     request.source = coefficients.get();
     ASSERT_EQ(encoder.encode(request, {}, fromCoefficients), Status::Ok);
-    EXPECT_GT(measureQuality(picture, decoded(fromCoefficients.file)).psnr,
-              measureQuality(picture, decoded(fromPixels.file)).psnr + 1.5);
+    EXPECT_GT(measureQuality(picture, decoded(fromCoefficients.file)).value.psnr,
+              measureQuality(picture, decoded(fromPixels.file)).value.psnr + 1.5);
   }
 }
 

@@ -67,7 +67,7 @@ TEST(ImagingContext, EncodeAndMeasureWithRefusedThreadsGiveTheSameBytesAndScores
   ASSERT_EQ(encodeJpeg(usual, source, nullptr, JpegSettings{}, expectedJpeg), Status::Ok);
   Bitmap compressed;
   ASSERT_EQ(decodeJpegInto(expectedJpeg, compressed), Status::Ok);
-  const QualityMetrics expected = measureQuality(usual, source, compressed);
+  const QualityMetrics expected = measureQuality(usual, source, compressed).value;
 
   for (int failFrom : {0, 1, 3}) {
     int asked = 0;
@@ -75,7 +75,7 @@ TEST(ImagingContext, EncodeAndMeasureWithRefusedThreadsGiveTheSameBytesAndScores
     std::vector<uint8_t> jpeg;
     ASSERT_EQ(encodeJpeg(refusing, source, nullptr, JpegSettings{}, jpeg), Status::Ok) << failFrom;
     EXPECT_EQ(jpeg, expectedJpeg) << "threads refused from start " << failFrom;
-    const QualityMetrics m = measureQuality(refusing, source, compressed);
+    const QualityMetrics m = measureQuality(refusing, source, compressed).value;
     EXPECT_EQ(m.ssim, expected.ssim) << failFrom;
     EXPECT_EQ(m.ssimulacra2, expected.ssimulacra2) << failFrom;
     EXPECT_EQ(m.psnr, expected.psnr) << failFrom;

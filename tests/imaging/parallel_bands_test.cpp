@@ -81,3 +81,17 @@ TEST(ParallelBands, OneBandRunsHereAndNoneRunsNothing) {
 }
 
 }  // namespace
+
+// A band that throws, on a helper or on the calling thread, leaves the others
+// to run; its exception reaches the caller once all are done.
+TEST(ParallelBands, ABandsExceptionReachesTheCallerAfterAllBandsRan) {
+  for (unsigned throwing : {0u, 3u}) {  // a helper's band, the calling thread's band
+    std::vector<std::atomic<int>> runs(4);
+    const auto band = [&](unsigned i) {
+      ++runs[i];
+      if (i == throwing) throw std::bad_alloc();
+    };
+    EXPECT_THROW(runBandsInParallel(4, band), std::bad_alloc) << throwing;
+    for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(runs[i], 1) << "band " << i;
+  }
+}

@@ -57,7 +57,7 @@ TEST(Ssimulacra2, AgreesWithTheReferenceImplementationOnEveryPair) {
     ASSERT_EQ(row.size(), 3) << lines[i].toStdString();
     const Bitmap source = load(row[0]), compressed = load(row[1]);
     const double expected = row[2].toDouble();
-    const double score = measureSsimulacra2(source, compressed);
+    const double score = measureSsimulacra2(source, compressed).value;
     EXPECT_NEAR(score, expected, 0.25) << row[1].toStdString();
     worst = std::max(worst, std::abs(score - expected));
   }
@@ -67,8 +67,9 @@ TEST(Ssimulacra2, AgreesWithTheReferenceImplementationOnEveryPair) {
 
 TEST(Ssimulacra2, TheThreadCountDoesNotChangeTheScore) {
   const Bitmap source = load("kleiber.png"), compressed = load("kleiber-q40-22.jpg");
-  const double one = measureSsimulacra2(source, compressed, 1);
-  for (int threads : {2, 3, 7}) EXPECT_EQ(measureSsimulacra2(source, compressed, threads), one);
+  const double one = measureSsimulacra2(source, compressed, 1).value;
+  for (int threads : {2, 3, 7})
+    EXPECT_EQ(measureSsimulacra2(source, compressed, threads).value, one);
 }
 
 // Identical pictures score 100 at every size, down to sizes where the scales
@@ -81,13 +82,14 @@ TEST(Ssimulacra2, IdenticalPicturesScore100AndTinyOnesAreMeasured) {
   } cases[] = {{97, 61, 50}, {9, 300, 50}, {7, 7, 90}, {3, 2, 90}, {1, 1, 90}};
   for (auto [w, h, below] : cases) {
     const Bitmap a = drawn(w, h);
-    EXPECT_DOUBLE_EQ(measureSsimulacra2(a, copyOf(a)), 100.0) << w << "x" << h;
+    EXPECT_DOUBLE_EQ(measureSsimulacra2(a, copyOf(a)).value, 100.0) << w << "x" << h;
     Bitmap b = copyOf(a);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < 3 * w; ++x) b.row(y)[x] = uint8_t(255 - b.row(y)[x]);
-    const double inverted = measureSsimulacra2(a, b);
-    EXPECT_TRUE(std::isfinite(inverted)) << w << "x" << h;
-    EXPECT_LT(inverted, below) << w << "x" << h;
+    const Result<double> inverted = measureSsimulacra2(a, b);
+    ASSERT_TRUE(inverted.ok()) << w << "x" << h;
+    EXPECT_TRUE(std::isfinite(inverted.value)) << w << "x" << h;
+    EXPECT_LT(inverted.value, below) << w << "x" << h;
   }
 }
 
@@ -96,7 +98,7 @@ TEST(Ssimulacra2, StrongerDamageScoresLower) {
   double previous = 100;
   for (const char* name :
        {"sunset-q90-11.jpg", "sunset-q70-11.jpg", "sunset-q40-11.jpg", "sunset-q15-11.jpg"}) {
-    const double score = measureSsimulacra2(source, load(name));
+    const double score = measureSsimulacra2(source, load(name)).value;
     EXPECT_LT(score, previous) << name;
     previous = score;
   }
@@ -106,8 +108,8 @@ TEST(Ssimulacra2, AStopOrADifferentSizeLeavesItUnmeasured) {
   const Bitmap a = drawn(64, 48);
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_TRUE(std::isnan(measureSsimulacra2(a, copyOf(a), 2, stop.get_token())));
-  EXPECT_TRUE(std::isnan(measureSsimulacra2(a, drawn(64, 47))));
+  EXPECT_EQ(measureSsimulacra2(a, copyOf(a), 2, stop.get_token()).status, Status::Cancelled);
+  EXPECT_EQ(measureSsimulacra2(a, drawn(64, 47)).status, Status::BadArgument);
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ class GatedPictureWork : public PictureWork {
     ++compressions.finished;
     return result;
   }
-  std::optional<QualityMetrics> measure(const Bitmap& source, const Bitmap& preview,
-                                        std::stop_token stop) override {
+  Result<QualityMetrics> measure(const Bitmap& source, const Bitmap& preview,
+                                 std::stop_token stop) override {
     return core_->measure(source, preview, stop);
   }
   Status save(const Bitmap& source, const JpegCoefficients& coefficients,

@@ -132,7 +132,7 @@ TEST_F(WorkflowTest, CompressedSizeTooltipGivesThePreviewsQualityAndTheLabelStay
       return vorlux::QualityMetrics{};
     }
     const vorlux::QualityMetrics actual =
-        vorlux::measureQuality(*session().source(), *w().ui.previewView->picture());
+        vorlux::measureQuality(*session().source(), *w().ui.previewView->picture()).value;
     EXPECT_NEAR(shown->ssimulacra2, actual.ssimulacra2, 0.05);
     EXPECT_NEAR(shown->ssim, actual.ssim, 5e-5);
     EXPECT_NEAR(shown->psnr, actual.psnr, 5e-3);

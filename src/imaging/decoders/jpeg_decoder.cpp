@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/colour_profile.h"
+#include "imaging/core_boundary.h"
 #include "imaging/decoders/format_decoders.h"
 #include "imaging/decoders/jpeg_scans.h"
 #include "imaging/exif_orientation.h"
@@ -234,21 +235,14 @@ Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerP
 }  // namespace
 
 Status decodeJpegInto(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerPixel) {
-  try {
-    return decode(data, bitmap, sourceBitsPerPixel, nullptr);
-  } catch (const std::bad_alloc&) {
-    return Status::OutOfMemory;
-  }
+  return atCoreBoundary([&] { return decode(data, bitmap, sourceBitsPerPixel, nullptr); });
 }
 
 DecodedPicture decodeJpeg(std::span<const uint8_t> data) {
   DecodedPicture picture;
-  try {
-    picture.status =
-        decode(data, picture.bitmap, &picture.sourceBitsPerPixel, &picture.colourProfile);
-  } catch (const std::bad_alloc&) {
-    picture.status = Status::OutOfMemory;
-  }
+  picture.status = atCoreBoundary([&] {
+    return decode(data, picture.bitmap, &picture.sourceBitsPerPixel, &picture.colourProfile);
+  });
   if (picture.status != Status::Ok) {
     picture.bitmap.reset();
     picture.colourProfile.reset();

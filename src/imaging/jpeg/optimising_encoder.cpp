@@ -1,7 +1,5 @@
 #include "optimising_encoder.h"
 
-#include <new>
-
 #include "baseline_codes.h"
 #include "dc_levels.h"
 #include "forward_dct.h"
@@ -44,62 +42,57 @@ struct Pass {
   MaskingTuning masking{};
 };
 
-// Returns false when out of memory or cancelled.
+// Returns false when stopped.
 bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
-  try {
-    const PictureGeometry& g = *pass.geometry;
-    McuRowSampler sampler(*pass.pixels, g);
-    // Pixels are sampled only without a source; its blocks keep lambda as is.
-    BlockMasking masking(g, pass.source || pass.quantisation == Quantisation::Plain
-                                ? MaskingTuning{}
-                                : pass.masking);
-    alignas(32) float samples[64];
-    int16_t scratch[64];
-    for (int slot = firstSlot; slot < endSlot; ++slot) {
-      if (pass.stop.stop_requested()) return false;
-      const int mcuRow = slot * pass.rowStep;
-      if (!pass.source) sampler.sample(mcuRow);
-      if (masking.enabled()) masking.measure(sampler.plane(0), sampler.planeWidth(0));
-      for (int c = 0; c < g.components; ++c) {
-        const ComponentGeometry& cg = g.component[c];
-        const int table = c == 0 ? 0 : 1;
-        const int width = sampler.planeWidth(c);
-        for (int br = 0; br < cg.vSamp; ++br) {
-          const int blockRow = mcuRow * cg.vSamp + br;
-          if (blockRow >= cg.blocksDown) break;
-          for (int bx = 0; bx < cg.blocksAcross; ++bx) {
-            if (pass.source) {
-              const int16_t* levels = pass.source->store.block(c, blockRow, bx);
-              const float* scale = pass.sourceScale[table];
-              for (int n = 0; n < 64; ++n) samples[n] = float(levels[n]) * scale[n];
-            } else {
-              const float* src = sampler.plane(c) + size_t(br) * 8 * size_t(width) + size_t(bx) * 8;
-              for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x)
-                  samples[8 * y + x] = src[size_t(y) * size_t(width) + size_t(x)];
-              forwardDct(samples);
-            }
-            int16_t* out = pass.store ? pass.store->block(c, blockRow, bx) : scratch;
-            if (pass.quantisation == Quantisation::Plain)
-              pass.quantiser[table]->quantisePlain(samples, out);
-            else
-              pass.quantiser[table]->quantiseOptimal(
-                  samples, *pass.rate[table], out,
-                  c == 0 && pass.lumaDc
-                      ? pass.lumaDc + size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx)
-                      : nullptr,
-                  c == 0 && masking.enabled() ? masking.factor(br, bx) : 1.0f);
-            countAcSymbols(out, counts.table[table]);
-            if (pass.dcLevels[c])
-              pass.dcLevels[c][size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx)] = out[0];
+  const PictureGeometry& g = *pass.geometry;
+  McuRowSampler sampler(*pass.pixels, g);
+  // Pixels are sampled only without a source; its blocks keep lambda as is.
+  BlockMasking masking(
+      g, pass.source || pass.quantisation == Quantisation::Plain ? MaskingTuning{} : pass.masking);
+  alignas(32) float samples[64];
+  int16_t scratch[64];
+  for (int slot = firstSlot; slot < endSlot; ++slot) {
+    if (pass.stop.stop_requested()) return false;
+    const int mcuRow = slot * pass.rowStep;
+    if (!pass.source) sampler.sample(mcuRow);
+    if (masking.enabled()) masking.measure(sampler.plane(0), sampler.planeWidth(0));
+    for (int c = 0; c < g.components; ++c) {
+      const ComponentGeometry& cg = g.component[c];
+      const int table = c == 0 ? 0 : 1;
+      const int width = sampler.planeWidth(c);
+      for (int br = 0; br < cg.vSamp; ++br) {
+        const int blockRow = mcuRow * cg.vSamp + br;
+        if (blockRow >= cg.blocksDown) break;
+        for (int bx = 0; bx < cg.blocksAcross; ++bx) {
+          if (pass.source) {
+            const int16_t* levels = pass.source->store.block(c, blockRow, bx);
+            const float* scale = pass.sourceScale[table];
+            for (int n = 0; n < 64; ++n) samples[n] = float(levels[n]) * scale[n];
+          } else {
+            const float* src = sampler.plane(c) + size_t(br) * 8 * size_t(width) + size_t(bx) * 8;
+            for (int y = 0; y < 8; ++y)
+              for (int x = 0; x < 8; ++x)
+                samples[8 * y + x] = src[size_t(y) * size_t(width) + size_t(x)];
+            forwardDct(samples);
           }
+          int16_t* out = pass.store ? pass.store->block(c, blockRow, bx) : scratch;
+          if (pass.quantisation == Quantisation::Plain)
+            pass.quantiser[table]->quantisePlain(samples, out);
+          else
+            pass.quantiser[table]->quantiseOptimal(
+                samples, *pass.rate[table], out,
+                c == 0 && pass.lumaDc
+                    ? pass.lumaDc + size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx)
+                    : nullptr,
+                c == 0 && masking.enabled() ? masking.factor(br, bx) : 1.0f);
+          countAcSymbols(out, counts.table[table]);
+          if (pass.dcLevels[c])
+            pass.dcLevels[c][size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx)] = out[0];
         }
       }
     }
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
   }
+  return true;
 }
 
 bool runPass(const ImagingContext& context, const Pass& pass, AcCounts& total) {
@@ -125,11 +118,6 @@ bool sameFrame(const PictureGeometry& a, const PictureGeometry& b) {
          a.maxHSamp == b.maxHSamp && a.maxVSamp == b.maxVSamp;
 }
 
-// A pass ends early both when stopped and when out of memory.
-Status stoppedOr(const EncoderOptions& options, Status otherwise) {
-  return options.stop.stop_requested() ? Status::Cancelled : otherwise;
-}
-
 }  // namespace
 
 Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOptions& options,
@@ -144,134 +132,123 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
         request.chromaSteps[size_t(k)] < 1 || request.chromaSteps[size_t(k)] > 255)
       return Status::BadArgument;
 
-  try {
-    const PictureGeometry geometry = PictureGeometry::make(px.width, px.height, request.grayscale,
-                                                           request.lumaHSamp, request.lumaVSamp);
-    if (request.source && !sameFrame(request.source->geometry, geometry))
-      return Status::BadArgument;
-    store_.reshape(geometry);
-    const ImagingContext ownThreads;
-    const ImagingContext& context = options.context ? *options.context : ownThreads;
-    const int threads = int(context.threads());
-    const BlockQuantiser luma(request.lumaSteps, options.lumaTuning);
-    const BlockQuantiser chroma(request.chromaSteps, options.chromaTuning);
+  const PictureGeometry geometry = PictureGeometry::make(px.width, px.height, request.grayscale,
+                                                         request.lumaHSamp, request.lumaVSamp);
+  if (request.source && !sameFrame(request.source->geometry, geometry)) return Status::BadArgument;
+  store_.reshape(geometry);
+  const ImagingContext ownThreads;
+  const ImagingContext& context = options.context ? *options.context : ownThreads;
+  const int threads = int(context.threads());
+  const BlockQuantiser luma(request.lumaSteps, options.lumaTuning);
+  const BlockQuantiser chroma(request.chromaSteps, options.chromaTuning);
 
-    Pass pass{&px,
-              &geometry,
-              {&luma, &chroma},
-              {nullptr, nullptr},
-              Quantisation::Plain,
-              nullptr,
-              {nullptr, nullptr, nullptr},
-              1,
-              &store_,
-              options.stop};
-    pass.masking = options.masking;
-    float sourceScale[2][64];
-    if (request.source) {
-      for (int n = 0; n < 64; ++n) {
-        const double scale = dctOutputScale(n);
-        sourceScale[0][n] = float(request.source->lumaSteps[size_t(n)] * scale);
-        sourceScale[1][n] = float(request.source->chromaSteps[size_t(n)] * scale);
-      }
-      pass.source = request.source;
-      pass.sourceScale = sourceScale;
+  Pass pass{&px,
+            &geometry,
+            {&luma, &chroma},
+            {nullptr, nullptr},
+            Quantisation::Plain,
+            nullptr,
+            {nullptr, nullptr, nullptr},
+            1,
+            &store_,
+            options.stop};
+  pass.masking = options.masking;
+  float sourceScale[2][64];
+  if (request.source) {
+    for (int n = 0; n < 64; ++n) {
+      const double scale = dctOutputScale(n);
+      sourceScale[0][n] = float(request.source->lumaSteps[size_t(n)] * scale);
+      sourceScale[1][n] = float(request.source->chromaSteps[size_t(n)] * scale);
     }
-    AcRateModel models[2];
-    if (options.optimiseQuantisation) {
-      // Code lengths from a sample of about 8 MCU rows: first of plain
-      // rounding, then of optimal levels under those lengths; the full pass
-      // uses the second. (Sampling every fourth row instead changed the
-      // BD-rate of the photos by under 0.1 % and cost far more time.)
-      pass.rowStep = std::max(1, geometry.mcuRows / 8);
-      pass.store = nullptr;
-      for (int round = 0; round < 2; ++round) {
-        AcCounts counts;
-        if (!runPass(context, pass, counts)) return stoppedOr(options, Status::OutOfMemory);
-        for (int t = 0; t < 2; ++t) models[t] = AcRateModel::fromCounts(counts.table[t]);
-        pass.rate[0] = &models[0];
-        pass.rate[1] = &models[1];
-        pass.quantisation = Quantisation::Optimal;
-      }
-      pass.rowStep = 1;
-      pass.store = &store_;
-      if (options.optimiseDc) {
-        const ComponentGeometry& lumaGeometry = geometry.component[0];
-        dcInputs_.resize(size_t(lumaGeometry.blocksAcross) * size_t(lumaGeometry.blocksDown));
-        pass.lumaDc = dcInputs_.data();
-      }
-    }
-    // The DC levels again, side by side: counting them then reads a few
-    // bytes per block instead of one cache line.
-    for (int c = 0; c < geometry.components; ++c) {
-      const ComponentGeometry& cg = geometry.component[c];
-      dcLevels_[c].resize(size_t(cg.blocksAcross) * size_t(cg.blocksDown));
-      pass.dcLevels[c] = dcLevels_[c].data();
-    }
-    AcCounts counts;
-    if (!runPass(context, pass, counts)) return stoppedOr(options, Status::OutOfMemory);
-    if (options.stop.stop_requested()) return Status::Cancelled;
-    // Two lanes, one per core, twice. First the luma DC levels and their
-    // counts on one, the progressive file's AC codes (which no DC level
-    // changes) and the chroma DC counts on the other. Then the baseline file
-    // and the caller's use of it (the preview decode) on one, the
-    // progressive file on the other.
-    const ScanScript script = progressiveScript(request.grayscale);
-    const int lanes = options.tryProgressive ? 2 : 1;
-    ComponentDcCounts dcCounts[3];
-    bool progressiveCounted = false;
-    char outOfMemory[2] = {};  // per lane
-    context.runSlices(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
-      for (int lane = begin; lane < end; ++lane) {
-        try {
-          if (lane == 0) {
-            // Chroma DC stays rounded: its savings are small and cost colour in flat areas.
-            if (pass.lumaDc) dcChooser_.choose(dcLevels_[0], geometry, dcInputs_, luma.dcWeight());
-            dcCounts[0] = countComponentDc(dcLevels_[0], geometry, 0);
-            if (lanes == 1)
-              for (int c = 1; c < geometry.components; ++c)
-                dcCounts[c] = countComponentDc(dcLevels_[c], geometry, c);
-          } else {
-            progressiveCounted = countProgressiveAcCodes(store_, geometry, script, scanCodes_);
-            for (int c = 1; c < geometry.components; ++c)
-              dcCounts[c] = countComponentDc(dcLevels_[c], geometry, c);
-          }
-        } catch (const std::bad_alloc&) {
-          outOfMemory[lane] = 1;
-        }
-      }
-    });
-    if (outOfMemory[0] || outOfMemory[1]) return Status::OutOfMemory;
-    // Only now, with the other lane done reading the blocks.
-    if (pass.lumaDc) dcChooser_.apply(store_, geometry, dcLevels_[0]);
-    const BaselineCodes codes = baselineCodesFrom(geometry, dcCounts, counts.table);
-    if (progressiveCounted) setDcScanCodes(script, geometry, codes, scanCodes_);
-
-    const FrameDescription frame{&geometry, request.lumaSteps, request.chromaSteps,
-                                 request.iccProfile, &codes};
-    FrameDescription progressiveFrame = frame;
-    if (progressiveCounted) progressiveFrame.progressiveCodes = &scanCodes_;
-    Status baseline = Status::Ok, baselineUse = Status::Ok, progressive = Status::Ok;
-    context.runSlices(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
-      for (int lane = begin; lane < end; ++lane) {
-        if (lane == 0) {
-          baseline = writeJpeg(store_, frame, ScanScript{}, out.baselineCopy);
-          if (baseline == Status::Ok && onBaseline) baselineUse = onBaseline(out.baselineCopy);
-        } else {
-          progressive = writeJpeg(store_, progressiveFrame, script, progressiveFile_);
-        }
-      }
-    });
-    if (baseline != Status::Ok) return baseline;
-    if (baselineUse != Status::Ok) return baselineUse;
-    if (progressive != Status::Ok) return progressive;
-    // The smaller file wins; on a tie, the one that decodes faster.
-    out.progressive = lanes == 2 && progressiveFile_.size() < out.baselineCopy.size();
-    out.file.swap(out.progressive ? progressiveFile_ : out.baselineCopy);
-    return Status::Ok;
-  } catch (const std::bad_alloc&) {
-    return Status::OutOfMemory;
+    pass.source = request.source;
+    pass.sourceScale = sourceScale;
   }
+  AcRateModel models[2];
+  if (options.optimiseQuantisation) {
+    // Code lengths from a sample of about 8 MCU rows: first of plain
+    // rounding, then of optimal levels under those lengths; the full pass
+    // uses the second. (Sampling every fourth row instead changed the
+    // BD-rate of the photos by under 0.1 % and cost far more time.)
+    pass.rowStep = std::max(1, geometry.mcuRows / 8);
+    pass.store = nullptr;
+    for (int round = 0; round < 2; ++round) {
+      AcCounts counts;
+      if (!runPass(context, pass, counts)) return Status::Cancelled;
+      for (int t = 0; t < 2; ++t) models[t] = AcRateModel::fromCounts(counts.table[t]);
+      pass.rate[0] = &models[0];
+      pass.rate[1] = &models[1];
+      pass.quantisation = Quantisation::Optimal;
+    }
+    pass.rowStep = 1;
+    pass.store = &store_;
+    if (options.optimiseDc) {
+      const ComponentGeometry& lumaGeometry = geometry.component[0];
+      dcInputs_.resize(size_t(lumaGeometry.blocksAcross) * size_t(lumaGeometry.blocksDown));
+      pass.lumaDc = dcInputs_.data();
+    }
+  }
+  // The DC levels again, side by side: counting them then reads a few
+  // bytes per block instead of one cache line.
+  for (int c = 0; c < geometry.components; ++c) {
+    const ComponentGeometry& cg = geometry.component[c];
+    dcLevels_[c].resize(size_t(cg.blocksAcross) * size_t(cg.blocksDown));
+    pass.dcLevels[c] = dcLevels_[c].data();
+  }
+  AcCounts counts;
+  if (!runPass(context, pass, counts)) return Status::Cancelled;
+  if (options.stop.stop_requested()) return Status::Cancelled;
+  // Two lanes, one per core, twice. First the luma DC levels and their
+  // counts on one, the progressive file's AC codes (which no DC level
+  // changes) and the chroma DC counts on the other. Then the baseline file
+  // and the caller's use of it (the preview decode) on one, the
+  // progressive file on the other.
+  const ScanScript script = progressiveScript(request.grayscale);
+  const int lanes = options.tryProgressive ? 2 : 1;
+  ComponentDcCounts dcCounts[3];
+  bool progressiveCounted = false;
+  context.runSlices(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
+    for (int lane = begin; lane < end; ++lane) {
+      if (lane == 0) {
+        // Chroma DC stays rounded: its savings are small and cost colour in flat areas.
+        if (pass.lumaDc) dcChooser_.choose(dcLevels_[0], geometry, dcInputs_, luma.dcWeight());
+        dcCounts[0] = countComponentDc(dcLevels_[0], geometry, 0);
+        if (lanes == 1)
+          for (int c = 1; c < geometry.components; ++c)
+            dcCounts[c] = countComponentDc(dcLevels_[c], geometry, c);
+      } else {
+        progressiveCounted = countProgressiveAcCodes(store_, geometry, script, scanCodes_);
+        for (int c = 1; c < geometry.components; ++c)
+          dcCounts[c] = countComponentDc(dcLevels_[c], geometry, c);
+      }
+    }
+  });
+  // Only now, with the other lane done reading the blocks.
+  if (pass.lumaDc) dcChooser_.apply(store_, geometry, dcLevels_[0]);
+  const BaselineCodes codes = baselineCodesFrom(geometry, dcCounts, counts.table);
+  if (progressiveCounted) setDcScanCodes(script, geometry, codes, scanCodes_);
+
+  const FrameDescription frame{&geometry, request.lumaSteps, request.chromaSteps,
+                               request.iccProfile, &codes};
+  FrameDescription progressiveFrame = frame;
+  if (progressiveCounted) progressiveFrame.progressiveCodes = &scanCodes_;
+  Status baseline = Status::Ok, baselineUse = Status::Ok, progressive = Status::Ok;
+  context.runSlices(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
+    for (int lane = begin; lane < end; ++lane) {
+      if (lane == 0) {
+        baseline = writeJpeg(store_, frame, ScanScript{}, out.baselineCopy);
+        if (baseline == Status::Ok && onBaseline) baselineUse = onBaseline(out.baselineCopy);
+      } else {
+        progressive = writeJpeg(store_, progressiveFrame, script, progressiveFile_);
+      }
+    }
+  });
+  if (baseline != Status::Ok) return baseline;
+  if (baselineUse != Status::Ok) return baselineUse;
+  if (progressive != Status::Ok) return progressive;
+  // The smaller file wins; on a tie, the one that decodes faster.
+  out.progressive = lanes == 2 && progressiveFile_.size() < out.baselineCopy.size();
+  out.file.swap(out.progressive ? progressiveFile_ : out.baselineCopy);
+  return Status::Ok;
 }
 
 }  // namespace vorlux::jpeg

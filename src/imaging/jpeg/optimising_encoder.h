@@ -72,7 +72,8 @@ struct EncodedJpeg {
 class OptimisingEncoder {
  public:
   // `onBaseline` gets the baseline file as soon as it is written, while the
-  // progressive file is written on another thread.
+  // progressive file is written on another thread. Throws std::bad_alloc and
+  // what `onBaseline` throws; the entry point above turns them into a Status.
   Status encode(const EncodeRequest& request, const EncoderOptions& options, EncodedJpeg& out,
                 const BaselineUse& onBaseline = {});
 

@@ -1,7 +1,5 @@
 #include "smallest_file.h"
 
-#include <new>
-
 #include "baseline_codes.h"
 #include "block_quantiser.h"
 #include "imaging/imaging_context.h"
@@ -12,45 +10,40 @@ namespace vorlux::jpeg {
 
 Status writeSmallestFile(const ImagingContext& context, const CoefficientStore& store,
                          FrameDescription frame, std::vector<uint8_t>& out, bool* progressive) {
-  try {
-    const PictureGeometry& g = *frame.geometry;
-    SymbolCounts acCounts[2]{};
-    for (int c = 0; c < g.components; ++c) {
-      const ComponentGeometry& cg = g.component[c];
-      for (int row = 0; row < cg.blocksDown; ++row)
-        for (int col = 0; col < cg.blocksAcross; ++col)
-          countAcSymbols(store.block(c, row, col), acCounts[c == 0 ? 0 : 1]);
-    }
-    const BaselineCodes codes = countBaselineCodes(store, g, acCounts);
-    const ScanScript script = progressiveScript(g.components == 1);
-    std::vector<ScanCodes> scanCodes;
-    const bool counted = countProgressiveAcCodes(store, g, script, scanCodes);
-    if (counted) setDcScanCodes(script, g, codes, scanCodes);
-
-    frame.baselineCodes = &codes;
-    frame.progressiveCodes = nullptr;
-    FrameDescription progressiveFrame = frame;
-    if (counted) progressiveFrame.progressiveCodes = &scanCodes;
-    std::vector<uint8_t> progressiveFile;
-    Status status[2] = {Status::Ok, Status::Ok};
-    context.runSlices(2, int(context.threads()), [&](int begin, int end, int) {
-      for (int lane = begin; lane < end; ++lane)
-        status[lane] = lane == 0 ? writeJpeg(store, frame, ScanScript{}, out)
-                                 : writeJpeg(store, progressiveFrame, script, progressiveFile);
-    });
-    for (Status s : status)
-      if (s != Status::Ok) {
-        out.clear();
-        return s;
-      }
-    const bool smaller = progressiveFile.size() < out.size();
-    if (smaller) out.swap(progressiveFile);
-    if (progressive) *progressive = smaller;
-    return Status::Ok;
-  } catch (const std::bad_alloc&) {
-    out.clear();
-    return Status::OutOfMemory;
+  const PictureGeometry& g = *frame.geometry;
+  SymbolCounts acCounts[2]{};
+  for (int c = 0; c < g.components; ++c) {
+    const ComponentGeometry& cg = g.component[c];
+    for (int row = 0; row < cg.blocksDown; ++row)
+      for (int col = 0; col < cg.blocksAcross; ++col)
+        countAcSymbols(store.block(c, row, col), acCounts[c == 0 ? 0 : 1]);
   }
+  const BaselineCodes codes = countBaselineCodes(store, g, acCounts);
+  const ScanScript script = progressiveScript(g.components == 1);
+  std::vector<ScanCodes> scanCodes;
+  const bool counted = countProgressiveAcCodes(store, g, script, scanCodes);
+  if (counted) setDcScanCodes(script, g, codes, scanCodes);
+
+  frame.baselineCodes = &codes;
+  frame.progressiveCodes = nullptr;
+  FrameDescription progressiveFrame = frame;
+  if (counted) progressiveFrame.progressiveCodes = &scanCodes;
+  std::vector<uint8_t> progressiveFile;
+  Status status[2] = {Status::Ok, Status::Ok};
+  context.runSlices(2, int(context.threads()), [&](int begin, int end, int) {
+    for (int lane = begin; lane < end; ++lane)
+      status[lane] = lane == 0 ? writeJpeg(store, frame, ScanScript{}, out)
+                               : writeJpeg(store, progressiveFrame, script, progressiveFile);
+  });
+  for (Status s : status)
+    if (s != Status::Ok) {
+      out.clear();
+      return s;
+    }
+  const bool smaller = progressiveFile.size() < out.size();
+  if (smaller) out.swap(progressiveFile);
+  if (progressive) *progressive = smaller;
+  return Status::Ok;
 }
 
 }  // namespace vorlux::jpeg

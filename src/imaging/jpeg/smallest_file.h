@@ -16,6 +16,7 @@ namespace vorlux::jpeg {
 // any given are ignored) as the smaller of the baseline file and the
 // encoder's progressive script, both with optimal Huffman codes, the two
 // side by side on `context`'s threads. `progressive` tells which won.
+// Throws std::bad_alloc.
 Status writeSmallestFile(const ImagingContext& context, const CoefficientStore& store,
                          FrameDescription frame, std::vector<uint8_t>& out,
                          bool* progressive = nullptr);

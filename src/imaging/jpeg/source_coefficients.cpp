@@ -266,11 +266,7 @@ CoefficientRead read(std::span<const uint8_t> jpeg, SourceCoefficients& out,
 CoefficientRead readSourceCoefficients(std::span<const uint8_t> jpeg, SourceCoefficients& out,
                                        std::vector<uint8_t>* rewrite, int lumaHSamp,
                                        int lumaVSamp) {
-  try {
-    return read(jpeg, out, rewrite, lumaHSamp, lumaVSamp);
-  } catch (const std::bad_alloc&) {
-    return {Status::OutOfMemory, false};
-  }
+  return read(jpeg, out, rewrite, lumaHSamp, lumaVSamp);
 }
 
 }  // namespace vorlux::jpeg

@@ -39,7 +39,7 @@ struct CoefficientRead {
 // Without `rewrite`, a layout found to be another in the frame header ends
 // the read there, before any coefficient is decoded.
 // `lumaHSamp`/`lumaVSamp` other than 0 ask for that sampling of colour
-// pictures and count any other as another layout.
+// pictures and count any other as another layout. Throws std::bad_alloc.
 CoefficientRead readSourceCoefficients(std::span<const uint8_t> jpeg, SourceCoefficients& out,
                                        std::vector<uint8_t>* rewrite = nullptr, int lumaHSamp = 0,
                                        int lumaVSamp = 0);
