@@ -4,9 +4,9 @@
 #include "app/picture_work.h"
 #include "imaging/imaging_context.h"
 #include "imaging/jpeg_coefficients.h"
-#include "imaging/picture_decoder.h"
 #include "imaging/picture_file.h"
 #include "imaging/quality_metrics.h"
+#include "imaging/recompression.h"
 #include "imaging/resampler.h"
 #include "imaging/safe_file_write.h"
 
@@ -41,28 +41,14 @@ class CorePictureWork : public PictureWork {
                                      const vorlux::JpegSettings& settings,
                                      const vorlux::ColourProfile& profile,
                                      std::stop_token stop) override {
-    Result<CompressedPreview> result;
-    std::vector<uint8_t> jpeg;
-    Bitmap decoded;
-    // The encoder hands over a baseline JPEG of the final coefficients while
-    // it still tries scan scripts: it decodes to the same pixels as the
-    // final file, faster than a progressive one would.
-    const auto decodeBaseline = [&](std::span<const uint8_t> baseline) {
-      if (stop.stop_requested()) return Status::Cancelled;
-      return vorlux::decodeJpegInto(baseline, decoded);
-    };
-    result.status = vorlux::encodeJpeg(context_, source, coefficients, settings, jpeg,
-                                       bytesOf(profile), decodeBaseline, stop);
-    if (stop.stop_requested()) result.status = Status::Cancelled;
-    if (result.status != Status::Ok) return result;
-    if (decoded.isNull()) {
-      // An encoder that skipped the hand-over: decode the file itself.
-      result.status = vorlux::decodeJpegInto(jpeg, decoded);
-      if (result.status != Status::Ok) return result;
-    }
-    result.value.jpegBytes = static_cast<int64_t>(jpeg.size());
-    result.value.decoded = std::make_shared<const Bitmap>(std::move(decoded));
-    return result;
+    Result<Recompressed> made =
+        recompress(context_, source, coefficients, settings, bytesOf(profile), false, stop);
+    if (!made.ok()) return Result<CompressedPreview>::failed(made.status, std::move(made.message));
+    return Result<CompressedPreview>{
+        Status::Ok,
+        {},
+        {int64_t(made.value.jpeg.size()),
+         std::make_shared<const Bitmap>(std::move(made.value.decoded))}};
   }
 
   Result<QualityMetrics> measure(const Bitmap& source, const Bitmap& preview,

@@ -16,8 +16,7 @@
 #include "cli/status_text.h"
 #include "cli/termination.h"
 #include "imaging/mapped_file.h"
-#include "imaging/picture_decoder.h"
-#include "imaging/quality_metrics.h"
+#include "imaging/recompression.h"
 #include "imaging/safe_file_write.h"
 
 namespace vorlux::cli {
@@ -40,42 +39,48 @@ FileReport convert(ImagingContext& context, const BatchItem& item,
     report.problem = picture.problem;
     return report;
   }
-  const ConvertedPicture converted =
-      settings.lossless ? convertLosslessly(source.bytes(), settings)
-                        : convertPicture(context, source.bytes(), picture, settings);
-  if (converted.status != Status::Ok) {
+  ConvertedPicture converted;
+  converted.status = Status::Failed;  // until the conversion returns
+  const JpegEncodeStep convert = [&](std::vector<uint8_t>& out, const BaselineUse&) {
+    converted = settings.lossless ? convertLosslessly(source.bytes(), settings)
+                                  : convertPicture(context, source.bytes(), picture, settings);
+    out = std::move(converted.bytes);
+    return converted.status;
+  };
+  Recompressed made;
+  if (settings.metrics) {
+    Result<Recompressed> result = recompress(context, picture.bitmap, convert, true);
+    if (!result.ok()) {
+      if (converted.status != Status::Ok) {
+        report.problem = converted.problem.isEmpty() ? describe(result.status) : converted.problem;
+      } else if (result.value.decoded.isNull()) {
+        report.problem =
+            QStringLiteral("cannot decode the new JPEG: %1").arg(describe(result.status));
+      } else {
+        report.problem =
+            QStringLiteral("cannot measure the new JPEG: %1").arg(describe(result.status));
+      }
+      return report;
+    }
+    made = std::move(result.value);
+  } else if (convert(made.jpeg, {}) != Status::Ok) {
     report.problem = converted.problem;
     return report;
   }
-  QString metricsText;
-  if (settings.metrics) {
-    context.releaseEncoderMemory();  // a progressive decode holds all the coefficients at once
-    Bitmap preview;
-    if (Status s = decodeJpegInto(converted.bytes, preview); s != Status::Ok) {
-      report.problem = QStringLiteral("cannot decode the new JPEG: %1").arg(describe(s));
-      return report;
-    }
-    const Result<QualityMetrics> quality = measureQuality(context, picture.bitmap, preview);
-    if (!quality.ok()) {
-      report.problem =
-          QStringLiteral("cannot measure the new JPEG: %1").arg(describe(quality.status));
-      return report;
-    }
-    metricsText = metricsNote(quality.value);
-  }
+  const QString metricsText = made.quality ? metricsNote(*made.quality) : QString();
   if (const QString reason = makeFolders(item.output.left(item.output.lastIndexOf('/') + 1));
       !reason.isEmpty()) {
     report.problem =
         QStringLiteral("cannot make the folder of \"%1\": %2").arg(item.output, reason);
     return report;
   }
-  if (Status s = writeFileAtomically(converted.bytes, item.output, &outputTemporaries());
+  if (Status s = writeFileAtomically(made.jpeg, item.output, &outputTemporaries());
       s != Status::Ok) {
     report.problem = QStringLiteral("cannot write \"%1\": %2").arg(item.output, describe(s));
     return report;
   }
   report.ok = true;
-  report.bytesAfter = int64_t(converted.bytes.size());
+  report.bytesAfter = int64_t(made.jpeg.size());
   report.note = joinedNotes(conversionNote(converted), metricsText);
   return report;
 }

@@ -13,7 +13,7 @@
 #include "imaging/mapped_file.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_file.h"
-#include "imaging/quality_metrics.h"
+#include "imaging/recompression.h"
 #include "imaging/safe_file_write.h"
 
 namespace vorlux::cli {
@@ -108,33 +108,46 @@ int runSingleFile(const Options& options) {
   const bool wantsPreview = metrics || !options.previewBmpOutput.isEmpty();
   if (options.output.isEmpty() && !wantsPreview) return kExitOk;
 
-  const ConvertedPicture converted =
-      convertPicture(context, source.bytes(), picture, options.conversion);
-  if (converted.status != Status::Ok) {
+  // The new file decoded again, as the window's preview shows it, and measured
+  // against the picture it was made of.
+  ConvertedPicture converted;
+  converted.status = Status::Failed;  // until the conversion returns
+  const JpegEncodeStep convert = [&](std::vector<uint8_t>& out, const BaselineUse&) {
+    converted = convertPicture(context, source.bytes(), picture, options.conversion);
+    out = std::move(converted.bytes);
+    return converted.status;
+  };
+  Recompressed made;
+  if (wantsPreview) {
+    Result<Recompressed> result = recompress(context, picture.bitmap, convert, metrics);
+    if (!result.ok()) {
+      if (converted.status != Status::Ok) {
+        printError(QStringLiteral("cannot convert \"%1\": %2")
+                       .arg(input, converted.problem.isEmpty() ? describe(result.status)
+                                                               : converted.problem));
+      } else if (result.value.decoded.isNull()) {
+        printError(QStringLiteral("cannot decode the new JPEG of \"%1\": %2")
+                       .arg(input, describe(result.status)));
+      } else {
+        printError(QStringLiteral("cannot measure the new JPEG of \"%1\": %2")
+                       .arg(input, describe(result.status)));
+      }
+      return kExitFailed;
+    }
+    made = std::move(result.value);
+  } else if (convert(made.jpeg, {}) != Status::Ok) {
     printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, converted.problem));
     return kExitFailed;
   }
-  // The new file decoded again: what the window's preview shows of it. A
-  // progressive file's decode holds all its coefficients at once, so the
-  // encoder's own copy of them goes first.
-  Bitmap preview;
-  if (wantsPreview) {
-    context.releaseEncoderMemory();
-    if (Status s = decodeJpegInto(converted.bytes, preview); s != Status::Ok) {
-      printError(
-          QStringLiteral("cannot decode the new JPEG of \"%1\": %2").arg(input, describe(s)));
-      return kExitFailed;
-    }
-  }
   if (!options.output.isEmpty()) {
-    if (Status s = writeFileAtomically(converted.bytes, options.output, &outputTemporaries());
+    if (Status s = writeFileAtomically(made.jpeg, options.output, &outputTemporaries());
         s != Status::Ok) {
       printError(QStringLiteral("cannot save \"%1\": %2").arg(options.output, describe(s)));
       return kExitFailed;
     }
   }
   if (!options.previewBmpOutput.isEmpty()) {
-    if (Status s = writeBmpFile(preview, options.previewBmpOutput, &outputTemporaries());
+    if (Status s = writeBmpFile(made.decoded, options.previewBmpOutput, &outputTemporaries());
         s != Status::Ok) {
       printError(
           QStringLiteral("cannot write \"%1\": %2").arg(options.previewBmpOutput, describe(s)));
@@ -142,15 +155,7 @@ int runSingleFile(const Options& options) {
     }
   }
   if (const QString note = conversionNote(converted); !note.isEmpty()) printLine(note);
-  if (metrics) {
-    const Result<QualityMetrics> quality = measureQuality(context, picture.bitmap, preview);
-    if (!quality.ok()) {
-      printError(QStringLiteral("cannot measure the new JPEG of \"%1\": %2")
-                     .arg(input, describe(quality.status)));
-      return kExitFailed;
-    }
-    printLine(metricsLine(int64_t(converted.bytes.size()), quality.value));
-  }
+  if (made.quality) printLine(metricsLine(int64_t(made.jpeg.size()), *made.quality));
   return kExitOk;
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <vector>
+
+#include "baseline_use.h"
+#include "bitmap.h"
+#include "imaging_context.h"
+#include "jpeg_coefficients.h"
+#include "jpeg_encoder.h"
+#include "quality_metrics.h"
+#include "result.h"
+
+namespace vorlux {
+
+// A picture compressed again: the new file, the pixels it decodes to (what
+// the preview shows) and, when asked for, how close they stay to the source.
+struct Recompressed {
+  std::vector<uint8_t> jpeg;
+  Bitmap decoded;
+  std::optional<QualityMetrics> quality;
+};
+
+// Writes the new file into `out`. It may hand `useBaseline` a baseline JPEG
+// of the same coefficients while it works (see BaselineUse), which spares
+// decoding the file itself.
+using JpegEncodeStep =
+    std::function<Status(std::vector<uint8_t>& out, const BaselineUse& useBaseline)>;
+
+// Encodes `source` with `encode`, decodes the new file and, with `measure`,
+// compares it with `source`. Without a baseline hand-over the file itself is
+// decoded after `context`'s kept encoder memory is let go (a progressive
+// decode holds every coefficient at once). Cancelled once `stop` is
+// requested. On failure `value` keeps what the steps before made: no
+// `decoded` means the encode or the decode failed.
+Result<Recompressed> recompress(ImagingContext& context, const Bitmap& source,
+                                const JpegEncodeStep& encode, bool measure,
+                                std::stop_token stop = {});
+
+// The same with encodeJpeg at `settings`, starting from `coefficients` (those
+// of the JPEG `source` was decoded from, or null) and carrying `colourProfile`.
+Result<Recompressed> recompress(ImagingContext& context, const Bitmap& source,
+                                const JpegCoefficients& coefficients, const JpegSettings& settings,
+                                std::span<const uint8_t> colourProfile, bool measure,
+                                std::stop_token stop = {});
+
+}  // namespace vorlux

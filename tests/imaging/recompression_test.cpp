@@ -1,0 +1,88 @@
+// The recompress step behind the preview and the command line's --metrics:
+// encode, decode the new file (from the encoder's baseline twin or the file
+// itself), measure.
+#include "imaging/recompression.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stop_token>
+#include <vector>
+
+#include "jpeg_fixtures.h"
+
+using namespace vorlux;
+
+namespace {
+
+bool samePixels(const Bitmap& a, const Bitmap& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.row(y), b.row(y), size_t(a.width()) * 3) != 0) return false;
+  return true;
+}
+
+TEST(Recompression, TheBaselineTwinAndTheFileDecodeAndMeasureAlike) {
+  const Bitmap picture = jpeg_fixtures::smoothBitmap(240, 160);
+  ImagingContext context;
+  const Result<Recompressed> twin =
+      recompress(context, picture, nullptr, JpegSettings{}, {}, /*measure=*/true);
+  ASSERT_EQ(twin.status, Status::Ok);
+  ASSERT_TRUE(twin.value.quality);
+
+  // An encode that hands nothing over: the file itself is decoded.
+  const JpegEncodeStep withoutTwin = [&](std::vector<uint8_t>& out, const BaselineUse&) {
+    return encodeJpeg(picture, JpegSettings{}, out);
+  };
+  const Result<Recompressed> file = recompress(context, picture, withoutTwin, true);
+  ASSERT_EQ(file.status, Status::Ok);
+  EXPECT_EQ(file.value.jpeg, twin.value.jpeg);
+  EXPECT_TRUE(samePixels(file.value.decoded, twin.value.decoded));
+  ASSERT_TRUE(file.value.quality);
+  EXPECT_EQ(file.value.quality->ssimulacra2, twin.value.quality->ssimulacra2);
+  EXPECT_EQ(file.value.quality->ssim, twin.value.quality->ssim);
+
+  const Result<Recompressed> unmeasured = recompress(context, picture, withoutTwin, false);
+  ASSERT_EQ(unmeasured.status, Status::Ok);
+  EXPECT_FALSE(unmeasured.value.quality);
+}
+
+// A failed step ends the recompression with its status; what the steps
+// before it made stays, so a caller can tell which one failed.
+TEST(Recompression, AFailedStepEndsItAndKeepsWhatCameBefore) {
+  const Bitmap picture = jpeg_fixtures::smoothBitmap(64, 48);
+  const struct {
+    const char* name;
+    JpegEncodeStep encode;
+    bool stopped;
+    Status expected;
+    bool keepsFile;
+  } cases[] = {
+      {"refused encode", [](std::vector<uint8_t>&, const BaselineUse&) { return Status::TooLarge; },
+       false, Status::TooLarge, false},
+      {"undecodable file",
+       [](std::vector<uint8_t>& out, const BaselineUse&) {
+         out = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16};
+         return Status::Ok;
+       },
+       false, Status::Damaged, true},
+      {"stop",
+       [&](std::vector<uint8_t>& out, const BaselineUse&) {
+         return encodeJpeg(picture, JpegSettings{}, out);
+       },
+       true, Status::Cancelled, true},
+  };
+  ImagingContext context;
+  for (const auto& c : cases) {
+    std::stop_source stop;
+    if (c.stopped) stop.request_stop();
+    const Result<Recompressed> made =
+        recompress(context, picture, c.encode, true, stop.get_token());
+    EXPECT_EQ(made.status, c.expected) << c.name;
+    EXPECT_TRUE(made.value.decoded.isNull()) << c.name;
+    EXPECT_EQ(!made.value.jpeg.empty(), c.keepsFile) << c.name;
+    EXPECT_FALSE(made.value.quality) << c.name;
+  }
+}
+
+}  // namespace
