@@ -357,6 +357,7 @@ bool parseTuning(const std::string& a, const char* v, Config& config, int& i) {
   if (a == "--floor") return set(&T::maskingFloor, true, true);
   if (a == "--chroma-lambda") return set(&T::lambda, false, true);
   if (a == "--chroma-masking") return set(&T::masking, false, true);
+  if (a == "--chroma-perceptual") return set(&T::perceptual, false, true);
   if (a == "--luma-masking") return set(&T::masking, true, false);
   auto setMasking = [&](float vorlux::jpeg::MaskingTuning::*field) {
     config.options.masking.*field = std::stof(v);
@@ -374,6 +375,10 @@ bool parseTuning(const std::string& a, const char* v, Config& config, int& i) {
   if (a == "--chroma-shape") return shape(config.chroma);
   if (a == "--annex-k") {
     config.annexK = true;
+    return true;
+  }
+  if (a == "--least-squares-chroma") {
+    config.options.chromaHalving = vorlux::jpeg::ChromaHalving::LeastSquares;
     return true;
   }
   if (a == "--rounded-dc") {
@@ -426,13 +431,15 @@ int main(int argc, char** argv) {
     else if (a == "--sample")
       std::sscanf(v, "%dx%d", &config.hSamp, &config.vSamp), ++i;
     else if (!parseTuning(a, v, config, i)) {
-      std::fprintf(stderr,
-                   "usage: encoder_rd_bench [--only NAME] [--screen] [--crops] [--points N]\n"
-                   "  [--no-butteraugli] [--verbose] [--sample HxV] [--cache DIR] [--photos DIR]\n"
-                   "  [--lambda L] [--chroma-lambda L] [--perceptual P] [--masking M]\n"
-                   "  [--floor F] [--luma-masking M] [--chroma-masking M] [--aq STRENGTH]\n"
-                   "  [--aq-floor F] [--rounded-dc] [--plain] [--annex-k]\n"
-                   "  [--luma-shape|--chroma-shape LEVEL,DC,SLOPE,EXPONENT,OBLIQUE]\n");
+      std::fprintf(
+          stderr,
+          "usage: encoder_rd_bench [--only NAME] [--screen] [--crops] [--points N]\n"
+          "  [--no-butteraugli] [--verbose] [--sample HxV] [--cache DIR] [--photos DIR]\n"
+          "  [--lambda L] [--chroma-lambda L] [--perceptual P] [--chroma-perceptual P]\n"
+          "  [--masking M]"
+          " [--floor F] [--luma-masking M] [--chroma-masking M] [--aq STRENGTH]\n"
+          "  [--aq-floor F] [--rounded-dc] [--plain] [--annex-k] [--least-squares-chroma]\n"
+          "  [--luma-shape|--chroma-shape LEVEL,DC,SLOPE,EXPONENT,OBLIQUE]\n");
       return 2;
     }
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -139,6 +140,67 @@ TEST(OptimisingEncoder, NeverBiggerThanPlainQuantisation) {
         EXPECT_LE(optimal.file.size(), plain.file.size())
             << int(content) << " factor " << factor << " " << mode.name;
       }
+}
+
+// Chroma that a decoder's upsampling could have made from some halved
+// planes: halving finds those planes again, so the decode (libjpeg's triangle
+// upsampling) comes back close to the source; averaging each pair of pixels
+// would blur it by several levels. Odd sizes and several MCU rows, so edges
+// and the rows halving reads around each MCU row are covered.
+TEST(OptimisingEncoder, SubsampledChromaComesBackAfterTheDecodersUpsampling) {
+  // Along one direction: 3/4 of the nearer, 1/4 of the farther sample.
+  auto upsampled = [](const std::vector<float>& d, int i, bool halved) {
+    if (!halved) return d[size_t(i)];
+    const int n = int(d.size()), k = std::min(i / 2, n - 1);
+    const int other = std::clamp(i % 2 ? k + 1 : k - 1, 0, n - 1);
+    return 0.75f * d[size_t(k)] + 0.25f * d[size_t(other)];
+  };
+  for (const Mode& mode : {kModes[1], kModes[2], kModes[3]}) {
+    const int width = 75, height = 53;
+    const bool halveH = mode.hSamp == 2, halveV = mode.vSamp == 2;
+    const int cw = halveH ? (width + 1) / 2 : width, ch = halveV ? (height + 1) / 2 : height;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> level(-50, 50);
+    std::vector<float> cb(size_t(cw) * size_t(ch)), cr(cb.size());
+    for (float& v : cb) v = level(rng);
+    for (float& v : cr) v = level(rng);
+    // Full-resolution chroma: columns first, then rows.
+    auto full = [&](const std::vector<float>& plane, int x, int y) {
+      std::vector<float> column(static_cast<size_t>(ch));
+      for (int r = 0; r < ch; ++r) {
+        std::vector<float> row(plane.begin() + r * cw, plane.begin() + (r + 1) * cw);
+        column[size_t(r)] = upsampled(row, x, halveH);
+      }
+      return upsampled(column, y, halveV);
+    };
+    TestPicture p;
+    p.width = width, p.height = height, p.stride = (3 * width + 3) / 4 * 4;
+    p.pixels.resize(size_t(p.stride) * size_t(height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const float b = full(cb, x, y), r = full(cr, x, y);
+        uint8_t* px = &p.pixels[size_t(y * p.stride + 3 * x)];
+        px[0] = uint8_t(std::lround(128 + 1.772f * b));
+        px[1] = uint8_t(std::lround(128 - 0.344136f * b - 0.714136f * r));
+        px[2] = uint8_t(std::lround(128 + 1.402f * r));
+      }
+    EncodeRequest request = requestFor(p, mode, 1, 1);
+    request.lumaSteps.fill(1);
+    request.chromaSteps.fill(1);
+    EncoderOptions options;
+    options.optimiseQuantisation = false;
+    options.chromaHalving = ChromaHalving::LeastSquares;
+    // Bands of rows on three threads give the bytes of one.
+    const ImagingContext one(1), three(3);
+    OptimisingEncoder encoder;
+    EncodedJpeg out, banded;
+    options.context = &one;
+    ASSERT_EQ(encoder.encode(request, options, out), Status::Ok);
+    options.context = &three;
+    ASSERT_EQ(encoder.encode(request, options, banded), Status::Ok);
+    EXPECT_EQ(banded.file, out.file) << mode.name;
+    EXPECT_LT(meanAbsError(p, referenceDecode(out.file)), 1.0) << mode.name;
+  }
 }
 
 // Mean absolute error of the columns [x0, x1) of a decode.

@@ -1,6 +1,9 @@
 #include "mcu_row_sampler.h"
 
 #include <algorithm>
+#include <cstddef>
+
+#include "chroma_halving.h"
 
 namespace vorlux::jpeg {
 namespace {
@@ -44,15 +47,24 @@ ConvertRow chooseConvertRow() {
 
 }  // namespace
 
-McuRowSampler::McuRowSampler(const PixelSource& source, const PictureGeometry& geometry)
-    : source_(source), geometry_(geometry) {
+McuRowSampler::McuRowSampler(const PixelSource& source, const PictureGeometry& geometry,
+                             ChromaHalving halving)
+    : source_(source), geometry_(geometry), halving_(halving) {
   fullWidth_ = geometry.mcusAcross * 8 * geometry.maxHSamp;
   const int fullRows = 8 * geometry.maxVSamp;
   for (int c = 0; c < geometry.components; ++c) {
-    full_[c].resize(size_t(fullWidth_) * size_t(fullRows));
     const ComponentGeometry& cg = geometry.component[c];
     planeWidth_[c] = fullWidth_ / geometry.maxHSamp * cg.hSamp;
-    planes_[c].resize(size_t(planeWidth_[c]) * size_t(8 * cg.vSamp));
+    if (c > 0) planes_[c].resize(size_t(planeWidth_[c]) * size_t(8 * cg.vSamp));
+    if (halving == ChromaHalving::Average || c == 0) continue;
+    if (cg.vSamp < geometry.maxVSamp) halo_ = kHalvingReach;
+    if (cg.hSamp < geometry.maxHSamp) margin_ = kHalvingReach;
+  }
+  rowLength_ = fullWidth_ + 2 * margin_;
+  full_[0].resize(size_t(fullWidth_) * size_t(fullRows + 2 * halo_));
+  for (int c = 1; c < geometry.components; ++c) {
+    full_[c].resize(size_t(rowLength_) * size_t(fullRows + 2 * halo_));
+    halved_[c].resize(size_t(rowLength_) * size_t(8 * geometry.component[c].vSamp));
   }
 }
 
@@ -60,45 +72,76 @@ void McuRowSampler::sample(int mcuRow) {
   const int fullRows = 8 * geometry_.maxVSamp;
   const int y0 = mcuRow * fullRows;
   const bool gray = geometry_.components == 1;
-  for (int r = 0; r < fullRows; ++r) {
-    const int y = std::min(y0 + r, source_.height - 1);
+  // Rows -halo .. fullRows + halo - 1 of the MCU row, chroma with margins.
+  // The last 2 * halo rows of the MCU row above are this one's first: a
+  // thread's consecutive rows convert each pixel row once.
+  int firstNew = -halo_;
+  if (halo_ > 0 && mcuRow == lastRow_ + 1) {
+    firstNew = halo_;
+    for (int c = 0; c < geometry_.components; ++c) {
+      const size_t length = size_t(c == 0 ? fullWidth_ : rowLength_);
+      std::copy(full_[c].begin() + std::ptrdiff_t(size_t(fullRows) * length), full_[c].end(),
+                full_[c].begin());
+    }
+  }
+  lastRow_ = mcuRow;
+  for (int r = firstNew; r < fullRows + halo_; ++r) {
+    const int y = std::clamp(y0 + r, 0, source_.height - 1);
     const uint8_t* px = source_.top + int64_t(y) * source_.stride;
-    float* yRow = full_[0].data() + size_t(r) * size_t(fullWidth_);
-    float* cbRow = gray ? nullptr : full_[1].data() + size_t(r) * size_t(fullWidth_);
-    float* crRow = gray ? nullptr : full_[2].data() + size_t(r) * size_t(fullWidth_);
+    float* yRow = full_[0].data() + size_t(r + halo_) * size_t(fullWidth_);
     if (gray) {
       for (int x = 0; x < source_.width; ++x) {
         const float b = px[3 * x], g = px[3 * x + 1], rr = px[3 * x + 2];
         yRow[x] = 0.299f * rr + 0.587f * g + 0.114f * b - 128.0f;
       }
-    } else {
-      static const ConvertRow convertRow = chooseConvertRow();
-      convertRow(px, source_.width, yRow, cbRow, crRow);
+      std::fill(yRow + source_.width, yRow + fullWidth_, yRow[source_.width - 1]);
+      continue;
     }
-    for (int c = 0; c < geometry_.components; ++c) {
-      float* row = full_[c].data() + size_t(r) * size_t(fullWidth_);
-      std::fill(row + source_.width, row + fullWidth_, row[source_.width - 1]);
+    const size_t at = size_t(r + halo_) * size_t(rowLength_) + size_t(margin_);
+    float* cbRow = full_[1].data() + at;
+    float* crRow = full_[2].data() + at;
+    static const ConvertRow convertRow = chooseConvertRow();
+    convertRow(px, source_.width, yRow, cbRow, crRow);
+    std::fill(yRow + source_.width, yRow + fullWidth_, yRow[source_.width - 1]);
+    for (float* row : {cbRow, crRow}) {
+      std::fill(row - margin_, row, row[0]);
+      std::fill(row + source_.width, row + fullWidth_ + margin_, row[source_.width - 1]);
     }
   }
 
-  for (int c = 0; c < geometry_.components; ++c) {
+  for (int c = 1; c < geometry_.components; ++c) {
     const ComponentGeometry& cg = geometry_.component[c];
-    const int hStep = geometry_.maxHSamp / cg.hSamp, vStep = geometry_.maxVSamp / cg.vSamp;
-    if (hStep == 1 && vStep == 1) {
-      planes_[c].swap(full_[c]);  // same size: full resolution
+    const bool halveH = cg.hSamp < geometry_.maxHSamp, halveV = cg.vSamp < geometry_.maxVSamp;
+    const int rows = 8 * cg.vSamp, w = planeWidth_[c];
+    if (halving_ == ChromaHalving::Average) {
+      for (int r = 0; r < rows; ++r) {
+        float* out = planes_[c].data() + size_t(r) * size_t(w);
+        const float* in0 = full_[c].data() + size_t(r * (halveV ? 2 : 1)) * size_t(fullWidth_);
+        const float* in1 = in0 + (halveV ? fullWidth_ : 0);  // itself when not halved
+        if (halveH) {
+          for (int x = 0; x < w; ++x)
+            out[x] = (in0[2 * x] + in0[2 * x + 1] + in1[2 * x] + in1[2 * x + 1]) * 0.25f;
+        } else {
+          for (int x = 0; x < w; ++x) out[x] = (in0[x] + in1[x]) * 0.5f;
+        }
+      }
       continue;
     }
-    const int w = planeWidth_[c];
-    for (int r = 0; r < 8 * cg.vSamp; ++r) {
+    const float* first = full_[c].data() + size_t(halo_) * size_t(rowLength_);
+    if (halveV) {
+      halveDown(first, rowLength_, rowLength_, rows, halved_[c].data(), rowLength_);
+      first = halved_[c].data();
+    }
+    for (int r = 0; r < rows; ++r) {
+      const float* in = first + size_t(r) * size_t(rowLength_) + size_t(margin_);
       float* out = planes_[c].data() + size_t(r) * size_t(w);
-      const float* in0 = full_[c].data() + size_t(r * vStep) * size_t(fullWidth_);
-      const float* in1 = in0 + (vStep == 2 ? fullWidth_ : 0);  // itself when not halved
-      if (hStep == 2) {
-        for (int x = 0; x < w; ++x)
-          out[x] = (in0[2 * x] + in0[2 * x + 1] + in1[2 * x] + in1[2 * x + 1]) * 0.25f;
-      } else {
-        for (int x = 0; x < w; ++x) out[x] = (in0[x] + in1[x]) * 0.5f;
-      }
+      if (halveH)
+        halveAcross(in, w, out);
+      else
+        std::copy(in, in + w, out);
+      // Halving overshoots at edges; the decoder clamps to the sample range.
+      if (halveH || halveV)
+        for (int x = 0; x < w; ++x) out[x] = std::clamp(out[x], -128.0f, 127.5f);
     }
   }
 }

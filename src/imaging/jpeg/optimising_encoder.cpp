@@ -40,12 +40,13 @@ struct Pass {
   const SourceCoefficients* source = nullptr;
   const float (*sourceScale)[64] = nullptr;  // per table: source level to forwardDct output
   MaskingTuning masking{};
+  ChromaHalving chromaHalving = ChromaHalving::Average;
 };
 
 // Returns false when stopped.
 bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
   const PictureGeometry& g = *pass.geometry;
-  McuRowSampler sampler(*pass.pixels, g);
+  McuRowSampler sampler(*pass.pixels, g, pass.chromaHalving);
   // Pixels are sampled only without a source; its blocks keep lambda as is.
   BlockMasking masking(
       g, pass.source || pass.quantisation == Quantisation::Plain ? MaskingTuning{} : pass.masking);
@@ -153,6 +154,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
             &store_,
             options.stop};
   pass.masking = options.masking;
+  pass.chromaHalving = options.chromaHalving;
   float sourceScale[2][64];
   if (request.source) {
     for (int n = 0; n < 64; ++n) {

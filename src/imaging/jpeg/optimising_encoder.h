@@ -54,6 +54,11 @@ struct EncoderOptions {
   // butteraugli and PSNR. Chroma blocks would keep their own: luma's texture
   // hiding chroma errors did not pay.
   MaskingTuning masking{0, 4};
+  // Least-squares chroma halving (see McuRowSampler) measured no better than
+  // averaging on the photographs: SSIMULACRA2 unchanged, butteraugli and
+  // luma SSIM/PSNR worse by 0.3-2 % of bytes, as the sharper chroma costs
+  // bits the metrics do not repay. Off until a rate-aware choice makes it pay.
+  ChromaHalving chromaHalving = ChromaHalving::Average;
   std::stop_token stop;  // polled between rows of blocks; a stop ends the encode as Cancelled
 };
 
