@@ -38,11 +38,11 @@
 
 #include "bd_rate.h"
 #include "imaging/imaging_context.h"
+#include "imaging/io/picture_file.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
-#include "imaging/picture_file.h"
-#include "imaging/quality_metrics.h"
-#include "imaging/ssimulacra2.h"
+#include "imaging/metrics/quality_metrics.h"
+#include "imaging/metrics/ssimulacra2.h"
 #include "reference_encoders.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/allocator_tuning.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
+#include "imaging/memory/allocator_tuning.h"
 #include "reference_roundtrip.h"
 
 namespace {

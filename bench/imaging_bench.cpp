@@ -17,10 +17,10 @@
 #include <ctime>
 #include <vector>
 
-#include "imaging/allocator_tuning.h"
-#include "imaging/jpeg_encoder.h"
-#include "imaging/picture_decoder.h"
-#include "imaging/picture_file.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/io/picture_file.h"
+#include "imaging/jpeg/jpeg_encoder.h"
+#include "imaging/memory/allocator_tuning.h"
 #include "reference_roundtrip.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-#include "imaging/picture_decoder.h"
+#include "imaging/decoders/picture_decoder.h"
 #include "view/picture_view.h"
 
 namespace vorlux {

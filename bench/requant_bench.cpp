@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "bd_rate.h"
-#include "imaging/jpeg_coefficients.h"
-#include "imaging/jpeg_encoder.h"
-#include "imaging/picture_decoder.h"
-#include "imaging/ssimulacra2.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
+#include "imaging/jpeg/jpeg_encoder.h"
+#include "imaging/metrics/ssimulacra2.h"
 
 namespace {
 

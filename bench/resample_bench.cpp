@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "imaging/bitmap.h"
-#include "imaging/resampler.h"
+#include "imaging/resample/resampler.h"
 
 namespace fs = std::filesystem;
 using vorlux::Bitmap;

@@ -21,8 +21,8 @@
 
 #include "app/main_controller.h"
 #include "app/user_dialogs.h"
-#include "imaging/picture_file.h"
-#include "imaging/resampler.h"
+#include "imaging/io/picture_file.h"
+#include "imaging/resample/resampler.h"
 #include "reference_roundtrip.h"
 #include "view/picture_view.h"
 #include "windows/main_window.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "imaging/allocator_tuning.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
-#include "imaging/ssimulacra2.h"
+#include "imaging/memory/allocator_tuning.h"
+#include "imaging/metrics/ssimulacra2.h"
 #include "reference_roundtrip.h"
 
 namespace {

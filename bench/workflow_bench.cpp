@@ -18,7 +18,7 @@
 
 #include "app/main_controller.h"
 #include "app/user_dialogs.h"
-#include "imaging/allocator_tuning.h"
+#include "imaging/memory/allocator_tuning.h"
 #include "reference_roundtrip.h"
 #include "view/picture_view.h"
 #include "windows/main_window.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "imaging/resize_rules.h"
+#include "imaging/resample/resize_rules.h"
 
 namespace vorlux {
 

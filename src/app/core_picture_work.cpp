@@ -3,12 +3,12 @@
 
 #include "app/picture_work.h"
 #include "imaging/imaging_context.h"
-#include "imaging/jpeg_coefficients.h"
-#include "imaging/picture_file.h"
-#include "imaging/quality_metrics.h"
+#include "imaging/io/picture_file.h"
+#include "imaging/io/safe_file_write.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
+#include "imaging/metrics/quality_metrics.h"
 #include "imaging/recompression.h"
-#include "imaging/resampler.h"
-#include "imaging/safe_file_write.h"
+#include "imaging/resample/resampler.h"
 
 namespace vorlux {
 

@@ -12,7 +12,7 @@
 #include "app/texts.h"
 #include "app/user_dialogs.h"
 #include "app/workspace.h"
-#include "imaging/native_path.h"
+#include "imaging/io/native_path.h"
 
 namespace vorlux {
 

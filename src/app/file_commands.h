@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "imaging/picture_file.h"
+#include "imaging/io/picture_file.h"
 #include "imaging/result.h"
 
 namespace vorlux {

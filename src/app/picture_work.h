@@ -5,11 +5,11 @@
 #include <stop_token>
 
 #include "app/picture.h"
-#include "imaging/colour_profile.h"
-#include "imaging/jpeg_coefficients.h"
-#include "imaging/jpeg_encoder.h"
-#include "imaging/picture_file.h"
-#include "imaging/quality_metrics.h"
+#include "imaging/colour/colour_profile.h"
+#include "imaging/io/picture_file.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
+#include "imaging/jpeg/jpeg_encoder.h"
+#include "imaging/metrics/quality_metrics.h"
 #include "imaging/result.h"
 #include "imaging/status.h"
 

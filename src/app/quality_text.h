@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "imaging/quality_metrics.h"
+#include "imaging/metrics/quality_metrics.h"
 
 namespace vorlux::quality_text {
 

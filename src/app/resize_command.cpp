@@ -13,7 +13,7 @@
 #include "app/texts.h"
 #include "app/user_dialogs.h"
 #include "app/workspace.h"
-#include "imaging/resize_rules.h"
+#include "imaging/resample/resize_rules.h"
 
 namespace vorlux {
 

@@ -2,9 +2,9 @@
 #include <QString>
 
 #include "app/picture.h"
-#include "imaging/colour_profile.h"
-#include "imaging/jpeg_coefficients.h"
-#include "imaging/jpeg_encoder.h"
+#include "imaging/colour/colour_profile.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 
 namespace vorlux {
 

@@ -9,7 +9,7 @@
 #include "cli/file_identity.h"
 #include "cli/folder_walk.h"
 #include "cli/output_folder.h"
-#include "imaging/native_path.h"
+#include "imaging/io/native_path.h"
 
 namespace vorlux::cli {
 namespace {

@@ -15,9 +15,9 @@
 #include "cli/output_folder.h"
 #include "cli/status_text.h"
 #include "cli/termination.h"
-#include "imaging/mapped_file.h"
+#include "imaging/io/mapped_file.h"
+#include "imaging/io/safe_file_write.h"
 #include "imaging/recompression.h"
-#include "imaging/safe_file_write.h"
 
 namespace vorlux::cli {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "imaging/native_path.h"
+#include "imaging/io/native_path.h"
 
 namespace vorlux::cli {
 namespace {

@@ -4,11 +4,11 @@
 #include "cli/status_text.h"
 #include "cli/target_quality.h"
 #include "cli/target_size.h"
-#include "imaging/allocator_tuning.h"
-#include "imaging/picture_decoder.h"
-#include "imaging/resampler.h"
-#include "imaging/resize_rules.h"
-#include "imaging/ssimulacra2.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/memory/allocator_tuning.h"
+#include "imaging/metrics/ssimulacra2.h"
+#include "imaging/resample/resampler.h"
+#include "imaging/resample/resize_rules.h"
 
 namespace vorlux::cli {
 

@@ -7,11 +7,11 @@
 
 #include "cli/options.h"
 #include "imaging/bitmap.h"
-#include "imaging/colour_profile.h"
+#include "imaging/colour/colour_profile.h"
 #include "imaging/imaging_context.h"
-#include "imaging/jpeg_coefficients.h"
-#include "imaging/jpeg_encoder.h"
-#include "imaging/mapped_file.h"
+#include "imaging/io/mapped_file.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/status.h"
 
 namespace vorlux::cli {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "imaging/exif_orientation.h"
+#include "imaging/decoders/exif_orientation.h"
 
 namespace vorlux::cli {
 namespace {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imaging/jpeg_encoder.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 
 namespace vorlux::cli {
 

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "imaging/native_path.h"
+#include "imaging/io/native_path.h"
 
 namespace vorlux::cli {
 

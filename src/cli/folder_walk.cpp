@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "imaging/native_path.h"
+#include "imaging/io/native_path.h"
 
 namespace vorlux::cli {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "cli/jpeg_metadata.h"
 #include "cli/status_text.h"
-#include "imaging/exif_orientation.h"
-#include "imaging/jpeg_lossless.h"
-#include "imaging/native_path.h"
+#include "imaging/decoders/exif_orientation.h"
+#include "imaging/io/native_path.h"
+#include "imaging/jpeg/jpeg_lossless.h"
 
 namespace vorlux::cli {
 namespace {

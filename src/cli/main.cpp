@@ -10,8 +10,8 @@
 #include "cli/single_file.h"
 #include "cli/status_text.h"
 #include "cli/termination.h"
-#include "imaging/allocator_tuning.h"
-#include "imaging/native_path.h"
+#include "imaging/io/native_path.h"
+#include "imaging/memory/allocator_tuning.h"
 
 using namespace vorlux::cli;
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "imaging/resize_rules.h"
+#include "imaging/resample/resize_rules.h"
 
 namespace vorlux::cli {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "imaging/jpeg_encoder.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 
 namespace vorlux::cli {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "cli/conversion.h"
-#include "imaging/quality_metrics.h"
+#include "imaging/metrics/quality_metrics.h"
 
 namespace vorlux::cli {
 

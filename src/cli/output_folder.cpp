@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "imaging/native_path.h"
+#include "imaging/io/native_path.h"
 
 namespace vorlux::cli {
 

@@ -6,7 +6,7 @@
 
 #include "cli/console.h"
 #include "cli/outcome_text.h"
-#include "imaging/native_path.h"
+#include "imaging/io/native_path.h"
 
 namespace vorlux::cli {
 namespace {

@@ -8,13 +8,13 @@
 #include "cli/outcome_text.h"
 #include "cli/status_text.h"
 #include "cli/termination.h"
-#include "imaging/bmp_file.h"
+#include "imaging/decoders/picture_decoder.h"
 #include "imaging/imaging_context.h"
-#include "imaging/mapped_file.h"
-#include "imaging/picture_decoder.h"
-#include "imaging/picture_file.h"
+#include "imaging/io/bmp_file.h"
+#include "imaging/io/mapped_file.h"
+#include "imaging/io/picture_file.h"
+#include "imaging/io/safe_file_write.h"
 #include "imaging/recompression.h"
-#include "imaging/safe_file_write.h"
 
 namespace vorlux::cli {
 namespace {

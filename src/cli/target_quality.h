@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/target_size.h"
-#include "imaging/jpeg_encoder.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/status.h"
 
 namespace vorlux::cli {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "imaging/jpeg_encoder.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/status.h"
 
 namespace vorlux::cli {

@@ -1,5 +1,5 @@
 #pragma once
-#include "imaging/temporary_files.h"
+#include "imaging/io/temporary_files.h"
 
 namespace vorlux::cli {
 

@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 
-#include "huge_pages.h"
+#include "imaging/memory/huge_pages.h"
+#include "imaging/memory/memory_budget.h"
 #include "limits.h"
-#include "memory_budget.h"
 
 namespace vorlux {
 

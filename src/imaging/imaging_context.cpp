@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "jpeg/optimising_encoder.h"
+#include "imaging/jpeg/optimising_encoder.h"
 
 namespace vorlux {
 

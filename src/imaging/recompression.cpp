@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core_boundary.h"
-#include "picture_decoder.h"
+#include "imaging/decoders/picture_decoder.h"
 
 namespace vorlux {
 

@@ -6,12 +6,12 @@
 #include <stop_token>
 #include <vector>
 
-#include "baseline_use.h"
 #include "bitmap.h"
+#include "imaging/jpeg/baseline_use.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
+#include "imaging/jpeg/jpeg_encoder.h"
+#include "imaging/metrics/quality_metrics.h"
 #include "imaging_context.h"
-#include "jpeg_coefficients.h"
-#include "jpeg_encoder.h"
-#include "quality_metrics.h"
 #include "result.h"
 
 namespace vorlux {

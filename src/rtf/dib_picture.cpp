@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "imaging/picture_decoder.h"
+#include "imaging/decoders/picture_decoder.h"
 
 namespace vorlux::rtf {
 namespace {

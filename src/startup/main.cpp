@@ -3,8 +3,8 @@
 #include <QScreen>
 #include <QTranslator>
 
-#include "imaging/allocator_tuning.h"
-#include "imaging/native_path.h"
+#include "imaging/io/native_path.h"
+#include "imaging/memory/allocator_tuning.h"
 #include "startup/startup_sequence.h"
 #include "windows/guarded_application.h"
 #include "windows/qt_user_dialogs.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "imaging/jpeg_encoder.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 
 namespace vorlux {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "imaging/resize_rules.h"
+#include "imaging/resample/resize_rules.h"
 
 namespace vorlux::twips {
 

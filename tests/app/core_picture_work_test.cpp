@@ -11,9 +11,9 @@
 
 #include "app/picture_work.h"
 #include "imaging/colour_profile_fixtures.h"
+#include "imaging/decoders/picture_decoder.h"
 #include "imaging/jpeg_fixtures.h"
-#include "imaging/picture_decoder.h"
-#include "imaging/quality_metrics.h"
+#include "imaging/metrics/quality_metrics.h"
 
 namespace vorlux {
 

@@ -19,7 +19,7 @@
 #include "app/session.h"
 #include "app/size_texts.h"
 #include "app/status_check.h"
-#include "imaging/jpeg_encoder.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "support/plain_thread_executor.h"
 #include "support/scripted_dialogs.h"
 #include "support/wait.h"

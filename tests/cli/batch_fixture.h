@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 
 #include "cli_run.h"
-#include "imaging/jpeg_encoder.h"
-#include "imaging/picture_decoder.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "jpeg_fixtures.h"
 
 // A folder of input pictures with Czech names and spaces, and an output

@@ -11,7 +11,7 @@
 
 #include "batch_fixture.h"
 #include "exif_builder.h"
-#include "imaging/jpeg_coefficients.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
 
 using namespace vorlux;
 using jpeg_fixtures::readFile;

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 
 #include "batch_fixture.h"
-#include "imaging/quality_metrics.h"
+#include "imaging/metrics/quality_metrics.h"
 
 using namespace vorlux;
 using jpeg_fixtures::readFile;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "imaging/bitmap.h"
-#include "imaging/bmp_file.h"
+#include "imaging/io/bmp_file.h"
 #include "jpeg_fixtures.h"
 #include "raw_cli.h"
 

@@ -7,8 +7,8 @@
 #include "cli/exif_cleanup.h"
 #include "cli/jpeg_metadata.h"
 #include "exif_builder.h"
-#include "imaging/jpeg_encoder.h"
-#include "imaging/picture_decoder.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "jpeg_fixtures.h"
 
 using namespace vorlux;

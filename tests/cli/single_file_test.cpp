@@ -11,11 +11,11 @@
 #include "cli/conversion.h"
 #include "cli/options.h"
 #include "cli_run.h"
-#include "imaging/bmp_file.h"
-#include "imaging/jpeg_coefficients.h"
-#include "imaging/jpeg_encoder.h"
-#include "imaging/picture_decoder.h"
-#include "imaging/quality_metrics.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/io/bmp_file.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
+#include "imaging/jpeg/jpeg_encoder.h"
+#include "imaging/metrics/quality_metrics.h"
 #include "jpeg_fixtures.h"
 
 using namespace vorlux;

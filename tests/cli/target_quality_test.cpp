@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "batch_fixture.h"
-#include "imaging/ssimulacra2.h"
+#include "imaging/metrics/ssimulacra2.h"
 
 using namespace vorlux;
 using namespace vorlux::cli;

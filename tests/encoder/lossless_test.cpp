@@ -13,7 +13,7 @@
 
 #include "encoder/test_pictures.h"
 #include "imaging/colour_profile_fixtures.h"
-#include "imaging/jpeg_lossless.h"
+#include "imaging/jpeg/jpeg_lossless.h"
 
 using namespace vorlux;
 

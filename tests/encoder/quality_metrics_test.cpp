@@ -1,4 +1,4 @@
-#include "imaging/quality_metrics.h"
+#include "imaging/metrics/quality_metrics.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "encoder/test_pictures.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
-#include "imaging/jpeg_coefficients.h"
-#include "imaging/picture_decoder.h"
-#include "imaging/quality_metrics.h"
+#include "imaging/metrics/quality_metrics.h"
 
 using namespace vorlux;
 

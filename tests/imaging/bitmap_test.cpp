@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "imaging/bmp_file.h"
+#include "imaging/io/bmp_file.h"
 
 using namespace vorlux;
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "colour_profile_fixtures.h"
-#include "imaging/jpeg_encoder.h"
-#include "imaging/picture_decoder.h"
-#include "imaging/picture_file.h"
-#include "imaging/resampler.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/io/picture_file.h"
+#include "imaging/jpeg/jpeg_encoder.h"
+#include "imaging/resample/resampler.h"
 #include "jpeg_fixtures.h"
 #include "library_fixtures.h"
 

@@ -9,8 +9,8 @@
 
 #include "format_fixtures.h"
 #include "imaging/decoders/format_decoders.h"
-#include "imaging/picture_decoder.h"
-#include "imaging/picture_file.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/io/picture_file.h"
 #include "library_fixtures.h"
 
 using namespace vorlux;

@@ -19,11 +19,11 @@
 #include <future>
 #include <string>
 
-#include "imaging/jpeg_encoder.h"
-#include "imaging/mapped_file.h"
-#include "imaging/native_path.h"
-#include "imaging/picture_file.h"
-#include "imaging/safe_file_write.h"
+#include "imaging/io/mapped_file.h"
+#include "imaging/io/native_path.h"
+#include "imaging/io/picture_file.h"
+#include "imaging/io/safe_file_write.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "jpeg_fixtures.h"
 
 using namespace vorlux;

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/jpeg_coefficients.h"
-#include "imaging/picture_decoder.h"
-#include "imaging/quality_metrics.h"
-#include "imaging/resampler.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
+#include "imaging/metrics/quality_metrics.h"
+#include "imaging/resample/resampler.h"
 
 using namespace vorlux;
 

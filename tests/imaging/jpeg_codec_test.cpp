@@ -11,11 +11,11 @@
 #include <string>
 
 #include "imaging/decoders/format_decoders.h"
+#include "imaging/decoders/picture_decoder.h"
 #include "imaging/imaging_context.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
-#include "imaging/jpeg_coefficients.h"
-#include "imaging/jpeg_encoder.h"
-#include "imaging/picture_decoder.h"
 #include "jpeg_fixtures.h"
 
 using namespace vorlux;

@@ -1,12 +1,12 @@
 // Opening a picture file as the window and vorlux-cli do; no application object.
-#include "imaging/picture_file.h"
+#include "imaging/io/picture_file.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "imaging/jpeg_encoder.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "jpeg_fixtures.h"
 
 using namespace vorlux;

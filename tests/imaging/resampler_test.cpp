@@ -1,4 +1,4 @@
-#include "imaging/resampler.h"
+#include "imaging/resample/resampler.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "imaging/resample_kernels.h"
+#include "imaging/resample/resample_kernels.h"
 
 using vorlux::Bitmap;
 using vorlux::Status;

@@ -1,5 +1,5 @@
 // The resize rules the window and vorlux-cli share.
-#include "imaging/resize_rules.h"
+#include "imaging/resample/resize_rules.h"
 
 #include <gtest/gtest.h>
 

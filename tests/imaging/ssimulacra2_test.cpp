@@ -1,6 +1,6 @@
 // The perceptual metric against the reference implementation's scores, and
 // the properties every caller relies on.
-#include "imaging/ssimulacra2.h"
+#include "imaging/metrics/ssimulacra2.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "imaging/picture_file.h"
+#include "imaging/io/picture_file.h"
 
 namespace vorlux {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/picture_decoder.h"
+#include "imaging/decoders/picture_decoder.h"
 
 // A small reference picture with straight alpha, and the check that a decoded
 // bitmap shows it composed over white.

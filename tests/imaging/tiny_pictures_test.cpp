@@ -10,8 +10,8 @@
 #include <tuple>
 
 #include "format_fixtures.h"
-#include "imaging/jpeg_encoder.h"
-#include "imaging/picture_decoder.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "jpeg_fixtures.h"
 #include "library_fixtures.h"
 

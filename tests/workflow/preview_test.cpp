@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/quality_text.h"
-#include "imaging/quality_metrics.h"
+#include "imaging/metrics/quality_metrics.h"
 #include "view/picture_view.h"
 #include "windows/mouse_pointer.h"
 #include "workflow_fixture.h"

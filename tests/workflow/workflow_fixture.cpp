@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imaging/jpeg_coefficients.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
 #include "support/wait.h"
 #include "view/picture_view.h"
 #include "windows/mouse_pointer.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/main_controller.h"
-#include "imaging/jpeg_encoder.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "support/gated_picture_work.h"
 #include "support/scripted_dialogs.h"
 #include "windows/main_window.h"

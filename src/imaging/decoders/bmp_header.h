@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "imaging/picture_decoder.h"
+#include "imaging/decoders/picture_decoder.h"
 
 namespace vorlux {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <span>
 
-#include "imaging/picture_decoder.h"
+#include "imaging/decoders/picture_decoder.h"
 
 // One decoder per file format, each refusing what it cannot read with a
 // status. decodePicture picks one by content.

@@ -6,14 +6,14 @@
 #include <new>
 #include <vector>
 
-#include "imaging/colour_profile.h"
+#include "imaging/colour/colour_profile.h"
 #include "imaging/core_boundary.h"
+#include "imaging/decoders/exif_orientation.h"
 #include "imaging/decoders/format_decoders.h"
 #include "imaging/decoders/jpeg_scans.h"
-#include "imaging/exif_orientation.h"
-#include "imaging/jpeg_error_manager.h"
+#include "imaging/jpeg/jpeg_error_manager.h"
 #include "imaging/limits.h"
-#include "imaging/memory_budget.h"
+#include "imaging/memory/memory_budget.h"
 
 namespace vorlux {
 namespace {

@@ -6,7 +6,7 @@
 #include "byte_reader.h"
 #include "decoder_support.h"
 #include "format_decoders.h"
-#include "imaging/colour_profile.h"
+#include "imaging/colour/colour_profile.h"
 #include "imaging/limits.h"
 
 // libpng itself rather than Qt's reader: Qt 6.4 mis-reads 16-bit colour

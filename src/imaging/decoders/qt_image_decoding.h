@@ -1,7 +1,7 @@
 #pragma once
 #include <span>
 
-#include "imaging/picture_decoder.h"
+#include "imaging/decoders/picture_decoder.h"
 
 namespace vorlux {
 

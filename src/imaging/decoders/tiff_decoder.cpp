@@ -8,9 +8,9 @@
 
 #include "decoder_support.h"
 #include "format_decoders.h"
-#include "imaging/colour_profile.h"
+#include "imaging/colour/colour_profile.h"
 #include "imaging/limits.h"
-#include "imaging/memory_budget.h"
+#include "imaging/memory/memory_budget.h"
 #include "tiff_sixteen_bit.h"
 
 namespace vorlux {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "decoder_support.h"
-#include "imaging/memory_budget.h"
+#include "imaging/memory/memory_budget.h"
 
 namespace vorlux {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/huge_pages.h"
+#include "imaging/memory/huge_pages.h"
 #include "picture_geometry.h"
 
 namespace vorlux::jpeg {

@@ -7,8 +7,8 @@
 #include <jpegint.h>  // the entropy encoder's hooks, after jpeglib.h
 // clang-format on
 
-#include "imaging/jpeg_colour_profile.h"
-#include "imaging/jpeg_error_manager.h"
+#include "imaging/colour/jpeg_colour_profile.h"
+#include "imaging/jpeg/jpeg_error_manager.h"
 #include "vector_destination.h"
 
 namespace vorlux::jpeg {

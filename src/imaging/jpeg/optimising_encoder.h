@@ -10,7 +10,7 @@
 #include "block_quantiser.h"
 #include "coefficient_store.h"
 #include "dc_levels.h"
-#include "imaging/baseline_use.h"
+#include "imaging/jpeg/baseline_use.h"
 #include "imaging/status.h"
 #include "jpeg_file_writer.h"
 #include "mcu_row_sampler.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "imaging/decoders/exif_orientation.h"
 #include "imaging/decoders/jpeg_scans.h"
-#include "imaging/exif_orientation.h"
-#include "imaging/jpeg_error_manager.h"
+#include "imaging/jpeg/jpeg_error_manager.h"
 #include "imaging/limits.h"
-#include "imaging/memory_budget.h"
+#include "imaging/memory/memory_budget.h"
 #include "vector_destination.h"
 
 namespace vorlux::jpeg {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "imaging/jpeg_error_manager.h"
+#include "imaging/jpeg/jpeg_error_manager.h"
 
 namespace vorlux::jpeg {
 namespace {

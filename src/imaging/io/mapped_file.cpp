@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "limits.h"
+#include "imaging/limits.h"
 #include "native_path.h"
 
 namespace vorlux {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core_boundary.h"
-#include "imaging_context.h"
+#include "imaging/core_boundary.h"
+#include "imaging/imaging_context.h"
 #include "ssimulacra2_rows.h"
 
 namespace vorlux {

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "bitmap.h"
-#include "status.h"
+#include "imaging/bitmap.h"
+#include "imaging/status.h"
 #include "temporary_files.h"
 
 namespace vorlux {

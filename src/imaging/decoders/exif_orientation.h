@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "bitmap.h"
-#include "status.h"
+#include "imaging/bitmap.h"
+#include "imaging/status.h"
 
 namespace vorlux {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "baseline_use.h"
-#include "bitmap.h"
-#include "safe_file_write.h"
-#include "status.h"
+#include "imaging/bitmap.h"
+#include "imaging/io/safe_file_write.h"
+#include "imaging/status.h"
 
 namespace vorlux {
 

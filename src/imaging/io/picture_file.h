@@ -2,11 +2,11 @@
 #include <QString>
 #include <cstdint>
 
-#include "bitmap.h"
-#include "colour_profile.h"
-#include "jpeg_coefficients.h"
-#include "picture_decoder.h"
-#include "status.h"
+#include "imaging/bitmap.h"
+#include "imaging/colour/colour_profile.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
+#include "imaging/status.h"
 
 namespace vorlux {
 

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "status.h"
+#include "imaging/status.h"
 
 namespace vorlux {
 

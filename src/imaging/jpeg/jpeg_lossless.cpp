@@ -1,9 +1,9 @@
 #include "jpeg_lossless.h"
 
-#include "core_boundary.h"
-#include "imaging_context.h"
-#include "jpeg/smallest_file.h"
-#include "jpeg/source_coefficients.h"
+#include "imaging/core_boundary.h"
+#include "imaging/imaging_context.h"
+#include "imaging/jpeg/smallest_file.h"
+#include "imaging/jpeg/source_coefficients.h"
 
 namespace vorlux {
 

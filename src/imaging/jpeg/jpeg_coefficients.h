@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "imaging_context.h"
+#include "imaging/imaging_context.h"
 #include "jpeg_encoder.h"
 
 namespace vorlux {

@@ -1,7 +1,7 @@
 #pragma once
-#include "bitmap.h"
-#include "imaging_context.h"
-#include "status.h"
+#include "imaging/bitmap.h"
+#include "imaging/imaging_context.h"
+#include "imaging/status.h"
 
 namespace vorlux {
 

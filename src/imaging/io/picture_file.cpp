@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "core_boundary.h"
+#include "imaging/core_boundary.h"
+#include "imaging/decoders/picture_decoder.h"
 #include "mapped_file.h"
-#include "picture_decoder.h"
 
 namespace vorlux {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "jpeg/source_coefficients.h"
+#include "imaging/jpeg/source_coefficients.h"
 
 namespace vorlux {
 

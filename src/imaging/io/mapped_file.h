@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "status.h"
+#include "imaging/status.h"
 
 namespace vorlux {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core_boundary.h"
-#include "imaging_context.h"
+#include "imaging/core_boundary.h"
+#include "imaging/imaging_context.h"
 #include "ssimulacra2.h"
 
 namespace vorlux {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "decoders/byte_reader.h"
-#include "decoders/decoder_support.h"
-#include "decoders/format_decoders.h"
-#include "decoders/pcx_header.h"
-#include "decoders/tga_header.h"
-#include "limits.h"
+#include "imaging/decoders/byte_reader.h"
+#include "imaging/decoders/decoder_support.h"
+#include "imaging/decoders/format_decoders.h"
+#include "imaging/decoders/pcx_header.h"
+#include "imaging/decoders/tga_header.h"
+#include "imaging/limits.h"
 
 namespace vorlux {
 

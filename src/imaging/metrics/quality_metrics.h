@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <stop_token>
 
-#include "bitmap.h"
-#include "pixel_rows.h"
-#include "result.h"
+#include "imaging/bitmap.h"
+#include "imaging/resample/pixel_rows.h"
+#include "imaging/result.h"
 
 namespace vorlux {
 

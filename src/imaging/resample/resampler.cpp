@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "core_boundary.h"
-#include "limits.h"
-#include "parallel_bands.h"
+#include "imaging/core_boundary.h"
+#include "imaging/limits.h"
+#include "imaging/parallel_bands.h"
 #include "resample_kernels.h"
 #include "resample_weights.h"
 

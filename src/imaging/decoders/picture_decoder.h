@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <span>
 
-#include "bitmap.h"
-#include "colour_profile.h"
-#include "status.h"
+#include "imaging/bitmap.h"
+#include "imaging/colour/colour_profile.h"
+#include "imaging/status.h"
 
 namespace vorlux {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "core_boundary.h"
-#include "jpeg/encoder_pool.h"
-#include "jpeg/quantisation_tables.h"
-#include "jpeg/source_coefficients.h"
+#include "imaging/core_boundary.h"
+#include "imaging/jpeg/encoder_pool.h"
+#include "imaging/jpeg/quantisation_tables.h"
+#include "imaging/jpeg/source_coefficients.h"
 #include "jpeg_coefficients.h"
 
 namespace vorlux {

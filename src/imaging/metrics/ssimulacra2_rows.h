@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <stop_token>
 
-#include "pixel_rows.h"
+#include "imaging/resample/pixel_rows.h"
 
 namespace vorlux::ssimulacra2 {
 

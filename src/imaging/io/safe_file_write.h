@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "status.h"
+#include "imaging/status.h"
 #include "temporary_files.h"
 
 namespace vorlux {

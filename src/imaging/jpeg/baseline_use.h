@@ -3,7 +3,7 @@
 #include <functional>
 #include <span>
 
-#include "status.h"
+#include "imaging/status.h"
 
 namespace vorlux {
 
