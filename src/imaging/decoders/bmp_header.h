@@ -30,7 +30,7 @@ struct BmpHeader {
 
 std::optional<BmpHeader> parseBmpHeader(std::span<const uint8_t> data);
 
-// Parts of BMP decoding we do ourselves: Qt's reader keeps truncated RLE
+// The pieces of BMP decoding we do ourselves: Qt's reader keeps truncated RLE
 // pictures as whole ones, and loses the top of 16-bit channels (31 -> 248).
 DecodedPicture decodeBmpRunLength(std::span<const uint8_t> data, const BmpHeader& h);
 DecodedPicture decodeBmpBitFields(std::span<const uint8_t> data, const BmpHeader& h);

@@ -114,13 +114,9 @@ DecodedPicture decodePng(std::span<const uint8_t> data) {
   out.sourceBitsPerPixel = data[24] * channels;
   out.colourProfile = makeColourProfile(r.colourProfile);
   if (Status s = allocatePicture(width, height, out); s != Status::Ok) return refusedPicture(s);
-  std::vector<uint8_t> rgba;
+  // An exhausted heap here reaches the core's boundary as OutOfMemory.
+  std::vector<uint8_t> rgba(size_t(width) * 4 * size_t(height));
   std::vector<png_bytep> rows(static_cast<size_t>(height));
-  try {
-    rgba.resize(size_t(width) * 4 * size_t(height));
-  } catch (const std::bad_alloc&) {
-    return refusedPicture(Status::OutOfMemory);
-  }
   for (int64_t y = 0; y < height; ++y) rows[y] = &rgba[size_t(y) * size_t(width) * 4];
   if (!readRows(r, rows.data())) return refusedPicture(Status::Damaged);
 
