@@ -19,4 +19,11 @@ done
 [ -s "$scratch/display" ] || { echo "e2e: Xvfb gave no display within 20 s" >&2; exit 1; }
 export DISPLAY=":$(tr -d '[:space:]' < "$scratch/display")"
 unset XAUTHORITY
+# On a loaded machine the first client has been refused right after the
+# server named its display: wait until it answers before starting anything.
+for _ in $(seq 1 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || { echo "e2e: the X server on $DISPLAY does not answer" >&2; cat "$artefacts/xvfb.log" >&2; exit 1; }
 bash "$(dirname "$0")/e2e_session.sh" "$vorlux" "$cli" "$artefacts"
