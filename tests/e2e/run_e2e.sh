@@ -7,7 +7,10 @@ mkdir -p "$artefacts"
 scratch=$(mktemp -d)
 # Xvfb picks a free display itself and writes its number once it accepts
 # clients: no lock-file scan, no race with other servers, no xauth.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+# -noreset: by default the server resets whenever its last client leaves, and
+# a client that connects during the reset (the program, right after
+# xdotool's short visits) is refused.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" \
   2>"$artefacts/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
@@ -19,8 +22,7 @@ done
 [ -s "$scratch/display" ] || { echo "e2e: Xvfb gave no display within 20 s" >&2; exit 1; }
 export DISPLAY=":$(tr -d '[:space:]' < "$scratch/display")"
 unset XAUTHORITY
-# On a loaded machine the first client has been refused right after the
-# server named its display: wait until it answers before starting anything.
+# Wait until the server answers before starting anything.
 for _ in $(seq 1 100); do
   xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1
