@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "cli/checked_conversion.h"
 #include "cli/conversion.h"
 #include "cli/lossless_conversion.h"
 #include "cli/outcome_text.h"
@@ -17,7 +18,6 @@
 #include "cli/termination.h"
 #include "imaging/io/mapped_file.h"
 #include "imaging/io/safe_file_write.h"
-#include "imaging/recompression.h"
 
 namespace vorlux::cli {
 
@@ -39,34 +39,30 @@ FileReport convert(ImagingContext& context, const BatchItem& item,
     report.problem = picture.problem;
     return report;
   }
-  ConvertedPicture converted;
-  converted.status = Status::Failed;  // until the conversion returns
-  const JpegEncodeStep convert = [&](std::vector<uint8_t>& out, const BaselineUse&) {
-    converted = settings.lossless ? convertLosslessly(source.bytes(), settings)
-                                  : convertPicture(context, source.bytes(), picture, settings);
-    out = std::move(converted.bytes);
-    return converted.status;
-  };
-  Recompressed made;
-  if (settings.metrics) {
-    Result<Recompressed> result = recompress(context, picture.bitmap, convert, true);
-    if (!result.ok()) {
-      if (converted.status != Status::Ok) {
-        report.problem = converted.problem.isEmpty() ? describe(result.status) : converted.problem;
-      } else if (result.value.decoded.isNull()) {
-        report.problem =
-            QStringLiteral("cannot decode the new JPEG: %1").arg(describe(result.status));
-      } else {
-        report.problem =
-            QStringLiteral("cannot measure the new JPEG: %1").arg(describe(result.status));
-      }
+  const CheckedConversion checked = convertAndCheck(
+      context, picture.bitmap,
+      [&] {
+        return settings.lossless ? convertLosslessly(source.bytes(), settings)
+                                 : convertPicture(context, source.bytes(), picture, settings);
+      },
+      settings.metrics, settings.metrics);
+  switch (checked.failed) {
+    case CheckedConversion::Step::None:
+      break;
+    case CheckedConversion::Step::Convert:
+      report.problem = checked.conversionProblem();
       return report;
-    }
-    made = std::move(result.value);
-  } else if (convert(made.jpeg, {}) != Status::Ok) {
-    report.problem = converted.problem;
-    return report;
+    case CheckedConversion::Step::Decode:
+      report.problem =
+          QStringLiteral("cannot decode the new JPEG: %1").arg(describe(checked.status));
+      return report;
+    case CheckedConversion::Step::Measure:
+      report.problem =
+          QStringLiteral("cannot measure the new JPEG: %1").arg(describe(checked.status));
+      return report;
   }
+  const ConvertedPicture& converted = checked.converted;
+  const Recompressed& made = checked.made;
   const QString metricsText = made.quality ? metricsNote(*made.quality) : QString();
   if (const QString reason = makeFolders(item.output.left(item.output.lastIndexOf('/') + 1));
       !reason.isEmpty()) {

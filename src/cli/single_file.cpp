@@ -1,5 +1,6 @@
 #include "cli/single_file.h"
 
+#include "cli/checked_conversion.h"
 #include "cli/console.h"
 #include "cli/conversion.h"
 #include "cli/exit_codes.h"
@@ -14,7 +15,6 @@
 #include "imaging/io/mapped_file.h"
 #include "imaging/io/picture_file.h"
 #include "imaging/io/safe_file_write.h"
-#include "imaging/recompression.h"
 
 namespace vorlux::cli {
 namespace {
@@ -110,35 +110,28 @@ int runSingleFile(const Options& options) {
 
   // The new file decoded again, as the window's preview shows it, and measured
   // against the picture it was made of.
-  ConvertedPicture converted;
-  converted.status = Status::Failed;  // until the conversion returns
-  const JpegEncodeStep convert = [&](std::vector<uint8_t>& out, const BaselineUse&) {
-    converted = convertPicture(context, source.bytes(), picture, options.conversion);
-    out = std::move(converted.bytes);
-    return converted.status;
-  };
-  Recompressed made;
-  if (wantsPreview) {
-    Result<Recompressed> result = recompress(context, picture.bitmap, convert, metrics);
-    if (!result.ok()) {
-      if (converted.status != Status::Ok) {
-        printError(QStringLiteral("cannot convert \"%1\": %2")
-                       .arg(input, converted.problem.isEmpty() ? describe(result.status)
-                                                               : converted.problem));
-      } else if (result.value.decoded.isNull()) {
-        printError(QStringLiteral("cannot decode the new JPEG of \"%1\": %2")
-                       .arg(input, describe(result.status)));
-      } else {
-        printError(QStringLiteral("cannot measure the new JPEG of \"%1\": %2")
-                       .arg(input, describe(result.status)));
-      }
+  const CheckedConversion checked = convertAndCheck(
+      context, picture.bitmap,
+      [&] { return convertPicture(context, source.bytes(), picture, options.conversion); },
+      wantsPreview, metrics);
+  switch (checked.failed) {
+    case CheckedConversion::Step::None:
+      break;
+    case CheckedConversion::Step::Convert:
+      printError(
+          QStringLiteral("cannot convert \"%1\": %2").arg(input, checked.conversionProblem()));
       return kExitFailed;
-    }
-    made = std::move(result.value);
-  } else if (convert(made.jpeg, {}) != Status::Ok) {
-    printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, converted.problem));
-    return kExitFailed;
+    case CheckedConversion::Step::Decode:
+      printError(QStringLiteral("cannot decode the new JPEG of \"%1\": %2")
+                     .arg(input, describe(checked.status)));
+      return kExitFailed;
+    case CheckedConversion::Step::Measure:
+      printError(QStringLiteral("cannot measure the new JPEG of \"%1\": %2")
+                     .arg(input, describe(checked.status)));
+      return kExitFailed;
   }
+  const ConvertedPicture& converted = checked.converted;
+  const Recompressed& made = checked.made;
   if (!options.output.isEmpty()) {
     if (Status s = writeFileAtomically(made.jpeg, options.output, &outputTemporaries());
         s != Status::Ok) {
