@@ -385,6 +385,14 @@ bool parseTuning(const std::string& a, const char* v, Config& config, int& i) {
     config.options.optimiseDc = false;
     return true;
   }
+  if (a == "--no-dering") {
+    config.options.deringClipped = false;
+    return true;
+  }
+  if (a == "--dering") {
+    config.options.deringClipped = true;
+    return true;
+  }
   if (a == "--plain") {
     config.options.optimiseQuantisation = false;
     return true;
@@ -439,6 +447,7 @@ int main(int argc, char** argv) {
           "  [--masking M]"
           " [--floor F] [--luma-masking M] [--chroma-masking M] [--aq STRENGTH]\n"
           "  [--aq-floor F] [--rounded-dc] [--plain] [--annex-k] [--least-squares-chroma]\n"
+          "  [--dering|--no-dering]\n"
           "  [--luma-shape|--chroma-shape LEVEL,DC,SLOPE,EXPONENT,OBLIQUE]\n");
       return 2;
     }

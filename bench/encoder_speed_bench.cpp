@@ -156,6 +156,36 @@ void Phases(benchmark::State& state) {
 }
 BENCHMARK(Phases)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// What deringing clipped runs costs: the same encode with it on and off,
+// alternated, as a ratio.
+void Deringing(benchmark::State& state) {
+  const Photo& p = dragonfly();
+  if (p.pixels.empty()) {
+    state.SkipWithError("photo not found; pass --photos DIR");
+    return;
+  }
+  vorlux::jpeg::OptimisingEncoder encoder;
+  vorlux::jpeg::EncodedJpeg out;
+  vorlux::jpeg::EncodeRequest request;
+  request.pixels = {p.pixels.data(), p.stride, p.width, p.height};
+  request.lumaSteps = vorlux::jpeg::scaledLuminanceTable(100);
+  request.chromaSteps = vorlux::jpeg::scaledChrominanceTable(140);
+  std::vector<double> on, off;
+  for (auto _ : state) {
+    vorlux::jpeg::EncoderOptions options;
+    for (bool dering : {true, false}) {
+      options.deringClipped = dering;
+      const auto start = Clock::now();
+      encoder.encode(request, options, out);
+      (dering ? on : off).push_back(msSince(start));
+    }
+  }
+  state.counters["on_ms"] = median(on);
+  state.counters["off_ms"] = median(off);
+  state.counters["ratio"] = median(on) / median(off);
+}
+BENCHMARK(Deringing)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -104,28 +104,35 @@ INSTANTIATE_TEST_SUITE_P(Encoder, EveryModeAndSize,
                          caseName);
 
 TEST(OptimisingEncoder, BytesDoNotDependOnTheThreadCount) {
-  const TestPicture p = makePicture(Content::Photo, 517, 389, 11);
-  for (const Mode& mode : kModes) {
-    std::vector<uint8_t> first;
-    for (int threads : {1, 2, 3}) {
-      const ImagingContext context(static_cast<unsigned>(threads));
-      OptimisingEncoder encoder;
-      EncoderOptions options;
-      options.context = &context;
-      EncodedJpeg out;
-      ASSERT_EQ(encoder.encode(requestFor(p, mode, 8, 10), options, out), Status::Ok);
-      if (threads == 1) {
-        first = out.file;
-      } else {
-        EXPECT_EQ(out.file, first) << mode.name << " with " << threads << " threads";
+  // Text on white also takes the deringing of white runs.
+  for (Content content : {Content::Photo, Content::TextOnWhite})
+    for (const Mode& mode : kModes) {
+      const TestPicture p = makePicture(content, 517, 389, 11);
+      std::vector<uint8_t> first;
+      for (int threads : {1, 2, 3}) {
+        const ImagingContext context(static_cast<unsigned>(threads));
+        OptimisingEncoder encoder;
+        EncoderOptions options;
+        options.context = &context;
+        EncodedJpeg out;
+        ASSERT_EQ(encoder.encode(requestFor(p, mode, 8, 10), options, out), Status::Ok);
+        if (threads == 1) {
+          first = out.file;
+        } else {
+          EXPECT_EQ(out.file, first)
+              << int(content) << " " << mode.name << " with " << threads << " threads";
+        }
       }
     }
-  }
 }
 
 // Optimised levels against every coefficient rounded, at equal factors.
+// Deringing white runs raises the levels of some blocks above those of the
+// pixels as they are: speckles on white at the finest factor grow past
+// plain quantisation unless such blocks are held to its bits.
 TEST(OptimisingEncoder, NeverBiggerThanPlainQuantisation) {
-  for (Content content : {Content::Photo, Content::Text, Content::Noise, Content::Gradient})
+  for (Content content : {Content::Photo, Content::Text, Content::Noise, Content::Gradient,
+                          Content::TextOnWhite, Content::SpecklesOnWhite})
     for (int factor : {1, 4, 12, 25, 60, 255})
       for (const Mode& mode : {kModes[0], kModes[2], kModes[4]}) {
         const TestPicture p = makePicture(content, 160, 120, uint32_t(factor));

@@ -32,6 +32,15 @@ TestPicture makePicture(Content content, int width, int height, uint32_t seed) {
           r = stroke ? 20 : 235, g = stroke ? 20 : 230, b = stroke ? 40 : 200;
           break;
         }
+        case Content::TextOnWhite: {
+          const bool stroke = (x % 7 == 1 && y % 12 < 9) || (y % 12 == 4 && x % 7 < 5) ||
+                              y % 36 == 33 || (x + y) % 23 == 0;
+          r = g = b = stroke ? 0 : 255;
+          break;
+        }
+        case Content::SpecklesOnWhite:
+          r = g = b = byte(rng) < 240 ? 255 : byte(rng);
+          break;
         case Content::Noise:
           r = byte(rng), g = byte(rng), b = byte(rng);
           break;

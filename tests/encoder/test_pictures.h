@@ -15,10 +15,11 @@ struct TestPicture {
   jpeg::PixelSource source() const { return {pixels.data(), stride, width, height}; }
 };
 
-enum class Content { Photo, Text, Noise, Gradient };
+enum class Content { Photo, Text, Noise, Gradient, TextOnWhite, SpecklesOnWhite };
 
 // Deterministic synthetic pictures: smooth shapes with fine texture ("photo"),
-// dark glyph strokes on a flat colour, uniform noise, a diagonal gradient.
+// dark glyph strokes on a flat colour, uniform noise, a diagonal gradient,
+// black strokes and rules on pure white, random grey pixels on pure white.
 TestPicture makePicture(Content content, int width, int height, uint32_t seed = 1);
 
 }  // namespace vorlux::test

@@ -58,6 +58,18 @@ AcRateModel AcRateModel::fromCounts(const SymbolCounts& counts) {
   return model;
 }
 
+int AcRateModel::blockBits(const int16_t* block) const {
+  int total = 0, previous = 0;
+  for (uint64_t mask = zigzagNonzeroMask(block) & ~uint64_t(1); mask; mask &= mask - 1) {
+    const int k = std::countr_zero(mask);
+    const int run = k - previous - 1;
+    const int size = magnitudeBits(block[kZigzagToNatural[size_t(k)]]);
+    total += (run >> 4) * bits[kZrl] + bits[size_t(((run & 15) << 4) | size)] + size;
+    previous = k;
+  }
+  return previous == 63 ? total : total + bits[kEob];
+}
+
 BlockQuantiser::BlockQuantiser(const std::array<uint16_t, 64>& steps,
                                const RateDistortionTuning& tuning)
     : masking_(tuning.masking) {

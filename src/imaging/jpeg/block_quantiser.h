@@ -31,6 +31,8 @@ struct RateDistortionTuning {
 struct AcRateModel {
   std::array<uint8_t, 256> bits{};
   static AcRateModel fromCounts(const SymbolCounts& counts);
+  // Bits of a quantised block's AC symbols (natural order), amplitudes included.
+  int blockBits(const int16_t* block) const;
 };
 
 // Quantises 8x8 blocks of forwardDct output for one quantisation table.

@@ -1,6 +1,7 @@
 #include "optimising_encoder.h"
 
 #include "baseline_codes.h"
+#include "clipped_deringing.h"
 #include "dc_levels.h"
 #include "forward_dct.h"
 #include "imaging/imaging_context.h"
@@ -41,6 +42,7 @@ struct Pass {
   const float (*sourceScale)[64] = nullptr;  // per table: source level to forwardDct output
   MaskingTuning masking{};
   ChromaHalving chromaHalving = ChromaHalving::Average;
+  float deringDcStep = 0;  // luma's DC step when deringing clipped runs, else 0
 };
 
 // Returns false when stopped.
@@ -50,7 +52,9 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
   // Pixels are sampled only without a source; its blocks keep lambda as is.
   BlockMasking masking(
       g, pass.source || pass.quantisation == Quantisation::Plain ? MaskingTuning{} : pass.masking);
+  const bool dering = pass.deringDcStep > 0 && pass.quantisation == Quantisation::Optimal;
   alignas(32) float samples[64];
+  alignas(32) float deringedSamples[64];
   int16_t scratch[64];
   for (int slot = firstSlot; slot < endSlot; ++slot) {
     if (pass.stop.stop_requested()) return false;
@@ -65,6 +69,8 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
         const int blockRow = mcuRow * cg.vSamp + br;
         if (blockRow >= cg.blocksDown) break;
         for (int bx = 0; bx < cg.blocksAcross; ++bx) {
+          const size_t at = size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx);
+          bool deringed = false;
           if (pass.source) {
             const int16_t* levels = pass.source->store.block(c, blockRow, bx);
             const float* scale = pass.sourceScale[table];
@@ -74,21 +80,32 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
             for (int y = 0; y < 8; ++y)
               for (int x = 0; x < 8; ++x)
                 samples[8 * y + x] = src[size_t(y) * size_t(width) + size_t(x)];
+            deringed =
+                c == 0 && dering && deringClipped(samples, deringedSamples, pass.deringDcStep);
+            if (deringed) forwardDct(deringedSamples);
             forwardDct(samples);
           }
           int16_t* out = pass.store ? pass.store->block(c, blockRow, bx) : scratch;
-          if (pass.quantisation == Quantisation::Plain)
-            pass.quantiser[table]->quantisePlain(samples, out);
-          else
-            pass.quantiser[table]->quantiseOptimal(
-                samples, *pass.rate[table], out,
-                c == 0 && pass.lumaDc
-                    ? pass.lumaDc + size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx)
-                    : nullptr,
-                c == 0 && masking.enabled() ? masking.factor(br, bx) : 1.0f);
+          const BlockQuantiser& quantiser = *pass.quantiser[table];
+          if (pass.quantisation == Quantisation::Plain) {
+            quantiser.quantisePlain(samples, out);
+          } else {
+            DcInput* dc = c == 0 && pass.lumaDc ? pass.lumaDc + at : nullptr;
+            const float lambdaScale = c == 0 && masking.enabled() ? masking.factor(br, bx) : 1.0f;
+            const AcRateModel& rate = *pass.rate[table];
+            quantiser.quantiseOptimal(deringed ? deringedSamples : samples, rate, out, dc,
+                                      lambdaScale);
+            // A deringed block must not cost more than plain rounding of the
+            // block as it was, so no file grows past plain quantisation's.
+            if (deringed) {
+              int16_t plain[64];
+              quantiser.quantisePlain(samples, plain);
+              if (rate.blockBits(out) > rate.blockBits(plain))
+                quantiser.quantiseOptimal(samples, rate, out, dc, lambdaScale);
+            }
+          }
           countAcSymbols(out, counts.table[table]);
-          if (pass.dcLevels[c])
-            pass.dcLevels[c][size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx)] = out[0];
+          if (pass.dcLevels[c]) pass.dcLevels[c][at] = out[0];
         }
       }
     }
@@ -155,6 +172,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
             options.stop};
   pass.masking = options.masking;
   pass.chromaHalving = options.chromaHalving;
+  if (options.deringClipped) pass.deringDcStep = float(request.lumaSteps[0]);
   float sourceScale[2][64];
   if (request.source) {
     for (int n = 0; n < 64; ++n) {

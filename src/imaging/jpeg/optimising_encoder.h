@@ -59,6 +59,10 @@ struct EncoderOptions {
   // luma SSIM/PSNR worse by 0.3-2 % of bytes, as the sharper chroma costs
   // bits the metrics do not repay. Off until a rate-aware choice makes it pay.
   ChromaHalving chromaHalving = ChromaHalving::Average;
+  // With optimised levels, luma runs of pure white overshoot smoothly past
+  // it (see clipped_deringing.h): less ringing at the hard edges of text and
+  // graphics on white. Only for pixels, not for a source's coefficients.
+  bool deringClipped = true;
   std::stop_token stop;  // polled between rows of blocks; a stop ends the encode as Cancelled
 };
 
