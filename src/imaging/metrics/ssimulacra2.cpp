@@ -169,6 +169,26 @@ double scoreOf(const std::vector<ScaleNorms>& scales) {
   return sum > 0 ? 100.0 - 10.0 * std::pow(sum, 0.6276336467831387) : 100.0;
 }
 
+// How many scales a width x height picture is measured at.
+int scaleCount(int width, int height) {
+  int scales = 1;
+  for (; scales < kScales && width >= kSmallestSide && height >= kSmallestSide; ++scales) {
+    width = (width + 1) / 2;
+    height = (height + 1) / 2;
+  }
+  return scales;
+}
+
+// Marks the sums whose weights at `scale` of `scales` are not zero; the
+// weights are taken as scoreOf takes them.
+void markWeighted(int scale, int scales, Level& level) {
+  for (int c = 0; c < 3; ++c)
+    for (int norm = 0; norm < 2; ++norm)
+      for (int map = 0; map < 3; ++map)
+        level.weighted[c][2 * map + norm] =
+            kWeights[size_t(((c * scales + scale) * 2 + norm) * 3 + map)] != 0.0;
+}
+
 // Norms of one scale; false when stopped.
 bool measureScale(const Level& level, int threads, const std::stop_token& stop, ScaleNorms& norms) {
   std::vector<BandSums> bands(size_t(ssimulacra2::bandCount(level.height)));
@@ -225,9 +245,9 @@ Result<double> measure(const ImagingContext& context, int threads, PixelRows sou
     // are stored, each a quarter of the one above.
     std::vector<float> stored, next;
     std::vector<ScaleNorms> scales;
-    for (int scale = 0; scale < kScales; ++scale) {
+    const int scaleTotal = scaleCount(width, height);
+    for (int scale = 0; scale < scaleTotal; ++scale) {
       if (scale > 0) {
-        if (level.width < kSmallestSide || level.height < kSmallestSide) break;
         Level smaller;
         if (scale == 1) {
           smaller = level;
@@ -240,6 +260,10 @@ Result<double> measure(const ImagingContext& context, int threads, PixelRows sou
         }
         level = smaller;
       }
+      markWeighted(scale, scaleTotal, level);
+      // Half the blur at the full scale; the coarser ones move the score by
+      // about 0.2 on nearly equal pictures when their squares are summed.
+      level.sumSquares = scale == 0;
       ScaleNorms norms;
       if (!measureScale(level, threads, stop, norms)) return cancelled();
       scales.push_back(norms);

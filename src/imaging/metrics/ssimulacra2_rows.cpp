@@ -43,10 +43,38 @@ constexpr float kOpsin[9] = {0.30f,
 constexpr float kOpsinBias = 0.0037930732552754493f;
 constexpr float kC2 = 0.0009f;  // keeps the structure term finite on flat ground
 
-// The planes blurred side by side: the means of X, Y, B of both pictures,
-// then of their squares and of their products; one lane spare.
-constexpr int kLanes = 16;
-constexpr int kMean1 = 0, kMean2 = 3, kSquare1 = 6, kSquare2 = 9, kCross = 12;
+// The planes blurred side by side, 8 or 16 lanes per pixel, as a scale
+// needs them. A channel whose SSIM maps count has, from its first lane, the
+// means of both pictures, of the first one's square (or of both squares
+// summed), of their product and, unless summed, of the second one's square;
+// one with only edge maps counted the two means; one with nothing counted
+// none. Spare lanes stay zero.
+constexpr int kMaxLanes = 16;
+constexpr int kMean1 = 0, kMean2 = 1, kSquare1 = 2, kCross = 3, kSquare2 = 4;
+struct Layout {
+  bool sumSquares = false;
+  int lanes = 8;
+  int first[3] = {-1, -1, -1};  // each channel's first lane, or -1
+  bool ssim[3] = {};            // its SSIM maps counted
+  bool edges[3] = {};           // its artefact or detail-loss maps counted
+};
+
+Layout layoutFor(const Level& level) {
+  Layout l;
+  l.sumSquares = level.sumSquares;
+  int used = 0;
+  for (int c = 0; c < 3; ++c) {
+    const bool* w = level.weighted[c];
+    l.ssim[c] = w[0] || w[1];
+    l.edges[c] = w[2] || w[3] || w[4] || w[5];
+    if (!l.ssim[c] && !l.edges[c]) continue;
+    l.first[c] = used;
+    used += l.ssim[c] ? (l.sumSquares ? 4 : 5) : 2;
+  }
+  l.lanes = used <= 8 ? 8 : kMaxLanes;
+  return l;
+}
+
 constexpr int kChunk = 32;  // rows per step of the pipeline
 constexpr int kBlock = 64;  // columns blurred down together
 
@@ -146,36 +174,49 @@ VORLUX_ROW_LOOP void toXyb(const float* const rgb[3], int width, float cbrtBias,
   }
 }
 
-// The SSIM error (without the mean's weighting of darks) and the two edge
-// maps of one channel, each plain and to the 4th power, into maps[0..5].
-VORLUX_ROW_LOOP void errorMaps(const float* __restrict mu1, const float* __restrict mu2,
-                               const float* __restrict s11, const float* __restrict s22,
-                               const float* __restrict s12, const float* __restrict x1,
-                               const float* __restrict x2, int width, float* const maps[6]) {
-  float* __restrict ssim = maps[0];
-  float* __restrict ssim4 = maps[1];
-  float* __restrict art = maps[2];
-  float* __restrict art4 = maps[3];
-  float* __restrict lost = maps[4];
-  float* __restrict lost4 = maps[5];
+// The SSIM error of one channel (without the mean's weighting of darks),
+// from the blurred squares apart.
+VORLUX_ROW_LOOP void ssimMap(const float* __restrict mu1, const float* __restrict mu2,
+                             const float* __restrict s11, const float* __restrict s22,
+                             const float* __restrict s12, int width, float* __restrict ssim) {
   VORLUX_SEPARATE_ARRAYS
   for (int x = 0; x < width; ++x) {
     const float diff = mu1[x] - mu2[x];
     const float mean = 1.0f - diff * diff;
     const float structure = 2.0f * (s12[x] - mu1[x] * mu2[x]) + kC2;
     const float spread = (s11[x] - mu1[x] * mu1[x]) + (s22[x] - mu2[x] * mu2[x]) + kC2;
-    const float d = atLeast(1.0f - mean * structure / spread, 0.0f);
-    ssim[x] = d;
-    ssim4[x] = (d * d) * (d * d);
-    // Above 0: the compressed picture has an edge where the source is
-    // smooth (ringing, blocks, banding); below: the source's edge is gone.
-    const float e = (1.0f + magnitude(x2[x] - mu2[x])) / (1.0f + magnitude(x1[x] - mu1[x])) - 1.0f;
-    const float a = atLeast(e, 0.0f), l = atLeast(-e, 0.0f);
-    art[x] = a;
-    art4[x] = (a * a) * (a * a);
-    lost[x] = l;
-    lost4[x] = (l * l) * (l * l);
+    ssim[x] = atLeast(1.0f - mean * structure / spread, 0.0f);
   }
+}
+
+// The same from the blurred sum of both squares. Worked out as
+// (spread - mean * structure) / spread, where spread - structure is the
+// squares less twice the product less diff^2: identical pictures then give
+// exactly 0, whatever the rounding of the blurred planes.
+VORLUX_ROW_LOOP void ssimMapSummed(const float* __restrict mu1, const float* __restrict mu2,
+                                   const float* __restrict squares, const float* __restrict s12,
+                                   int width, float* __restrict ssim) {
+  VORLUX_SEPARATE_ARRAYS
+  for (int x = 0; x < width; ++x) {
+    const float diff = mu1[x] - mu2[x];
+    const float diff2 = diff * diff;
+    const float structure = 2.0f * (s12[x] - mu1[x] * mu2[x]) + kC2;
+    const float spread = (squares[x] - (mu1[x] * mu1[x] + mu2[x] * mu2[x])) + kC2;
+    const float excess = (squares[x] - 2.0f * s12[x]) - diff2;
+    ssim[x] = atLeast((excess + diff2 * structure) / spread, 0.0f);
+  }
+}
+
+// What the two edge maps of one channel are made of: above 0, the
+// compressed picture has an edge where the source is smooth (ringing,
+// blocks, banding), the artefact map; below, the source's edge is gone, the
+// detail-loss map.
+VORLUX_ROW_LOOP void edgeRatio(const float* __restrict mu1, const float* __restrict mu2,
+                               const float* __restrict x1, const float* __restrict x2, int width,
+                               float* __restrict edges) {
+  VORLUX_SEPARATE_ARRAYS
+  for (int x = 0; x < width; ++x)
+    edges[x] = (1.0f + magnitude(x2[x] - mu2[x])) / (1.0f + magnitude(x1[x] - mu1[x])) - 1.0f;
 }
 
 // Sums of a block of maps kept in sixteen float lanes, then added in double:
@@ -183,11 +224,18 @@ VORLUX_ROW_LOOP void errorMaps(const float* __restrict mu1, const float* __restr
 // kChunk * kBlock / kSums values, which keeps the rounding small.
 constexpr int kSums = 16;
 
-VORLUX_ROW_LOOP void addToLanes(const float* __restrict v, int count, float* __restrict lanes) {
+// Adds a map's part above 0 (kSign 1) or below (kSign -1), as its size to
+// the power kPower (1 or 4), to the sums.
+template <int kSign, int kPower>
+VORLUX_ROW_LOOP void addPart(const float* __restrict v, int count, float* __restrict lanes) {
+  const auto part = [](float m) {
+    const float p = atLeast(float(kSign) * m, 0.0f);
+    return kPower == 1 ? p : (p * p) * (p * p);
+  };
   int x = 0;
   for (; x + kSums <= count; x += kSums)
-    for (int j = 0; j < kSums; ++j) lanes[j] += v[x + j];
-  for (; x < count; ++x) lanes[x % kSums] += v[x];
+    for (int j = 0; j < kSums; ++j) lanes[j] += part(v[x + j]);
+  for (; x < count; ++x) lanes[x % kSums] += part(v[x]);
 }
 
 VORLUX_ROW_LOOP double laneTotal(const float* lanes) {
@@ -196,12 +244,16 @@ VORLUX_ROW_LOOP double laneTotal(const float* lanes) {
   return total;
 }
 
+// a * b + c rounded once, as the blur's recursions need it: the scores
+// follow their rounding. Without the instruction, in double: the product of
+// two floats is exact there, and rounding the sum twice differs from
+// rounding it once only in the rarest ties.
 template <bool kFma>
 VORLUX_ROW_LOOP float mulAdd(float a, float b, float c) {
   if constexpr (kFma)
     return __builtin_fmaf(a, b, c);
   else
-    return a * b + c;
+    return float(double(a) * double(b) + double(c));
 }
 
 // Eight floats as one value: shuffles of it become vector permutes on any
@@ -232,56 +284,70 @@ VORLUX_ROW_LOOP void transpose8(const Eight* in, Eight* out) {
 VORLUX_ROW_LOOP void loadEight(const float* p, Eight& v) { std::memcpy(&v, p, sizeof(Eight)); }
 VORLUX_ROW_LOOP void storeEight(float* p, const Eight& v) { std::memcpy(p, &v, sizeof(Eight)); }
 
-// XYB of both pictures and the products of one channel's values, side by
-// side for each pixel in kLanes lanes: the blur then runs on all fifteen
-// planes at once. Eight pixels at a time are worked out as planes and
-// transposed.
-VORLUX_ROW_LOOP void interleave(const float* __restrict xyb, size_t width, float* __restrict out) {
-  static_assert(kLanes == 16);
+// The planes `layout` asks for, from the XYB of both pictures, side by side
+// for each pixel in L lanes: the blur then runs on all of them at once.
+// Eight pixels at a time are worked out as planes and transposed.
+template <int L>
+VORLUX_ROW_LOOP void interleave(const float* __restrict xyb, size_t width, const Layout& layout,
+                                float* __restrict out) {
+  static_assert(L % 8 == 0);
   const float* a = xyb;
   const float* b = xyb + 3 * width;
   size_t x = 0;
   for (; x + 8 <= width; x += 8) {
-    Eight planes[kLanes], pixels[8];
+    Eight planes[L] = {}, pixels[8];
     for (size_t c = 0; c < 3; ++c) {
+      if (layout.first[c] < 0) continue;
       Eight u, v;
       loadEight(a + c * width + x, u);
       loadEight(b + c * width + x, v);
-      planes[kMean1 + c] = u;
-      planes[kMean2 + c] = v;
-      planes[kSquare1 + c] = u * u;
-      planes[kSquare2 + c] = v * v;
-      planes[kCross + c] = u * v;
+      Eight* p = planes + layout.first[c];
+      p[kMean1] = u;
+      p[kMean2] = v;
+      if (!layout.ssim[c]) continue;
+      p[kCross] = u * v;
+      if (layout.sumSquares) {
+        p[kSquare1] = u * u + v * v;
+      } else {
+        p[kSquare1] = u * u;
+        p[kSquare2] = v * v;
+      }
     }
-    planes[kLanes - 1] = Eight{};
-    for (size_t half = 0; half < 2; ++half) {
+    for (size_t half = 0; half < L / 8; ++half) {
       transpose8(planes + 8 * half, pixels);
-      for (size_t i = 0; i < 8; ++i) storeEight(out + (x + i) * kLanes + 8 * half, pixels[i]);
+      for (size_t i = 0; i < 8; ++i) storeEight(out + (x + i) * L + 8 * half, pixels[i]);
     }
   }
   for (; x < width; ++x) {
-    float* o = out + x * kLanes;
+    float* o = out + x * L;
+    std::fill(o, o + L, 0.0f);
     for (size_t c = 0; c < 3; ++c) {
+      if (layout.first[c] < 0) continue;
       const float u = a[c * width + x], v = b[c * width + x];
-      o[kMean1 + c] = u;
-      o[kMean2 + c] = v;
-      o[kSquare1 + c] = u * u;
-      o[kSquare2 + c] = v * v;
-      o[kCross + c] = u * v;
+      float* p = o + layout.first[c];
+      p[kMean1] = u;
+      p[kMean2] = v;
+      if (!layout.ssim[c]) continue;
+      p[kCross] = u * v;
+      if (layout.sumSquares) {
+        p[kSquare1] = u * u + v * v;
+      } else {
+        p[kSquare1] = u * u;
+        p[kSquare2] = v * v;
+      }
     }
-    o[kLanes - 1] = 0.0f;
   }
 }
 
-// The kLanes lanes of `pixels` pixels (up to kBlock, rounded up to eight)
-// into kLanes planes kBlock floats apart, eight pixels by eight lanes at a
-// time.
+// The L lanes of `pixels` pixels (up to kBlock, rounded up to eight) into L
+// planes kBlock floats apart, eight pixels by eight lanes at a time.
+template <int L>
 VORLUX_ROW_LOOP void toPlanes(const float* __restrict in, int pixels, float* __restrict out) {
-  static_assert(kLanes % 8 == 0 && kBlock % 8 == 0);
+  static_assert(L % 8 == 0 && kBlock % 8 == 0);
   for (int x = 0; x < pixels; x += 8)
-    for (int p = 0; p < kLanes; p += 8) {
+    for (int p = 0; p < L; p += 8) {
       Eight r[8], planes[8];
-      for (int i = 0; i < 8; ++i) loadEight(in + size_t(x + i) * kLanes + size_t(p), r[i]);
+      for (int i = 0; i < 8; ++i) loadEight(in + size_t(x + i) * L + size_t(p), r[i]);
       transpose8(r, planes);
       for (int i = 0; i < 8; ++i) storeEight(out + size_t(p + i) * kBlock + size_t(x), planes[i]);
     }
@@ -289,17 +355,16 @@ VORLUX_ROW_LOOP void toPlanes(const float* __restrict in, int pixels, float* __r
 
 // One output of the blur along a row, bounds checked; the recursion state of
 // every lane in prev and prev2.
-template <bool kFma>
+template <bool kFma, int L>
 VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int width, int n,
-                             const float* zeros, float prev[3][kLanes], float prev2[3][kLanes],
-                             float* out) {
+                             const float* zeros, float prev[3][L], float prev2[3][L], float* out) {
   const int left = n - g.radius - 1, right = n + g.radius - 1;
-  const float* l = left >= 0 ? in + size_t(left) * kLanes : zeros;
-  const float* r = right < width ? in + size_t(right) * kLanes : zeros;
-  float sum[kLanes], o[3][kLanes];
-  for (int p = 0; p < kLanes; ++p) sum[p] = l[p] + r[p];
+  const float* l = left >= 0 ? in + size_t(left) * L : zeros;
+  const float* r = right < width ? in + size_t(right) * L : zeros;
+  float sum[L], o[3][L];
+  for (int p = 0; p < L; ++p) sum[p] = l[p] + r[p];
   for (int k = 0; k < 3; ++k)
-    for (int p = 0; p < kLanes; ++p) {
+    for (int p = 0; p < L; ++p) {
       float v = sum[p] * g.mulIn[k][0];
       v = mulAdd<kFma>(g.mulPrev2[k][0], prev2[k][p], v);
       prev2[k][p] = prev[k][p];
@@ -308,53 +373,52 @@ VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int wi
       o[k][p] = v;
     }
   if (n >= 0)
-    for (int p = 0; p < kLanes; ++p)
-      out[size_t(n) * kLanes + size_t(p)] = o[0][p] + (o[1][p] + o[2][p]);
+    for (int p = 0; p < L; ++p) out[size_t(n) * L + size_t(p)] = o[0][p] + (o[1][p] + o[2][p]);
 }
 
 // Four outputs of the blur along a row, away from its ends.
-template <bool kFma>
-VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int n,
-                              float prev[3][kLanes], float prev2[3][kLanes], float* out) {
-  float sum[4][kLanes], o[3][4][kLanes];
-  const float* l = in + size_t(n - g.radius - 1) * kLanes;
-  const float* r = in + size_t(n + g.radius - 1) * kLanes;
+template <bool kFma, int L>
+VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int n, float prev[3][L],
+                              float prev2[3][L], float* out) {
+  float sum[4][L], o[3][4][L];
+  const float* l = in + size_t(n - g.radius - 1) * L;
+  const float* r = in + size_t(n + g.radius - 1) * L;
   for (int j = 0; j < 4; ++j)
-    for (int p = 0; p < kLanes; ++p) sum[j][p] = l[j * kLanes + p] + r[j * kLanes + p];
+    for (int p = 0; p < L; ++p) sum[j][p] = l[j * L + p] + r[j * L + p];
   for (int k = 0; k < 3; ++k) {
     for (int j = 0; j < 4; ++j) {
       float* v = o[k][j];
       const float m0 = g.mulIn[k][j];
-      for (int p = 0; p < kLanes; ++p) v[p] = sum[0][p] * m0;
+      for (int p = 0; p < L; ++p) v[p] = sum[0][p] * m0;
       for (int s = 1; s <= j; ++s) {
         const float m = g.mulIn[k][j - s];
-        for (int p = 0; p < kLanes; ++p) v[p] = mulAdd<kFma>(m, sum[s][p], v[p]);
+        for (int p = 0; p < L; ++p) v[p] = mulAdd<kFma>(m, sum[s][p], v[p]);
       }
       const float m2 = g.mulPrev2[k][j], m1 = g.mulPrev[k][j];
-      for (int p = 0; p < kLanes; ++p) v[p] = mulAdd<kFma>(m2, prev2[k][p], v[p]);
-      for (int p = 0; p < kLanes; ++p) v[p] = mulAdd<kFma>(m1, prev[k][p], v[p]);
+      for (int p = 0; p < L; ++p) v[p] = mulAdd<kFma>(m2, prev2[k][p], v[p]);
+      for (int p = 0; p < L; ++p) v[p] = mulAdd<kFma>(m1, prev[k][p], v[p]);
     }
-    for (int p = 0; p < kLanes; ++p) prev2[k][p] = o[k][2][p], prev[k][p] = o[k][3][p];
+    for (int p = 0; p < L; ++p) prev2[k][p] = o[k][2][p], prev[k][p] = o[k][3][p];
   }
   for (int j = 0; j < 4; ++j)
-    for (int p = 0; p < kLanes; ++p)
-      out[size_t(n + j) * kLanes + size_t(p)] = o[0][j][p] + (o[1][j][p] + o[2][j][p]);
+    for (int p = 0; p < L; ++p)
+      out[size_t(n + j) * L + size_t(p)] = o[0][j][p] + (o[1][j][p] + o[2][j][p]);
 }
 
 // The blur along one interleaved row, in the order of operations of the
 // metric's reference, whose rounding the scores depend on: the recursions
 // never forget a rounding error, and on nearly equal pictures those errors
 // are a fair part of the SSIM error at the coarse scales.
-template <bool kFma>
+template <bool kFma, int L>
 VORLUX_ROW_LOOP void blurAlongRow(const RecursiveGaussian& g, const float* in, int width,
                                   const float* zeros, float* out) {
-  float prev[3][kLanes] = {}, prev2[3][kLanes] = {};
+  float prev[3][L] = {}, prev2[3][L] = {};
   int n = 1 - g.radius;
   const int firstBlock = (g.radius + 1 + 3) / 4 * 4;
   for (; n < std::min(firstBlock, width); ++n)
-    rowStep<kFma>(g, in, width, n, zeros, prev, prev2, out);
-  for (; n < width - g.radius + 1 - 3; n += 4) rowBlock<kFma>(g, in, n, prev, prev2, out);
-  for (; n < width; ++n) rowStep<kFma>(g, in, width, n, zeros, prev, prev2, out);
+    rowStep<kFma, L>(g, in, width, n, zeros, prev, prev2, out);
+  for (; n < width - g.radius + 1 - 3; n += 4) rowBlock<kFma, L>(g, in, n, prev, prev2, out);
+  for (; n < width; ++n) rowStep<kFma, L>(g, in, width, n, zeros, prev, prev2, out);
 }
 
 // One step of the blur down the columns [0, count) of an interleaved row:
@@ -400,9 +464,10 @@ struct Pipeline {
   const Level* level = nullptr;
   const std::stop_token* stop = nullptr;
   BandSums* sums = nullptr;  // one per chunk
+  Layout layout;
   RecursiveGaussian g;
   int width = 0, height = 0, chunks = 0, ringRows = 0;
-  std::vector<float> blurred;   // ringRows rows blurred along, kLanes per pixel
+  std::vector<float> blurred;   // ringRows rows blurred along, layout.lanes per pixel
   std::vector<float> kept;      // the same rows' XYB, 6 planes
   std::vector<float> state;     // the column recursions: y[n-1] x3, then y[n-2] x3
   std::vector<double> partial;  // each column block's 18 map sums over a chunk
@@ -417,7 +482,7 @@ struct Pipeline {
     return i < count ? i : -1;
   }
 
-  size_t rowFloats() const { return size_t(width) * kLanes; }
+  size_t rowFloats() const { return size_t(width) * size_t(layout.lanes); }
   float* blurredRow(int y) { return blurred.data() + size_t(y % ringRows) * rowFloats(); }
   float* keptRow(int y) { return kept.data() + size_t(y % ringRows) * 6 * size_t(width); }
   int blocks() const { return (width + kBlock - 1) / kBlock; }
@@ -429,18 +494,19 @@ struct Pipeline {
 };
 
 struct Scratch {
-  std::vector<float> tmp, interleaved, column, planar, maps;
+  std::vector<float> tmp, interleaved, column, planar;
+  std::vector<float> map;  // one map's row in a block
   float lanes[18][kSums];  // a block's map sums
-  Scratch(const Level& level, int width) {
+  Scratch(const Level& level, int width, int planes) {
     tmp.resize(9 * size_t(std::max(level.byteWidth, width)));
-    interleaved.resize(size_t(width) * kLanes);
-    column.resize(size_t(kBlock) * kLanes);
-    planar.resize(size_t(kLanes) * kBlock);
-    maps.resize(6 * size_t(kBlock));
+    interleaved.resize(size_t(width) * size_t(planes));
+    column.resize(size_t(kBlock) * size_t(planes));
+    planar.resize(size_t(planes) * kBlock);
+    map.resize(size_t(kBlock));
   }
 };
 
-template <bool kFma>
+template <bool kFma, int L>
 VORLUX_ROW_LOOP void prepareRow(Pipeline& pl, Scratch& s, int y, float cbrtBias) {
   const size_t w = size_t(pl.width);
   float* xyb = pl.keptRow(y);
@@ -450,22 +516,23 @@ VORLUX_ROW_LOOP void prepareRow(Pipeline& pl, Scratch& s, int y, float cbrtBias)
     float* out = xyb + 3 * size_t(pic) * w;
     toXyb(rgb, pl.width, cbrtBias, out, out + w, out + 2 * w);
   }
-  interleave(xyb, w, s.interleaved.data());
-  blurAlongRow<kFma>(pl.g, s.interleaved.data(), pl.width, pl.zeros.data(), pl.blurredRow(y));
+  interleave<L>(xyb, w, pl.layout, s.interleaved.data());
+  blurAlongRow<kFma, L>(pl.g, s.interleaved.data(), pl.width, pl.zeros.data(), pl.blurredRow(y));
 }
 
 // Chunk c's rows blurred down and mapped, a block of columns at a time so
 // that its recursion states stay in cache; each block's maps summed over
 // the chunk.
-template <bool kFma>
+template <bool kFma, int L>
 VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c) {
   const int first = c == 0 ? 1 - pl.g.radius : c * kChunk;
   const int last = std::min(pl.height, (c + 1) * kChunk);
-  const size_t stride = size_t(pl.width) * kLanes;
+  const size_t stride = size_t(pl.width) * L;
+  const Layout& layout = pl.layout;
   for (int block; (block = pl.take(0, pl.blocks())) >= 0;) {
     const int xb = block * kBlock;
     const int count = std::min(kBlock, pl.width - xb);
-    const size_t offset = size_t(xb) * kLanes, lanes = size_t(count) * kLanes;
+    const size_t offset = size_t(xb) * L, lanes = size_t(count) * L;
     float* y1 = pl.state.data() + offset;
     float* y2 = y1 + 3 * stride;
     std::fill(&s.lanes[0][0], &s.lanes[0][0] + 18 * kSums, 0.0f);
@@ -475,16 +542,35 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c) {
       const float* b = bottom < pl.height ? pl.blurredRow(bottom) + offset : pl.zeros.data();
       columnStep<kFma>(pl.g, t, b, y1, y2, stride, lanes, s.column.data());
       if (n < 0) continue;
-      toPlanes(s.column.data(), count, s.planar.data());
+      toPlanes<L>(s.column.data(), count, s.planar.data());
       const float* kept = pl.keptRow(n) + xb;
       const size_t w = size_t(pl.width);
       for (int ch = 0; ch < 3; ++ch) {
-        const auto plane = [&](int p) { return s.planar.data() + size_t(p + ch) * kBlock; };
-        float* maps[6];
-        for (int i = 0; i < 6; ++i) maps[i] = s.maps.data() + size_t(i) * kBlock;
-        errorMaps(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kSquare2), plane(kCross),
-                  kept + size_t(ch) * w, kept + size_t(3 + ch) * w, count, maps);
-        for (int i = 0; i < 6; ++i) addToLanes(maps[i], count, s.lanes[6 * ch + i]);
+        if (layout.first[ch] < 0) continue;
+        const auto plane = [&](int p) {
+          return s.planar.data() + size_t(layout.first[ch] + p) * kBlock;
+        };
+        // Each map is summed plain and to the 4th power where weighed.
+        const bool* weighted = pl.level->weighted[ch];
+        float(*sums)[kSums] = s.lanes + 6 * ch;
+        float* map = s.map.data();
+        if (layout.ssim[ch]) {
+          if (layout.sumSquares)
+            ssimMapSummed(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kCross), count, map);
+          else
+            ssimMap(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kSquare2), plane(kCross),
+                    count, map);
+          if (weighted[0]) addPart<1, 1>(map, count, sums[0]);
+          if (weighted[1]) addPart<1, 4>(map, count, sums[1]);
+        }
+        if (layout.edges[ch]) {
+          edgeRatio(plane(kMean1), plane(kMean2), kept + size_t(ch) * w, kept + size_t(3 + ch) * w,
+                    count, map);
+          if (weighted[2]) addPart<1, 1>(map, count, sums[2]);
+          if (weighted[3]) addPart<1, 4>(map, count, sums[3]);
+          if (weighted[4]) addPart<-1, 1>(map, count, sums[4]);
+          if (weighted[5]) addPart<-1, 4>(map, count, sums[5]);
+        }
       }
     }
     double* sums = pl.partialSums(block);
@@ -492,7 +578,7 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c) {
   }
 }
 
-template <bool kFma>
+template <bool kFma, int L>
 VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s) {
   const float cbrtBias = cubeRoot(kOpsinBias);
   for (int c = 0; c <= pl.chunks; ++c) {
@@ -507,11 +593,11 @@ VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s) {
     }
     if (c < pl.chunks) {
       const int first = pl.rowsReadyFor(c - 1), count = pl.rowsReadyFor(c) - first;
-      for (int i; (i = pl.take(1, count)) >= 0;) prepareRow<kFma>(pl, s, first + i, cbrtBias);
+      for (int i; (i = pl.take(1, count)) >= 0;) prepareRow<kFma, L>(pl, s, first + i, cbrtBias);
     }
     pl.sync->arrive_and_wait();
     if (pl.stopped || c == pl.chunks) return;
-    blurDownAndMap<kFma>(pl, s, c);
+    blurDownAndMap<kFma, L>(pl, s, c);
     pl.sync->arrive_and_wait();
   }
 }
@@ -533,17 +619,28 @@ VORLUX_ROW_LOOP bool halveRowsBody(const Level& level, int begin, int end, float
   return true;
 }
 
-void runPartPlain(Pipeline& pl, Scratch& s) { runPart<false>(pl, s); }
+void runPartPlain(Pipeline& pl, Scratch& s) {
+  if (pl.layout.lanes == 8)
+    runPart<false, 8>(pl, s);
+  else
+    runPart<false, kMaxLanes>(pl, s);
+}
 
 bool halveRowsPlain(const Level& level, int begin, int end, float* const out[2][3], int outWidth,
                     const std::stop_token& stop) {
   return halveRowsBody(level, begin, end, out, outWidth, stop);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+// VORLUX_PLAIN_ROWS leaves out the AVX2 loops, so tests can run the plain ones.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VORLUX_PLAIN_ROWS)
 #define VORLUX_AVX2 __attribute__((target("avx2,fma")))
 
-VORLUX_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s) { runPart<true>(pl, s); }
+VORLUX_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s) {
+  if (pl.layout.lanes == 8)
+    runPart<true, 8>(pl, s);
+  else
+    runPart<true, kMaxLanes>(pl, s);
+}
 
 VORLUX_AVX2 bool halveRowsAvx2(const Level& level, int begin, int end, float* const out[2][3],
                                int outWidth, const std::stop_token& stop) {
@@ -562,30 +659,31 @@ int bandCount(int height) { return (height + kChunk - 1) / kChunk; }
 
 bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums) {
   auto run = runPartPlain;
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(VORLUX_AVX2)
   if (hasAvx2()) run = runPartAvx2;
 #endif
   Pipeline pl;
   pl.level = &level;
   pl.stop = &stop;
   pl.sums = sums;
+  pl.layout = layoutFor(level);
   pl.g = recursiveGaussian(1.5);
   pl.width = level.width;
   pl.height = level.height;
   pl.chunks = bandCount(level.height);
   pl.ringRows = kChunk + 2 * pl.g.radius + 2;
-  const size_t w = size_t(level.width);
-  pl.blurred.resize(size_t(pl.ringRows) * w * kLanes);
+  const size_t w = size_t(level.width), lanes = size_t(pl.layout.lanes);
+  pl.blurred.resize(size_t(pl.ringRows) * w * lanes);
   pl.kept.resize(size_t(pl.ringRows) * 6 * w);
-  pl.state.assign(6 * w * kLanes, 0.0f);
+  pl.state.assign(6 * w * lanes, 0.0f);
   pl.partial.resize(size_t(pl.blocks()) * 18);
-  pl.zeros.assign(w * kLanes, 0.0f);
+  pl.zeros.assign(w * lanes, 0.0f);
   // Columns are split in blocks: more parts than blocks would idle.
   const int wanted = std::clamp(std::min(threads, (level.width + kBlock - 1) / kBlock), 1,
                                 std::max(1, level.height / 4));
   std::vector<Scratch> scratch;
   scratch.reserve(size_t(wanted));
-  for (int i = 0; i < wanted; ++i) scratch.emplace_back(level, level.width);
+  for (int i = 0; i < wanted; ++i) scratch.emplace_back(level, level.width, pl.layout.lanes);
 
   // Helpers wait until the number of parts is settled by how many started.
   std::mutex m;
@@ -622,7 +720,7 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
 
 bool halveRows(const Level& level, int begin, int end, float* const out[2][3], int outWidth,
                const std::stop_token& stop) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(VORLUX_AVX2)
   if (hasAvx2()) return halveRowsAvx2(level, begin, end, out, outWidth, stop);
 #endif
   return halveRowsPlain(level, begin, end, out, outWidth, stop);

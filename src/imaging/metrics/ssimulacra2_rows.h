@@ -18,6 +18,14 @@ struct Level {
   bool halved = false;                  // the 2x2 means of the 8-bit pictures
   const float* linearOfByte = nullptr;  // 256 entries: sRGB byte to linear light
   const float* planes[2][3] = {};       // stored R,G,B, rows `width` floats apart
+  // Per channel, in BandSums' order: whether the score weighs that sum. The
+  // maps behind sums it does not weigh are not made, and the sums stay zero.
+  bool weighted[3][6] = {};
+  // Blur the two pictures' squares as one plane, their sum, instead of two.
+  // The score follows the rounding of the blurred planes closely at the
+  // coarse scales, where the pictures are nearly equal and the weights
+  // heavy, so only the full scale does.
+  bool sumSquares = false;
   bool stored() const { return planes[0][0] != nullptr; }
 };
 
