@@ -185,6 +185,39 @@ TEST(BlockQuantiser, OptimalLevelsKeepSignsShrinkMagnitudesAndNeverCostMoreBits)
   EXPECT_LT(optimalBits, plainBits);
 }
 
+// Flat blocks, with or without AC levels, hand the DC chooser a smaller
+// lambda; a textured block keeps its own, with or without masking.
+TEST(BlockQuantiser, FlatBlocksChooseTheirDcWithTheFlatFactor) {
+  struct Case {
+    const char* name;
+    float (*sample)(int x, int y);
+    bool flat;
+  };
+  const Case cases[] = {
+      {"uniform", [](int, int) { return 3.0f; }, true},
+      {"faint ramp, AC levels kept", [](int x, int) { return 0.5f * float(x); }, true},
+      {"checkerboard", [](int x, int y) { return (x + y) % 2 ? 20.0f : -20.0f; }, false},
+  };
+  AcRateModel model;
+  model.bits.fill(4);
+  for (const float masking : {0.0f, 0.8f}) {
+    const RateDistortionTuning plain{0.01f, 0, masking, 200};
+    const RateDistortionTuning flat{0.01f, 0, masking, 200, 0.5f, 20};
+    const BlockQuantiser withoutFactor(flatSteps(2), plain), withFactor(flatSteps(2), flat);
+    for (const Case& c : cases) {
+      float block[64];
+      for (int k = 0; k < 64; ++k) block[k] = c.sample(k % 8, k / 8);
+      forwardDct(block);
+      int16_t out[64];
+      DcInput a, b;
+      withoutFactor.quantiseOptimal(block, model, out, &a);
+      withFactor.quantiseOptimal(block, model, out, &b);
+      EXPECT_FLOAT_EQ(b.lambda / a.lambda, c.flat ? 0.5f : 1.0f) << c.name << " " << masking;
+      EXPECT_EQ(a.value, b.value) << c.name;
+    }
+  }
+}
+
 // A row of luma blocks whose DC values sit either side of a half step: rounding
 // alternates between two levels, while one level for all costs nothing to code.
 struct DcRow {

@@ -72,7 +72,9 @@ int AcRateModel::blockBits(const int16_t* block) const {
 
 BlockQuantiser::BlockQuantiser(const std::array<uint16_t, 64>& steps,
                                const RateDistortionTuning& tuning)
-    : masking_(tuning.masking) {
+    : masking_(tuning.masking),
+      flatDc_(tuning.flatDc),
+      flatVariance_(tuning.flatVariance / tuning.maskingFloor) {
   double logSum = 0;
   for (int k = 1; k < 64; ++k) logSum += std::log(double(steps[size_t(k)]));
   const double qRef = std::exp(logSum / 63.0);
@@ -107,23 +109,23 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, 
   uint64_t kept = roundsToNonzero(c) & ~uint64_t(1);  // AC positions only
   if (!kept) {
     for (int n = 1; n < 64; ++n) out[n] = 0;
-    if (dc) *dc = {c[0], lambda_ * lambdaScale};
+    if (dc) *dc = {c[0], lambda_ * lambdaScale * flatDc_};
     return;
   }
 
   // Texture of the block, for the masking term of lambda. Eight partial
   // sums: one chain of 63 additions would stall on their latency.
   float lambda = lambda_ * lambdaScale;
-  if (masking_ > 0) {
+  if (masking_ > 0 || dc) {
     float part[8] = {};
     for (int base = 0; base < 64; base += 8)
       for (int i = 0; i < 8; ++i)
         part[i] += c[base + i] * c[base + i] * variancePerStep2_[base + i];  // [0] is 0: DC
     const float variance =
         ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
-    lambda *= std::pow(1.0f + variance, masking_);
+    if (masking_ > 0) lambda *= std::pow(1.0f + variance, masking_);
+    if (dc) *dc = {c[0], variance < flatVariance_ ? lambda * flatDc_ : lambda};
   }
-  if (dc) *dc = {c[0], lambda};
 
   // cost[k]: least distortion + lambda * bits of positions 1..k when k holds
   // the last nonzero level so far; zeroCost is the distortion of zeroing 1..k.

@@ -18,12 +18,17 @@ inline constexpr std::array<uint8_t, 64> kZigzagToNatural = {
 // (qRef / q)^(2 * perceptual): 0 is plain squared error, 1 counts every
 // coefficient in steps of its own table entry. A block's lambda grows with
 // its texture by (1 + variance / maskingFloor)^masking, as busy blocks hide
-// more error than flat ones.
+// more error than flat ones. The DC level of a flat block (no AC level, or a
+// pixel variance below flatVariance) is chosen with lambda * flatDc: across a
+// smooth area a DC level a step off shows as a blocking edge, which a busy
+// block would hide.
 struct RateDistortionTuning {
   float lambda = 0.01f;  // in qRef^2 per bit
   float perceptual = 0;
   float masking = 0.3f;
   float maskingFloor = 200;
+  float flatDc = 1;
+  float flatVariance = 20;  // in squared sample levels
 };
 
 // Bits of each AC symbol under the tables of an earlier pass; absent
@@ -59,6 +64,8 @@ class BlockQuantiser {
   float lambda_;
   float variancePerStep2_[64];  // zigzag: pixel variance of one step, / 64 / maskingFloor
   float masking_;
+  float flatDc_;
+  float flatVariance_;  // / maskingFloor, as the variance it is compared with
 };
 
 // Adds the AC symbols of a quantised block (natural order) to `counts`.
