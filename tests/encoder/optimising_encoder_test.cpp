@@ -87,7 +87,7 @@ TEST_P(EveryModeAndSize, FileIsValidAndItsBaselineTwinDecodesIdentically) {
             std::vector<uint8_t>(out.baseline().begin(), out.baseline().end()));
   // So are the progressive file's, counted by the encoder scan by scan.
   if (out.progressive) {
-    EXPECT_EQ(test::referenceRecode(out.file, progressiveScript(mode.gray)), out.file);
+    EXPECT_EQ(test::referenceRecode(out.file, out.script), out.file);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imaging/jpeg/baseline_codes.h"
 #include "imaging/jpeg/block_quantiser.h"
 #include "imaging/jpeg/optimising_encoder.h"
@@ -66,27 +68,83 @@ TEST(ProgressiveCodes, TheFileEqualsLibjpegsOwnCountingForEveryModeAndEdge) {
         for (int column = 0; column < g.component[c].blocksAcross; ++column)
           countAcSymbols(store.block(c, row, column), ac[c == 0 ? 0 : 1]);
     const BaselineCodes codes = countBaselineCodes(store, g, ac);
-    const ScanScript script = progressiveScript(k.gray);
-    std::vector<ScanCodes> scanCodes;
-    ASSERT_TRUE(countProgressiveAcCodes(store, g, script, scanCodes)) << k.name;
-    setDcScanCodes(script, g, codes, scanCodes);
-    FrameDescription frame{&g, request.lumaSteps, request.chromaSteps, {}, &codes, &scanCodes};
-    std::vector<uint8_t> ours;
-    ASSERT_EQ(writeJpeg(store, frame, script, ours), Status::Ok) << k.name;
-    EXPECT_EQ(ours, test::referenceRecode(baseline.file, script)) << k.name;
+    for (const ScanScript& script : progressiveScripts(k.gray)) {
+      std::vector<ScanCodes> scanCodes;
+      ASSERT_TRUE(countProgressiveAcCodes(store, g, script, scanCodes)) << k.name;
+      setDcScanCodes(script, g, codes, scanCodes);
+      FrameDescription frame{&g, request.lumaSteps, request.chromaSteps, {}, &codes, &scanCodes};
+      std::vector<uint8_t> ours;
+      ASSERT_EQ(writeJpeg(store, frame, script, ours), Status::Ok) << k.name;
+      EXPECT_EQ(ours, test::referenceRecode(baseline.file, script)) << k.name;
 
-    // Without libjpeg's internals (another libjpeg-turbo release) libjpeg
-    // copies and counts: the same files.
-    FrameDescription plain = frame;
-    plain.allowLibjpegInternals = false;
-    std::vector<uint8_t> counted;
-    ASSERT_EQ(writeJpeg(store, plain, script, counted), Status::Ok) << k.name;
-    EXPECT_EQ(counted, ours) << k.name;
-    std::vector<uint8_t> oneScan, oneScanPlain;
-    ASSERT_EQ(writeJpeg(store, frame, ScanScript{}, oneScan), Status::Ok) << k.name;
-    ASSERT_EQ(writeJpeg(store, plain, ScanScript{}, oneScanPlain), Status::Ok) << k.name;
-    EXPECT_EQ(oneScanPlain, oneScan) << k.name;
+      // Without libjpeg's internals (another libjpeg-turbo release) libjpeg
+      // copies and counts: the same files.
+      FrameDescription plain = frame;
+      plain.allowLibjpegInternals = false;
+      std::vector<uint8_t> counted;
+      ASSERT_EQ(writeJpeg(store, plain, script, counted), Status::Ok) << k.name;
+      EXPECT_EQ(counted, ours) << k.name;
+      std::vector<uint8_t> oneScan, oneScanPlain;
+      ASSERT_EQ(writeJpeg(store, frame, ScanScript{}, oneScan), Status::Ok) << k.name;
+      ASSERT_EQ(writeJpeg(store, plain, ScanScript{}, oneScanPlain), Status::Ok) << k.name;
+      EXPECT_EQ(oneScanPlain, oneScan) << k.name;
+    }
   }
+}
+
+// The chosen script is the one whose file is smallest: the count prices the
+// scans' bits and headers as libjpeg writes them.
+TEST(ProgressiveCodes, TheSmallestCountedScriptIsTheSmallestFile) {
+  bool chroma[2] = {};  // each colour script has won somewhere
+  for (const Case& k : kCases) {
+    if (k.gray) continue;
+    for (int chromaFactor : {10, 60, 200}) {
+      TestPicture p = test::makePicture(k.content, k.width, k.height, 5);
+      if (k.flat) std::fill(p.pixels.begin(), p.pixels.end(), uint8_t(140));
+      EncodeRequest request;
+      request.pixels = p.source();
+      request.lumaSteps = scaledLuminanceTable(40);
+      request.chromaSteps = scaledChrominanceTable(chromaFactor);
+      request.lumaHSamp = k.hSamp;
+      request.lumaVSamp = k.vSamp;
+      EncoderOptions options;
+      options.tryProgressive = false;
+      OptimisingEncoder encoder;
+      EncodedJpeg baseline;
+      ASSERT_EQ(encoder.encode(request, options, baseline), Status::Ok) << k.name;
+      const PictureGeometry g = PictureGeometry::make(k.width, k.height, false, k.hSamp, k.vSamp);
+      CoefficientStore store;
+      store.reshape(g);
+      ASSERT_TRUE(test::referenceCoefficients(baseline.file, g, store)) << k.name;
+      SymbolCounts ac[2]{};
+      for (int c = 0; c < g.components; ++c)
+        for (int row = 0; row < g.component[c].blocksDown; ++row)
+          for (int column = 0; column < g.component[c].blocksAcross; ++column)
+            countAcSymbols(store.block(c, row, column), ac[c == 0 ? 0 : 1]);
+      const BaselineCodes codes = countBaselineCodes(store, g, ac);
+
+      const std::span<const ScanScript> scripts = progressiveScripts(false);
+      std::vector<size_t> sizes;
+      for (const ScanScript& script : scripts) {
+        std::vector<ScanCodes> scanCodes;
+        ASSERT_TRUE(countProgressiveAcCodes(store, g, script, scanCodes));
+        setDcScanCodes(script, g, codes, scanCodes);
+        FrameDescription frame{&g, request.lumaSteps, request.chromaSteps, {}, &codes, &scanCodes};
+        std::vector<uint8_t> file;
+        ASSERT_EQ(writeJpeg(store, frame, script, file), Status::Ok);
+        sizes.push_back(file.size());
+      }
+      std::vector<ScanCodes> chosenCodes;
+      const int chosen = countSmallestProgressiveScript(store, g, scripts, chosenCodes);
+      ASSERT_GE(chosen, 0);
+      const size_t smallest = *std::min_element(sizes.begin(), sizes.end());
+      // Byte stuffing after 0xFF bytes is the one thing the count leaves out.
+      EXPECT_LE(sizes[size_t(chosen)], smallest + smallest / 500)
+          << k.name << " chroma " << chromaFactor << ": " << sizes[0] << " / " << sizes[1];
+      chroma[chosen] = true;
+    }
+  }
+  EXPECT_TRUE(chroma[0] && chroma[1]);
 }
 
 TEST(ProgressiveCodes, LeavesSuccessiveApproximationToLibjpeg) {

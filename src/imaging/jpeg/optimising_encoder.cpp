@@ -222,7 +222,9 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
   // changes) and the chroma DC counts on the other. Then the baseline file
   // and the caller's use of it (the preview decode) on one, the
   // progressive file on the other.
-  const ScanScript script = progressiveScript(request.grayscale);
+  // Each candidate script is counted; the one that codes smallest is written.
+  const std::span<const ScanScript> scripts = progressiveScripts(request.grayscale);
+  ScanScript script = scripts[0];
   const int lanes = options.tryProgressive ? 2 : 1;
   ComponentDcCounts dcCounts[3];
   bool progressiveCounted = false;
@@ -236,7 +238,9 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
           for (int c = 1; c < geometry.components; ++c)
             dcCounts[c] = countComponentDc(dcLevels_[c], geometry, c);
       } else {
-        progressiveCounted = countProgressiveAcCodes(store_, geometry, script, scanCodes_);
+        const int chosen = countSmallestProgressiveScript(store_, geometry, scripts, scanCodes_);
+        progressiveCounted = chosen >= 0;
+        if (progressiveCounted) script = scripts[size_t(chosen)];
         for (int c = 1; c < geometry.components; ++c)
           dcCounts[c] = countComponentDc(dcLevels_[c], geometry, c);
       }
@@ -267,6 +271,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
   if (progressive != Status::Ok) return progressive;
   // The smaller file wins; on a tie, the one that decodes faster.
   out.progressive = lanes == 2 && progressiveFile_.size() < out.baselineCopy.size();
+  out.script = out.progressive ? script : ScanScript{};
   out.file.swap(out.progressive ? progressiveFile_ : out.baselineCopy);
   return Status::Ok;
 }

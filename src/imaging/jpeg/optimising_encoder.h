@@ -73,6 +73,7 @@ struct EncodedJpeg {
   std::vector<uint8_t>
       baselineCopy;  // the same coefficients in one scan, when `file` is progressive
   bool progressive = false;
+  ScanScript script;  // the scans of `file` when it is progressive
   // A baseline JPEG decoding to exactly the pixels of `file`, cheap to decode.
   std::span<const uint8_t> baseline() const { return progressive ? baselineCopy : file; }
 };

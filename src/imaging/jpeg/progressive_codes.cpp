@@ -1,8 +1,10 @@
 #include "progressive_codes.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "block_quantiser.h"
+#include "huffman_code_lengths.h"
 #include "zigzag_mask.h"
 
 namespace vorlux::jpeg {
@@ -56,26 +58,43 @@ bool countable(const jpeg_scan_info& scan, const PictureGeometry& geometry) {
          scan.component_index[0] >= 0 && scan.component_index[0] < geometry.components;
 }
 
-}  // namespace
-
-bool countProgressiveAcCodes(const CoefficientStore& store, const PictureGeometry& geometry,
-                             const ScanScript& script, std::vector<ScanCodes>& out) {
-  out.assign(size_t(script.count), ScanCodes{});
+bool countable(const ScanScript& script, const PictureGeometry& geometry) {
   for (int s = 0; s < script.count; ++s)
     if (!countable(script.scans[s], geometry)) return false;
+  return true;
+}
 
-  // One walk over each component's blocks feeds all of its bands. A first
-  // scan of one component covers its own blocks only, not the MCU padding.
-  for (int c = 0; c < geometry.components; ++c) {
-    std::vector<int> scans;
-    std::vector<BandCounter> counters;
+// The symbols of one component's band.
+struct Band {
+  int component, first, last;
+  SymbolCounts counts{};
+  bool is(const jpeg_scan_info& scan) const {
+    return component == scan.component_index[0] && first == scan.Ss && last == scan.Se;
+  }
+};
+
+// Every AC band the scripts name, each counted once: one walk over each
+// component's blocks feeds all of its bands. A first scan of one component
+// covers its own blocks only, not the MCU padding.
+std::vector<Band> countBands(const CoefficientStore& store, const PictureGeometry& geometry,
+                             std::span<const ScanScript> scripts) {
+  std::vector<Band> bands;
+  for (const ScanScript& script : scripts)
     for (int s = 0; s < script.count; ++s) {
       const jpeg_scan_info& scan = script.scans[s];
-      if (scan.Ss == 0 || scan.component_index[0] != c) continue;
-      scans.push_back(s);
-      counters.emplace_back(scan.Ss, scan.Se);
+      if (scan.Ss == 0) continue;
+      if (std::none_of(bands.begin(), bands.end(), [&](const Band& b) { return b.is(scan); }))
+        bands.push_back(Band{scan.component_index[0], scan.Ss, scan.Se});
     }
-    if (scans.empty()) continue;
+  for (int c = 0; c < geometry.components; ++c) {
+    std::vector<size_t> which;
+    std::vector<BandCounter> counters;
+    for (size_t b = 0; b < bands.size(); ++b)
+      if (bands[b].component == c) {
+        which.push_back(b);
+        counters.emplace_back(bands[b].first, bands[b].last);
+      }
+    if (counters.empty()) continue;
     const ComponentGeometry& cg = geometry.component[c];
     for (int row = 0; row < cg.blocksDown; ++row)
       for (int column = 0; column < cg.blocksAcross; ++column) {
@@ -83,14 +102,70 @@ bool countProgressiveAcCodes(const CoefficientStore& store, const PictureGeometr
         const uint64_t mask = zigzagNonzeroMask(block);
         for (BandCounter& counter : counters) counter.add(block, mask);
       }
-    const int table = c == 0 ? 0 : 1;
-    for (size_t i = 0; i < scans.size(); ++i) {
-      ScanCodes& codes = out[size_t(scans[i])];
-      codes.uses[table] = true;
-      codes.table[table] = optimalHuffmanTable(counters[i].finish());
-    }
+    for (size_t i = 0; i < which.size(); ++i) bands[which[i]].counts = counters[i].finish();
   }
-  return true;
+  return bands;
+}
+
+const SymbolCounts& countsOf(const std::vector<Band>& bands, const jpeg_scan_info& scan) {
+  return std::find_if(bands.begin(), bands.end(), [&](const Band& b) { return b.is(scan); })
+      ->counts;
+}
+
+// Bytes one first AC scan takes: its symbols' codes and extra bits (a
+// coefficient's magnitude, an end-of-band run's length), its scan header
+// (10 bytes) and its code table (21 bytes and one per symbol). Only byte
+// stuffing is left out.
+uint64_t scanBytes(const SymbolCounts& counts) {
+  const std::array<uint8_t, 256> lengths = huffmanCodeLengths(counts);
+  uint64_t bits = 0, symbols = 0;
+  for (size_t s = 0; s < 256; ++s) {
+    if (counts[s] == 0) continue;
+    ++symbols;
+    const uint64_t size = s & 15, run = s >> 4;
+    const uint64_t extra = size ? size : (run < 15 ? run : 0);
+    bits += counts[s] * (lengths[s] + extra);
+  }
+  return (bits + 7) / 8 + 10 + 21 + symbols;
+}
+
+}  // namespace
+
+bool countProgressiveAcCodes(const CoefficientStore& store, const PictureGeometry& geometry,
+                             const ScanScript& script, std::vector<ScanCodes>& out) {
+  if (countSmallestProgressiveScript(store, geometry, {&script, 1}, out) == 0) return true;
+  out.assign(size_t(script.count), ScanCodes{});
+  return false;
+}
+
+int countSmallestProgressiveScript(const CoefficientStore& store, const PictureGeometry& geometry,
+                                   std::span<const ScanScript> candidates,
+                                   std::vector<ScanCodes>& out) {
+  std::vector<ScanScript> counted;
+  for (const ScanScript& script : candidates)
+    if (countable(script, geometry)) counted.push_back(script);
+  if (counted.empty()) return -1;
+  const std::vector<Band> bands = countBands(store, geometry, counted);
+  size_t best = 0;
+  uint64_t bestBytes = 0;
+  for (size_t i = 0; i < counted.size(); ++i) {
+    uint64_t bytes = 0;
+    for (int s = 0; s < counted[i].count; ++s)
+      if (counted[i].scans[s].Ss != 0) bytes += scanBytes(countsOf(bands, counted[i].scans[s]));
+    if (i == 0 || bytes < bestBytes) best = i, bestBytes = bytes;
+  }
+  const ScanScript& script = counted[best];
+  out.assign(size_t(script.count), ScanCodes{});
+  for (int s = 0; s < script.count; ++s) {
+    const jpeg_scan_info& scan = script.scans[s];
+    if (scan.Ss == 0) continue;
+    const int table = scan.component_index[0] == 0 ? 0 : 1;
+    out[size_t(s)].uses[table] = true;
+    out[size_t(s)].table[table] = optimalHuffmanTable(countsOf(bands, scan));
+  }
+  for (size_t i = 0; i < candidates.size(); ++i)
+    if (candidates[i].scans == script.scans) return int(i);
+  return -1;
 }
 
 void setDcScanCodes(const ScanScript& script, const PictureGeometry& geometry,

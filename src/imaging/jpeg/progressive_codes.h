@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "coefficient_store.h"
@@ -16,6 +18,13 @@ namespace vorlux::jpeg {
 // DC levels are final.
 bool countProgressiveAcCodes(const CoefficientStore& store, const PictureGeometry& geometry,
                              const ScanScript& script, std::vector<ScanCodes>& out);
+
+// Counts each of `candidates` as above (a band that several name once) and
+// keeps in `out` the codes of the one whose AC scans take the fewest bytes,
+// the first on a tie. Returns its index, or -1 when none can be counted.
+int countSmallestProgressiveScript(const CoefficientStore& store, const PictureGeometry& geometry,
+                                   std::span<const ScanScript> candidates,
+                                   std::vector<ScanCodes>& out);
 
 // Gives the DC scan of a script counted above the codes of the one-scan
 // file's DC, which are the same symbols in the same order.
