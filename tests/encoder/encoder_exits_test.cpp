@@ -70,12 +70,7 @@ TEST_P(OutputBufferFailure, LeavesLibjpegAsOutOfMemoryAndTheNextWriteIsWhole) {
   CoefficientStore store;
   store.reshape(g);
   ASSERT_TRUE(test::referenceCoefficients(encoded.file, g, store));
-  SymbolCounts ac[2]{};
-  for (int c = 0; c < g.components; ++c)
-    for (int row = 0; row < g.component[c].blocksDown; ++row)
-      for (int column = 0; column < g.component[c].blocksAcross; ++column)
-        countAcSymbols(store.block(c, row, column), ac[c == 0 ? 0 : 1]);
-  const BaselineCodes codes = countBaselineCodes(store, g, ac);
+  const BaselineCodes codes = countBaselineCodes(store, g);
   const FrameDescription frame{&g, request.lumaSteps, request.chromaSteps, {}, &codes};
   const ScanScript script = GetParam().progressive ? progressiveScript(false) : ScanScript{};
 

@@ -40,42 +40,54 @@ constexpr Case kCases[] = {
     {"flat_420", Content::Gradient, true, 4096, 1024, 2, 2, false},
 };
 
+// A case encoded in one scan and read back as libjpeg reads it: its
+// coefficients and the one-scan file's codes.
+struct Coded {
+  std::array<uint16_t, 64> lumaSteps{}, chromaSteps{};
+  std::vector<uint8_t> file;
+  PictureGeometry g;
+  CoefficientStore store;
+  BaselineCodes codes;
+};
+
+bool encodeAndRead(const Case& k, int chromaFactor, Coded& coded) {
+  TestPicture p = test::makePicture(k.content, k.width, k.height, 5);
+  if (k.flat) std::fill(p.pixels.begin(), p.pixels.end(), uint8_t(140));
+  EncodeRequest request;
+  request.pixels = p.source();
+  request.lumaSteps = coded.lumaSteps = scaledLuminanceTable(40);
+  request.chromaSteps = coded.chromaSteps = scaledChrominanceTable(chromaFactor);
+  request.lumaHSamp = k.hSamp;
+  request.lumaVSamp = k.vSamp;
+  request.grayscale = k.gray;
+  EncoderOptions options;
+  options.tryProgressive = false;
+  OptimisingEncoder encoder;
+  EncodedJpeg baseline;
+  if (encoder.encode(request, options, baseline) != Status::Ok) return false;
+  coded.file = baseline.file;
+  coded.g = PictureGeometry::make(k.width, k.height, k.gray, k.hSamp, k.vSamp);
+  coded.store.reshape(coded.g);
+  if (!test::referenceCoefficients(coded.file, coded.g, coded.store)) return false;
+  coded.codes = countBaselineCodes(coded.store, coded.g);
+  return true;
+}
+
 TEST(ProgressiveCodes, TheFileEqualsLibjpegsOwnCountingForEveryModeAndEdge) {
   for (const Case& k : kCases) {
-    TestPicture p = test::makePicture(k.content, k.width, k.height, 5);
-    if (k.flat) std::fill(p.pixels.begin(), p.pixels.end(), uint8_t(140));
-    EncodeRequest request;
-    request.pixels = p.source();
-    request.lumaSteps = scaledLuminanceTable(40);
-    request.chromaSteps = scaledChrominanceTable(60);
-    request.lumaHSamp = k.hSamp;
-    request.lumaVSamp = k.vSamp;
-    request.grayscale = k.gray;
-    EncoderOptions options;
-    options.tryProgressive = false;
-    OptimisingEncoder encoder;
-    EncodedJpeg baseline;
-    ASSERT_EQ(encoder.encode(request, options, baseline), Status::Ok) << k.name;
-
-    const PictureGeometry g = PictureGeometry::make(k.width, k.height, k.gray, k.hSamp, k.vSamp);
-    CoefficientStore store;
-    store.reshape(g);
-    ASSERT_TRUE(test::referenceCoefficients(baseline.file, g, store)) << k.name;
-
-    SymbolCounts ac[2]{};
-    for (int c = 0; c < g.components; ++c)
-      for (int row = 0; row < g.component[c].blocksDown; ++row)
-        for (int column = 0; column < g.component[c].blocksAcross; ++column)
-          countAcSymbols(store.block(c, row, column), ac[c == 0 ? 0 : 1]);
-    const BaselineCodes codes = countBaselineCodes(store, g, ac);
+    Coded coded;
+    ASSERT_TRUE(encodeAndRead(k, 60, coded)) << k.name;
+    const PictureGeometry& g = coded.g;
+    const CoefficientStore& store = coded.store;
+    const BaselineCodes& codes = coded.codes;
     for (const ScanScript& script : progressiveScripts(k.gray)) {
       std::vector<ScanCodes> scanCodes;
       ASSERT_TRUE(countProgressiveAcCodes(store, g, script, scanCodes)) << k.name;
       setDcScanCodes(script, g, codes, scanCodes);
-      FrameDescription frame{&g, request.lumaSteps, request.chromaSteps, {}, &codes, &scanCodes};
+      FrameDescription frame{&g, coded.lumaSteps, coded.chromaSteps, {}, &codes, &scanCodes};
       std::vector<uint8_t> ours;
       ASSERT_EQ(writeJpeg(store, frame, script, ours), Status::Ok) << k.name;
-      EXPECT_EQ(ours, test::referenceRecode(baseline.file, script)) << k.name;
+      EXPECT_EQ(ours, test::referenceRecode(coded.file, script)) << k.name;
 
       // Without libjpeg's internals (another libjpeg-turbo release) libjpeg
       // copies and counts: the same files.
@@ -99,37 +111,19 @@ TEST(ProgressiveCodes, TheSmallestCountedScriptIsTheSmallestFile) {
   for (const Case& k : kCases) {
     if (k.gray) continue;
     for (int chromaFactor : {10, 60, 200}) {
-      TestPicture p = test::makePicture(k.content, k.width, k.height, 5);
-      if (k.flat) std::fill(p.pixels.begin(), p.pixels.end(), uint8_t(140));
-      EncodeRequest request;
-      request.pixels = p.source();
-      request.lumaSteps = scaledLuminanceTable(40);
-      request.chromaSteps = scaledChrominanceTable(chromaFactor);
-      request.lumaHSamp = k.hSamp;
-      request.lumaVSamp = k.vSamp;
-      EncoderOptions options;
-      options.tryProgressive = false;
-      OptimisingEncoder encoder;
-      EncodedJpeg baseline;
-      ASSERT_EQ(encoder.encode(request, options, baseline), Status::Ok) << k.name;
-      const PictureGeometry g = PictureGeometry::make(k.width, k.height, false, k.hSamp, k.vSamp);
-      CoefficientStore store;
-      store.reshape(g);
-      ASSERT_TRUE(test::referenceCoefficients(baseline.file, g, store)) << k.name;
-      SymbolCounts ac[2]{};
-      for (int c = 0; c < g.components; ++c)
-        for (int row = 0; row < g.component[c].blocksDown; ++row)
-          for (int column = 0; column < g.component[c].blocksAcross; ++column)
-            countAcSymbols(store.block(c, row, column), ac[c == 0 ? 0 : 1]);
-      const BaselineCodes codes = countBaselineCodes(store, g, ac);
+      Coded coded;
+      ASSERT_TRUE(encodeAndRead(k, chromaFactor, coded)) << k.name;
+      const PictureGeometry& g = coded.g;
+      const CoefficientStore& store = coded.store;
 
       const std::span<const ScanScript> scripts = progressiveScripts(false);
       std::vector<size_t> sizes;
       for (const ScanScript& script : scripts) {
         std::vector<ScanCodes> scanCodes;
         ASSERT_TRUE(countProgressiveAcCodes(store, g, script, scanCodes));
-        setDcScanCodes(script, g, codes, scanCodes);
-        FrameDescription frame{&g, request.lumaSteps, request.chromaSteps, {}, &codes, &scanCodes};
+        setDcScanCodes(script, g, coded.codes, scanCodes);
+        FrameDescription frame{&g, coded.lumaSteps, coded.chromaSteps,
+                               {}, &coded.codes,    &scanCodes};
         std::vector<uint8_t> file;
         ASSERT_EQ(writeJpeg(store, frame, script, file), Status::Ok);
         sizes.push_back(file.size());

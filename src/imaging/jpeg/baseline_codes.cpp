@@ -3,6 +3,8 @@
 #include <bit>
 #include <vector>
 
+#include "block_quantiser.h"
+
 namespace vorlux::jpeg {
 namespace {
 
@@ -59,15 +61,19 @@ BaselineCodes baselineCodesFrom(const PictureGeometry& geometry, const Component
   return codes;
 }
 
-BaselineCodes countBaselineCodes(const CoefficientStore& store, const PictureGeometry& geometry,
-                                 const SymbolCounts (&acCounts)[2]) {
+BaselineCodes countBaselineCodes(const CoefficientStore& store, const PictureGeometry& geometry) {
   ComponentDcCounts dc[3];
+  SymbolCounts acCounts[2]{};
   std::vector<int16_t> levels;
   for (int c = 0; c < geometry.components; ++c) {
     const ComponentGeometry& cg = geometry.component[c];
     levels.clear();
     for (int row = 0; row < cg.blocksDown; ++row)
-      for (int col = 0; col < cg.blocksAcross; ++col) levels.push_back(store.block(c, row, col)[0]);
+      for (int col = 0; col < cg.blocksAcross; ++col) {
+        const int16_t* block = store.block(c, row, col);
+        levels.push_back(block[0]);
+        countAcSymbols(block, acCounts[c == 0 ? 0 : 1]);
+      }
     dc[c] = countComponentDc(levels, geometry, c);
   }
   return baselineCodesFrom(geometry, dc, acCounts);

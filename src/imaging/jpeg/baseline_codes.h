@@ -9,11 +9,9 @@
 namespace vorlux::jpeg {
 
 // The optimal Huffman codes of the one-scan file of `store`, libjpeg's own
-// choice: DC differences counted here in scan order, with the dummy blocks
-// that fill partial MCUs (DC repeated, no AC), and `acCounts` those of the
-// stored blocks, luma (0) and chroma (1).
-BaselineCodes countBaselineCodes(const CoefficientStore& store, const PictureGeometry& geometry,
-                                 const SymbolCounts (&acCounts)[2]);
+// choice: DC differences counted in scan order, with the dummy blocks that
+// fill partial MCUs (DC repeated, no AC), and the stored blocks' AC symbols.
+BaselineCodes countBaselineCodes(const CoefficientStore& store, const PictureGeometry& geometry);
 
 // The same in parts, so components can be counted on different threads: the
 // DC difference categories of one component, in the order the one-scan file

@@ -142,8 +142,12 @@ int countSmallestProgressiveScript(const CoefficientStore& store, const PictureG
                                    std::span<const ScanScript> candidates,
                                    std::vector<ScanCodes>& out) {
   std::vector<ScanScript> counted;
-  for (const ScanScript& script : candidates)
-    if (countable(script, geometry)) counted.push_back(script);
+  std::vector<int> index;  // of each counted script in `candidates`
+  for (size_t i = 0; i < candidates.size(); ++i)
+    if (countable(candidates[i], geometry)) {
+      counted.push_back(candidates[i]);
+      index.push_back(int(i));
+    }
   if (counted.empty()) return -1;
   const std::vector<Band> bands = countBands(store, geometry, counted);
   size_t best = 0;
@@ -163,9 +167,7 @@ int countSmallestProgressiveScript(const CoefficientStore& store, const PictureG
     out[size_t(s)].uses[table] = true;
     out[size_t(s)].table[table] = optimalHuffmanTable(countsOf(bands, scan));
   }
-  for (size_t i = 0; i < candidates.size(); ++i)
-    if (candidates[i].scans == script.scans) return int(i);
-  return -1;
+  return index[best];
 }
 
 void setDcScanCodes(const ScanScript& script, const PictureGeometry& geometry,

@@ -11,14 +11,7 @@ namespace vorlux::jpeg {
 Status writeSmallestFile(const ImagingContext& context, const CoefficientStore& store,
                          FrameDescription frame, std::vector<uint8_t>& out, bool* progressive) {
   const PictureGeometry& g = *frame.geometry;
-  SymbolCounts acCounts[2]{};
-  for (int c = 0; c < g.components; ++c) {
-    const ComponentGeometry& cg = g.component[c];
-    for (int row = 0; row < cg.blocksDown; ++row)
-      for (int col = 0; col < cg.blocksAcross; ++col)
-        countAcSymbols(store.block(c, row, col), acCounts[c == 0 ? 0 : 1]);
-  }
-  const BaselineCodes codes = countBaselineCodes(store, g, acCounts);
+  const BaselineCodes codes = countBaselineCodes(store, g);
   const ScanScript script = progressiveScript(g.components == 1);
   std::vector<ScanCodes> scanCodes;
   const bool counted = countProgressiveAcCodes(store, g, script, scanCodes);

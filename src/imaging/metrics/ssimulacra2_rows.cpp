@@ -284,6 +284,22 @@ VORLUX_ROW_LOOP void transpose8(const Eight* in, Eight* out) {
 VORLUX_ROW_LOOP void loadEight(const float* p, Eight& v) { std::memcpy(&v, p, sizeof(Eight)); }
 VORLUX_ROW_LOOP void storeEight(float* p, const Eight& v) { std::memcpy(p, &v, sizeof(Eight)); }
 
+// Channel c's planes from its values u and v in the two pictures, at p: for
+// eight pixels at once (Eight) or for one (float).
+template <typename T>
+VORLUX_ROW_LOOP void channelPlanes(const Layout& layout, size_t c, const T& u, const T& v, T* p) {
+  p[kMean1] = u;
+  p[kMean2] = v;
+  if (!layout.ssim[c]) return;
+  p[kCross] = u * v;
+  if (layout.sumSquares) {
+    p[kSquare1] = u * u + v * v;
+  } else {
+    p[kSquare1] = u * u;
+    p[kSquare2] = v * v;
+  }
+}
+
 // The planes `layout` asks for, from the XYB of both pictures, side by side
 // for each pixel in L lanes: the blur then runs on all of them at once.
 // Eight pixels at a time are worked out as planes and transposed.
@@ -301,17 +317,7 @@ VORLUX_ROW_LOOP void interleave(const float* __restrict xyb, size_t width, const
       Eight u, v;
       loadEight(a + c * width + x, u);
       loadEight(b + c * width + x, v);
-      Eight* p = planes + layout.first[c];
-      p[kMean1] = u;
-      p[kMean2] = v;
-      if (!layout.ssim[c]) continue;
-      p[kCross] = u * v;
-      if (layout.sumSquares) {
-        p[kSquare1] = u * u + v * v;
-      } else {
-        p[kSquare1] = u * u;
-        p[kSquare2] = v * v;
-      }
+      channelPlanes(layout, c, u, v, planes + layout.first[c]);
     }
     for (size_t half = 0; half < L / 8; ++half) {
       transpose8(planes + 8 * half, pixels);
@@ -323,18 +329,7 @@ VORLUX_ROW_LOOP void interleave(const float* __restrict xyb, size_t width, const
     std::fill(o, o + L, 0.0f);
     for (size_t c = 0; c < 3; ++c) {
       if (layout.first[c] < 0) continue;
-      const float u = a[c * width + x], v = b[c * width + x];
-      float* p = o + layout.first[c];
-      p[kMean1] = u;
-      p[kMean2] = v;
-      if (!layout.ssim[c]) continue;
-      p[kCross] = u * v;
-      if (layout.sumSquares) {
-        p[kSquare1] = u * u + v * v;
-      } else {
-        p[kSquare1] = u * u;
-        p[kSquare2] = v * v;
-      }
+      channelPlanes(layout, c, a[c * width + x], b[c * width + x], o + layout.first[c]);
     }
   }
 }
