@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace {
@@ -17,6 +18,10 @@ void put32le(std::vector<uint8_t>& v, uint32_t x) {
 void put16be(std::vector<uint8_t>& v, int x) {
   v.push_back(uint8_t(x >> 8));
   v.push_back(uint8_t(x));
+}
+// Byte by byte: inserting a list trips a false -Warray-bounds in GCC 12 at -O3.
+void putBytes(std::vector<uint8_t>& v, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t b : bytes) v.push_back(b);
 }
 
 int indexOf(const Palette& palette, Rgba c) {
@@ -184,7 +189,7 @@ std::vector<uint8_t> makePcx(const TestPicture& p, const PcxOptions& o, const Pa
   put16le(f, 72);
   for (int i = 0; i < 16; ++i) {
     const Rgba c = i < int(palette.size()) && palette.size() <= 16 ? palette[i] : Rgba{};
-    f.insert(f.end(), {c.r, c.g, c.b});
+    putBytes(f, {c.r, c.g, c.b});
   }
   f.push_back(0);
   f.push_back(uint8_t(o.planes));
@@ -224,24 +229,25 @@ std::vector<uint8_t> makePcx(const TestPicture& p, const PcxOptions& o, const Pa
     f.push_back(0x0C);
     for (int i = 0; i < 256; ++i) {
       const Rgba c = i < int(palette.size()) ? palette[i] : Rgba{};
-      f.insert(f.end(), {c.r, c.g, c.b});
+      putBytes(f, {c.r, c.g, c.b});
     }
   }
   return f;
 }
 
 std::vector<uint8_t> makePic(const TestPicture& p, const std::vector<PicPacket>& packets) {
-  std::vector<uint8_t> f = {0x53, 0x80, 0xF6, 0x34, 0x40, 0x5C, 0xCC, 0xCD};  // magic, version 3.45
+  std::vector<uint8_t> f;
+  putBytes(f, {0x53, 0x80, 0xF6, 0x34, 0x40, 0x5C, 0xCC, 0xCD});  // magic, version 3.45
   f.resize(88, 0);
-  f.insert(f.end(), {'P', 'I', 'C', 'T'});
+  putBytes(f, {'P', 'I', 'C', 'T'});
   put16be(f, p.width);
   put16be(f, p.height);
-  f.insert(f.end(), {0x3F, 0x80, 0, 0});  // ratio 1.0
-  put16be(f, 3);                          // both fields
+  putBytes(f, {0x3F, 0x80, 0, 0});  // ratio 1.0
+  put16be(f, 3);                    // both fields
   put16be(f, 0);
   for (size_t i = 0; i < packets.size(); ++i)
-    f.insert(f.end(), {uint8_t(i + 1 < packets.size()), 8, uint8_t(packets[i].encoding),
-                       packets[i].channels});
+    putBytes(
+        f, {uint8_t(i + 1 < packets.size()), 8, uint8_t(packets[i].encoding), packets[i].channels});
   for (int y = 0; y < p.height; ++y)
     for (const PicPacket& packet : packets) {
       std::vector<Value> row;
@@ -327,7 +333,7 @@ std::vector<uint8_t> makeBmp(const TestPicture& p, const BmpOptions& o, const Pa
     put32le(f, 0);
     if (o.infoSize > 40) {
       for (uint32_t m : o.masks) put32le(f, m);
-      f.insert(f.end(), {'B', 'G', 'R', 's'});  // LCS_sRGB
+      putBytes(f, {'B', 'G', 'R', 's'});  // LCS_sRGB
       f.resize(14 + o.infoSize, 0);
     } else if (maskBytes) {
       for (int k = 0; k < 3; ++k) put32le(f, o.masks[k]);
@@ -335,7 +341,7 @@ std::vector<uint8_t> makeBmp(const TestPicture& p, const BmpOptions& o, const Pa
   }
   for (int i = 0; i < paletteEntries; ++i) {
     const Rgba c = i < int(palette.size()) ? palette[i] : Rgba{};
-    f.insert(f.end(), {c.b, c.g, c.r});
+    putBytes(f, {c.b, c.g, c.r});
     if (!os2) f.push_back(0);
   }
   f.insert(f.end(), pixels.begin(), pixels.end());
