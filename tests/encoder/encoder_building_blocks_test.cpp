@@ -10,6 +10,7 @@
 #include "imaging/jpeg/forward_dct.h"
 #include "imaging/jpeg/huffman_code_lengths.h"
 #include "imaging/jpeg/quantisation_tables.h"
+#include "imaging/jpeg/scan_scripts.h"
 
 namespace vorlux::jpeg {
 namespace {
@@ -124,12 +125,18 @@ void randomDctBlock(std::mt19937& rng, float* block, float scale) {
   }
 }
 
+// A one-scan model in which every symbol's code is `bits` long.
+AcRateModel uniformModel(uint8_t bits) {
+  std::array<uint8_t, 256> lengths;
+  lengths.fill(bits);
+  return AcRateModel::oneScan(lengths);
+}
+
 TEST(BlockQuantiser, WithoutRateCostItRoundsLikePlainQuantisation) {
   RateDistortionTuning tuning;
   tuning.lambda = 0;
   const BlockQuantiser quantiser(flatSteps(12), tuning);
-  AcRateModel model;
-  model.bits.fill(4);
+  const AcRateModel model = uniformModel(4);
   std::mt19937 rng(3);
   for (int trial = 0; trial < 100; ++trial) {
     float block[64];
@@ -146,7 +153,7 @@ double modelBits(const int16_t* block, const AcRateModel& model) {
   SymbolCounts counts{};
   countAcSymbols(block, counts);
   double bits = 0;
-  for (size_t s = 0; s < 256; ++s) bits += double(counts[s]) * double(model.bits[s] + (s & 15));
+  for (size_t s = 0; s < 256; ++s) bits += double(counts[s]) * double(model.bits[0][s] + (s & 15));
   return bits;
 }
 
@@ -185,6 +192,96 @@ TEST(BlockQuantiser, OptimalLevelsKeepSignsShrinkMagnitudesAndNeverCostMoreBits)
   EXPECT_LT(optimalBits, plainBits);
 }
 
+// Under a progressive file's bands, what a level costs depends on where the
+// last one was and how the blocks use each band. Whatever the model, no
+// single level of the chosen block can be moved to another of its candidates
+// (zero, the rounded level, one step nearer zero) for a smaller distortion +
+// lambda * the model's bits of the block.
+TEST(BlockQuantiser, ChosenLevelsAreTheCheapestUnderEveryBandModel) {
+  constexpr uint16_t kStep = 10;
+  constexpr float kLambda = 0.05f;
+  const BlockQuantiser quantiser(flatSteps(kStep), RateDistortionTuning{kLambda, 0, 0, 200});
+  std::mt19937 rng(11);
+  std::vector<std::array<float, 64>> blocks(200);
+  for (auto& b : blocks) randomDctBlock(rng, b.data(), 300);
+  // The bands of the photographs' luma script, then of split chroma, and
+  // blocks counted as they come out of plain rounding and with some bands
+  // emptied, so that ending early is dear in some bands and cheap in others.
+  for (const ScanScript& script : progressiveScripts(false))
+    for (const int component : {0, 1})
+      for (const bool sparse : {false, true}) {
+        const AcBands bands = AcBands::ofScript(script, component);
+        AcBandCounts counts;
+        AcBandCounter counter(bands, counts);
+        for (auto& b : blocks) {
+          int16_t plain[64];
+          quantiser.quantisePlain(b.data(), plain);
+          if (sparse)
+            for (size_t k = 3; k < 64; ++k) plain[kZigzagToNatural[k]] = 0;
+          counter.add(plain);
+        }
+        counter.flush();
+        const AcRateModel model = AcRateModel::fromCounts(bands, counts);
+        const auto cost = [&](const float* dct, const int16_t* levels) {
+          double distortion = 0;
+          for (int n = 1; n < 64; ++n) {
+            const double e = dct[n] / (kStep * dctOutputScale(n)) - levels[n];
+            distortion += e * e;
+          }
+          return distortion + kLambda * model.blockBits(levels);
+        };
+        for (auto& b : blocks) {
+          int16_t plain[64], chosen[64];
+          quantiser.quantisePlain(b.data(), plain);
+          quantiser.quantiseOptimal(b.data(), model, chosen);
+          const double best = cost(b.data(), chosen);
+          EXPECT_LE(best, cost(b.data(), plain) + 1e-3);
+          for (int n = 1; n < 64; ++n) {
+            int16_t other[64];
+            std::copy(chosen, chosen + 64, other);
+            const int sign = plain[n] < 0 ? -1 : 1;
+            for (const int magnitude : {0, std::abs(plain[n]), std::abs(plain[n]) - 1}) {
+              if (magnitude < 0) continue;
+              other[n] = int16_t(sign * magnitude);
+              ASSERT_LE(best, cost(b.data(), other) + 1e-3)
+                  << "bands of component " << component << ", position " << n;
+            }
+          }
+        }
+      }
+}
+
+// What a model charges for a band holding a level, and for it ending early
+// or holding none, follows how the counted blocks used the band.
+TEST(AcRateModel, PricesBandsByHowTheBlocksUseThem) {
+  const AcBands bands = AcBands::ofScript(progressiveScript(false), 0);
+  ASSERT_EQ(bands.count, 3);
+  // Every block: a level at each of 1..9, none above.
+  int16_t block[64] = {};
+  for (size_t k = 1; k <= 9; ++k) block[kZigzagToNatural[k]] = 1;
+  AcBandCounts counts;
+  AcBandCounter counter(bands, counts);
+  for (int i = 0; i < 100; ++i) counter.add(block);
+  counter.flush();
+  const AcRateModel model = AcRateModel::fromCounts(bands, counts);
+  for (size_t b = 0; b < 2; ++b) {  // always full: levels free, an early end dear
+    EXPECT_EQ(model.enterBits[b], 0.0f) << b;
+    EXPECT_GE(model.endBits[b], 16.0f) << b;
+  }
+  // Always empty: a level breaks the one long run, an end costs nothing.
+  EXPECT_GT(model.enterBits[2], 2.0f);
+  EXPECT_EQ(model.endBits[2], 0.0f);
+
+  // A one-scan file pays an EOB for every block that ends early.
+  std::array<uint8_t, 256> lengths;
+  lengths.fill(9);
+  lengths[0] = 3;  // EOB
+  const AcRateModel oneScan = AcRateModel::oneScan(lengths);
+  EXPECT_EQ(oneScan.enterBits[0], 0.0f);
+  EXPECT_EQ(oneScan.endBits[0], 3.0f);
+  EXPECT_EQ(oneScan.blockBits(block), 9 * (9.0f + 1) + 3.0f);
+}
+
 // Flat blocks, with or without AC levels, hand the DC chooser a smaller
 // lambda; a textured block keeps its own, with or without masking.
 TEST(BlockQuantiser, FlatBlocksChooseTheirDcWithTheFlatFactor) {
@@ -198,8 +295,7 @@ TEST(BlockQuantiser, FlatBlocksChooseTheirDcWithTheFlatFactor) {
       {"faint ramp, AC levels kept", [](int x, int) { return 0.5f * float(x); }, true},
       {"checkerboard", [](int x, int y) { return (x + y) % 2 ? 20.0f : -20.0f; }, false},
   };
-  AcRateModel model;
-  model.bits.fill(4);
+  const AcRateModel model = uniformModel(4);
   for (const float masking : {0.0f, 0.8f}) {
     const RateDistortionTuning plain{0.01f, 0, masking, 200};
     const RateDistortionTuning flat{0.01f, 0, masking, 200, 0.5f, 20};

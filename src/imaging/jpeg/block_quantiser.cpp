@@ -18,8 +18,7 @@ namespace {
 
 constexpr int kMaxAc = 1023;  // 10 magnitude bits in 8-bit JPEG
 constexpr int kMaxDc = 1023;
-constexpr uint8_t kAbsentSymbolBits = 16;
-constexpr int kEob = 0x00, kZrl = 0xF0;
+constexpr int kZrl = 0xF0;
 
 // floor(x + 0.5) without floor, a library call on plain x86-64; exact for
 // every x the quantiser sees (well inside the int range).
@@ -49,26 +48,6 @@ uint64_t roundsToNonzero(const float* c) {
 }
 
 }  // namespace
-
-AcRateModel AcRateModel::fromCounts(const SymbolCounts& counts) {
-  AcRateModel model;
-  model.bits = huffmanCodeLengths(counts);
-  for (uint8_t& b : model.bits)
-    if (b == 0) b = kAbsentSymbolBits;
-  return model;
-}
-
-int AcRateModel::blockBits(const int16_t* block) const {
-  int total = 0, previous = 0;
-  for (uint64_t mask = zigzagNonzeroMask(block) & ~uint64_t(1); mask; mask &= mask - 1) {
-    const int k = std::countr_zero(mask);
-    const int run = k - previous - 1;
-    const int size = magnitudeBits(block[kZigzagToNatural[size_t(k)]]);
-    total += (run >> 4) * bits[kZrl] + bits[size_t(((run & 15) << 4) | size)] + size;
-    previous = k;
-  }
-  return previous == 63 ? total : total + bits[kEob];
-}
 
 BlockQuantiser::BlockQuantiser(const std::array<uint16_t, 64>& steps,
                                const RateDistortionTuning& tuning)
@@ -150,8 +129,24 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, 
     offset += run;
   }
 
-  const float eobBits = rate.bits[kEob], zrlBits = rate.bits[kZrl];
+  // A level at k after the last one at j: within one band, the run between
+  // them; from another band, also j's band ending early, the bands between
+  // left empty and k's band entered, its run counted from the band's start.
+  // leaving[i] holds what the level at nonzero[i] adds when the next one is
+  // in a later band, less the empty bands up to that band.
+  const AcBands& bands = rate.bands;
+  float emptyBefore[kMaxAcBands + 1];  // bits of bands 0..b-1 left empty
+  emptyBefore[0] = 0;
+  for (size_t b = 0; b < size_t(bands.count); ++b)
+    emptyBefore[b + 1] = emptyBefore[b] + rate.endBits[b];
+  float leaving[64];
+  const auto leavingBits = [&](int j) {
+    if (j == 0) return 0.0f;  // before the first band
+    const size_t b = rate.bandOf[size_t(j)];
+    return (j < bands.last[b] ? rate.endBits[b] : 0.0f) - emptyBefore[b + 1];
+  };
   cost[0] = 0;
+  leaving[0] = 0;
   nonzero[nonzeroCount++] = 0;
   for (; kept; kept &= kept - 1) {
     const int k = std::countr_zero(kept);
@@ -160,6 +155,11 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, 
     // a longer run, covered by the predecessors below).
     const int magnitude = rounded < 0 ? -rounded : rounded;
     const int sign = rounded < 0 ? -1 : 1;
+    const size_t band = rate.bandOf[size_t(k)];
+    const uint8_t* code = rate.bits[band].data();
+    const float zrlBits = code[kZrl];
+    const int bandStart = bands.first[band];
+    const float entering = emptyBefore[band] + rate.enterBits[band];
     float best = std::numeric_limits<float>::infinity();
     int bestLevel = 0, bestFrom = 0;
     for (int m = magnitude; m >= std::max(1, magnitude - 1); --m) {
@@ -168,9 +168,10 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, 
       const int size = magnitudeBits(m);
       for (int i = 0; i < nonzeroCount; ++i) {
         const int j = nonzero[i];
-        const int run = k - j - 1;
-        const float bits =
-            float((run >> 4)) * zrlBits + rate.bits[size_t(((run & 15) << 4) | size)] + float(size);
+        const bool sameBand = j >= bandStart;
+        const int run = k - (sameBand ? j + 1 : bandStart);
+        const float bits = float((run >> 4)) * zrlBits + code[size_t(((run & 15) << 4) | size)] +
+                           float(size) + (sameBand ? 0.0f : leaving[i] + entering);
         const float total = cost[j] + (zeroCost[k - 1] - zeroCost[j]) + distortion + lambda * bits;
         if (total < best) best = total, bestLevel = sign * m, bestFrom = j;
       }
@@ -178,31 +179,22 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, 
     cost[k] = best;
     level[k] = int16_t(bestLevel);
     from[k] = int8_t(bestFrom);
+    leaving[nonzeroCount] = leavingBits(k);
     nonzero[nonzeroCount++] = int8_t(k);
   }
 
-  // Where the block ends: after its last kept level, with an EOB unless at 63.
+  // Where the block ends: after its last kept level, its band ending there
+  // and every later band left empty.
   float best = std::numeric_limits<float>::infinity();
   int last = 0;
+  const float allEmpty = emptyBefore[bands.count];
   for (int i = 0; i < nonzeroCount; ++i) {
     const int j = nonzero[i];
-    const float total = cost[j] + (zeroCost[63] - zeroCost[j]) + (j < 63 ? lambda * eobBits : 0.0f);
+    const float total = cost[j] + (zeroCost[63] - zeroCost[j]) + lambda * (leaving[i] + allEmpty);
     if (total < best) best = total, last = j;
   }
   for (int n = 1; n < 64; ++n) out[n] = 0;
   for (int k = last; k > 0; k = from[k]) out[kZigzagToNatural[size_t(k)]] = level[k];
-}
-
-void countAcSymbols(const int16_t* block, SymbolCounts& counts) {
-  int previous = 0;  // zigzag position of the last nonzero level so far
-  for (uint64_t mask = zigzagNonzeroMask(block) & ~uint64_t(1); mask; mask &= mask - 1) {
-    const int k = std::countr_zero(mask);
-    int run = k - previous - 1;
-    for (; run > 15; run -= 16) ++counts[kZrl];
-    ++counts[size_t((run << 4) | magnitudeBits(block[kZigzagToNatural[size_t(k)]]))];
-    previous = k;
-  }
-  if (previous != 63) ++counts[kEob];
 }
 
 }  // namespace vorlux::jpeg

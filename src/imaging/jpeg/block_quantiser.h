@@ -2,8 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "ac_rate_model.h"
 #include "dc_levels.h"
-#include "huffman_code_lengths.h"
 
 namespace vorlux::jpeg {
 
@@ -29,15 +29,6 @@ struct RateDistortionTuning {
   float maskingFloor = 200;
   float flatDc = 1;
   float flatVariance = 20;  // in squared sample levels
-};
-
-// Bits of each AC symbol under the tables of an earlier pass; absent
-// symbols get a long code, so they are chosen only when clearly worth it.
-struct AcRateModel {
-  std::array<uint8_t, 256> bits{};
-  static AcRateModel fromCounts(const SymbolCounts& counts);
-  // Bits of a quantised block's AC symbols (natural order), amplitudes included.
-  int blockBits(const int16_t* block) const;
 };
 
 // Quantises 8x8 blocks of forwardDct output for one quantisation table.
@@ -67,8 +58,5 @@ class BlockQuantiser {
   float flatDc_;
   float flatVariance_;  // / maskingFloor, as the variance it is compared with
 };
-
-// Adds the AC symbols of a quantised block (natural order) to `counts`.
-void countAcSymbols(const int16_t* block, SymbolCounts& counts);
 
 }  // namespace vorlux::jpeg

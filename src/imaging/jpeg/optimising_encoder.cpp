@@ -1,5 +1,9 @@
 #include "optimising_encoder.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "ac_rate_model.h"
 #include "baseline_codes.h"
 #include "clipped_deringing.h"
 #include "dc_levels.h"
@@ -15,12 +19,16 @@ namespace {
 
 enum class Quantisation { Plain, Optimal };
 
-// Symbol counts of the luma (0) and chroma (1) AC tables.
+// Symbol counts of the luma (0) and chroma (1) AC tables: as the one-scan
+// file codes them, or band by band as the progressive file would.
 struct AcCounts {
   SymbolCounts table[2]{};
+  AcBandCounts bands[2];
   void add(const AcCounts& other) {
-    for (int t = 0; t < 2; ++t)
+    for (int t = 0; t < 2; ++t) {
       for (size_t s = 0; s < 256; ++s) table[t][s] += other.table[t][s];
+      bands[t].add(other.bands[t]);
+    }
   }
 };
 
@@ -42,7 +50,8 @@ struct Pass {
   const float (*sourceScale)[64] = nullptr;  // per table: source level to forwardDct output
   MaskingTuning masking{};
   ChromaHalving chromaHalving = ChromaHalving::Average;
-  float deringDcStep = 0;  // luma's DC step when deringing clipped runs, else 0
+  float deringDcStep = 0;             // luma's DC step when deringing clipped runs, else 0
+  const AcBands* countBands[2] = {};  // per table: count these bands too
 };
 
 // Returns false when stopped.
@@ -53,6 +62,11 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
   BlockMasking masking(
       g, pass.source || pass.quantisation == Quantisation::Plain ? MaskingTuning{} : pass.masking);
   const bool dering = pass.deringDcStep > 0 && pass.quantisation == Quantisation::Optimal;
+  std::optional<AcBandCounter> counters[3];
+  for (int c = 0; c < g.components; ++c) {
+    const int table = c == 0 ? 0 : 1;
+    if (pass.countBands[table]) counters[c].emplace(*pass.countBands[table], counts.bands[table]);
+  }
   alignas(32) float samples[64];
   alignas(32) float deringedSamples[64];
   int16_t scratch[64];
@@ -105,9 +119,12 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
             }
           }
           countAcSymbols(out, counts.table[table]);
+          if (counters[c]) counters[c]->add(out);
           if (pass.dcLevels[c]) pass.dcLevels[c][at] = out[0];
         }
       }
+      // Runs end with the slot, so counts do not depend on how slots are shared out.
+      if (counters[c]) counters[c]->flush();
     }
   }
   return true;
@@ -127,6 +144,25 @@ bool runPass(const ImagingContext& context, const Pass& pass, AcCounts& total) {
     total.add(counts[size_t(p)]);
   }
   return true;
+}
+
+// Whether a sample's counts promise a smaller file in `bands` than in one
+// scan; `scale` is the picture's blocks per sampled block. Only the AC
+// scans differ much: the DC is the same symbols in both.
+bool progressiveLooksSmaller(const AcCounts& counts, const AcBands (&bands)[2], int components,
+                             double scale) {
+  double oneScan = 0, progressive = 0;
+  const auto add = [scale](double& bytes, const SymbolCounts& symbols, int scans) {
+    const AcScanSize size = acScanSize(symbols);
+    bytes += double(size.bits) * scale / 8 + double(size.fixedBytes * uint64_t(scans));
+  };
+  for (int t = 0; t < std::min(components, 2); ++t) {
+    const int scans = t == 0 ? 1 : components - 1;  // chroma: one scan per component
+    add(oneScan, counts.table[t], 1);
+    for (size_t b = 0; b < size_t(bands[t].count); ++b)
+      add(progressive, counts.bands[t].symbols[b], scans);
+  }
+  return progressive < oneScan;
 }
 
 bool validSampling(int s) { return s == 1 || s == 2; }
@@ -183,8 +219,16 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
     pass.source = request.source;
     pass.sourceScale = sourceScale;
   }
+  // When a progressive file may be written (most pictures take it), levels
+  // are priced band by band as its scans code them. Chroma is priced as
+  // the script that splits its bands sends it: pricing it as one band gave
+  // slightly larger files for the same quality on every photo tried.
+  const std::span<const ScanScript> scripts = progressiveScripts(request.grayscale);
+  const AcBands bands[2] = {AcBands::ofScript(scripts.front(), 0),
+                            AcBands::ofScript(scripts.back(), 1)};
   AcRateModel models[2];
   if (options.optimiseQuantisation) {
+    if (options.tryProgressive) pass.countBands[0] = &bands[0], pass.countBands[1] = &bands[1];
     // Code lengths from a sample of about 8 MCU rows: first of plain
     // rounding, then of optimal levels under those lengths; the full pass
     // uses the second. (Sampling every fourth row instead changed the
@@ -194,13 +238,23 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
     for (int round = 0; round < 2; ++round) {
       AcCounts counts;
       if (!runPass(context, pass, counts)) return Status::Cancelled;
-      for (int t = 0; t < 2; ++t) models[t] = AcRateModel::fromCounts(counts.table[t]);
+      // Small pictures, or ones whose blocks are full to the end, often code
+      // smaller in one scan; their levels are then priced as one scan.
+      const int sampled = (geometry.mcuRows + pass.rowStep - 1) / pass.rowStep;
+      if (round == 0 && pass.countBands[0] &&
+          !progressiveLooksSmaller(counts, bands, geometry.components,
+                                   double(geometry.mcuRows) / double(sampled)))
+        pass.countBands[0] = pass.countBands[1] = nullptr;
+      for (int t = 0; t < 2; ++t)
+        models[t] = pass.countBands[t] ? AcRateModel::fromCounts(bands[t], counts.bands[t])
+                                       : AcRateModel::fromCounts(counts.table[t]);
       pass.rate[0] = &models[0];
       pass.rate[1] = &models[1];
       pass.quantisation = Quantisation::Optimal;
     }
     pass.rowStep = 1;
     pass.store = &store_;
+    pass.countBands[0] = pass.countBands[1] = nullptr;  // the one-scan file's codes
     if (options.optimiseDc) {
       const ComponentGeometry& lumaGeometry = geometry.component[0];
       dcInputs_.resize(size_t(lumaGeometry.blocksAcross) * size_t(lumaGeometry.blocksDown));
@@ -223,7 +277,6 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
   // and the caller's use of it (the preview decode) on one, the
   // progressive file on the other.
   // Each candidate script is counted; the one that codes smallest is written.
-  const std::span<const ScanScript> scripts = progressiveScripts(request.grayscale);
   ScanScript script = scripts[0];
   const int lanes = options.tryProgressive ? 2 : 1;
   ComponentDcCounts dcCounts[3];

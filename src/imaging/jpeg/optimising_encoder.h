@@ -42,13 +42,16 @@ struct EncoderOptions {
   bool tryProgressive = true;        // keep a progressive script when it is smaller
   bool optimiseDc = true;            // with optimised levels: luma DC levels chosen along the scan
   // Tuned for the Bjøntegaard rate on luma SSIM and PSNR over factors 4..50;
-  // chroma errors show less, so chroma trades more of them for bytes.
+  // chroma errors show less, so chroma trades more of them for bytes. Since
+  // levels are priced as the progressive file codes them, chroma's lambda
+  // is lower: the bytes that pricing saves bought more chroma detail, which
+  // SSIMULACRA2 and butteraugli reward.
   // Strong masking on a small base lambda: flat blocks keep their detail,
   // busy ones, where errors hide, give up the bytes. Flat blocks' DC levels
   // stay nearer their values: about 1 % fewer bytes at equal SSIMULACRA2 on
   // the photographs, for a few tenths of a percent on luma SSIM and PSNR.
   RateDistortionTuning lumaTuning{0.008f, 0, 0.8f, 200, 0.7f, 20};
-  RateDistortionTuning chromaTuning{0.02f, 0, 0.8f, 200};
+  RateDistortionTuning chromaTuning{0.015f, 0, 0.8f, 200};
   // Each luma block's lambda also from the activity of its surroundings in
   // perceptual lightness (adaptive quantisation; the decoder sees the same
   // tables). Off for now: on the photographs, over the block's own variance

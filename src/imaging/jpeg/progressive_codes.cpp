@@ -3,53 +3,12 @@
 #include <algorithm>
 #include <bit>
 
-#include "block_quantiser.h"
+#include "band_counter.h"
 #include "huffman_code_lengths.h"
 #include "zigzag_mask.h"
 
 namespace vorlux::jpeg {
 namespace {
-
-constexpr size_t kZrl = 0xF0;
-constexpr uint32_t kLongestEobRun = 0x7FFF;  // libjpeg sends a run this long at once
-
-// The symbols of one first AC scan (one component, band first..last), in
-// libjpeg's order: end-of-band runs carried from block to block.
-class BandCounter {
- public:
-  BandCounter(int first, int last) : first_(first), length_(last - first + 1) {}
-
-  void add(const int16_t* block, uint64_t zigzagMask) {
-    uint64_t band = (zigzagMask >> first_) & ((uint64_t(1) << length_) - 1);
-    int previous = -1;
-    for (; band; band &= band - 1) {
-      const int position = std::countr_zero(band);
-      int run = position - previous - 1;
-      flushEobRun();
-      for (; run > 15; run -= 16) ++counts_[kZrl];
-      const int value = block[kZigzagToNatural[size_t(first_ + position)]];
-      ++counts_[size_t((run << 4) | magnitudeBits(value))];
-      previous = position;
-    }
-    if (previous != length_ - 1 && ++eobRun_ == kLongestEobRun) flushEobRun();
-  }
-
-  const SymbolCounts& finish() {
-    flushEobRun();
-    return counts_;
-  }
-
- private:
-  void flushEobRun() {
-    if (eobRun_ == 0) return;
-    ++counts_[size_t((std::bit_width(eobRun_) - 1) << 4)];
-    eobRun_ = 0;
-  }
-
-  int first_, length_;
-  uint32_t eobRun_ = 0;
-  SymbolCounts counts_{};
-};
 
 bool countable(const jpeg_scan_info& scan, const PictureGeometry& geometry) {
   if (scan.Ah != 0 || scan.Al != 0) return false;
@@ -87,13 +46,9 @@ std::vector<Band> countBands(const CoefficientStore& store, const PictureGeometr
         bands.push_back(Band{scan.component_index[0], scan.Ss, scan.Se});
     }
   for (int c = 0; c < geometry.components; ++c) {
-    std::vector<size_t> which;
     std::vector<BandCounter> counters;
-    for (size_t b = 0; b < bands.size(); ++b)
-      if (bands[b].component == c) {
-        which.push_back(b);
-        counters.emplace_back(bands[b].first, bands[b].last);
-      }
+    for (Band& band : bands)
+      if (band.component == c) counters.emplace_back(band.first, band.last, band.counts);
     if (counters.empty()) continue;
     const ComponentGeometry& cg = geometry.component[c];
     for (int row = 0; row < cg.blocksDown; ++row)
@@ -102,7 +57,7 @@ std::vector<Band> countBands(const CoefficientStore& store, const PictureGeometr
         const uint64_t mask = zigzagNonzeroMask(block);
         for (BandCounter& counter : counters) counter.add(block, mask);
       }
-    for (size_t i = 0; i < which.size(); ++i) bands[which[i]].counts = counters[i].finish();
+    for (BandCounter& counter : counters) counter.flush();
   }
   return bands;
 }
@@ -112,21 +67,9 @@ const SymbolCounts& countsOf(const std::vector<Band>& bands, const jpeg_scan_inf
       ->counts;
 }
 
-// Bytes one first AC scan takes: its symbols' codes and extra bits (a
-// coefficient's magnitude, an end-of-band run's length), its scan header
-// (10 bytes) and its code table (21 bytes and one per symbol). Only byte
-// stuffing is left out.
 uint64_t scanBytes(const SymbolCounts& counts) {
-  const std::array<uint8_t, 256> lengths = huffmanCodeLengths(counts);
-  uint64_t bits = 0, symbols = 0;
-  for (size_t s = 0; s < 256; ++s) {
-    if (counts[s] == 0) continue;
-    ++symbols;
-    const uint64_t size = s & 15, run = s >> 4;
-    const uint64_t extra = size ? size : (run < 15 ? run : 0);
-    bits += counts[s] * (lengths[s] + extra);
-  }
-  return (bits + 7) / 8 + 10 + 21 + symbols;
+  const AcScanSize size = acScanSize(counts);
+  return (size.bits + 7) / 8 + size.fixedBytes;
 }
 
 }  // namespace
@@ -168,6 +111,19 @@ int countSmallestProgressiveScript(const CoefficientStore& store, const PictureG
     out[size_t(s)].table[table] = optimalHuffmanTable(countsOf(bands, scan));
   }
   return index[best];
+}
+
+AcScanSize acScanSize(const SymbolCounts& counts) {
+  const std::array<uint8_t, 256> lengths = huffmanCodeLengths(counts);
+  AcScanSize size{0, 10 + 21};
+  for (size_t s = 0; s < 256; ++s) {
+    if (counts[s] == 0) continue;
+    ++size.fixedBytes;
+    const uint64_t magnitude = s & 15, run = s >> 4;
+    const uint64_t extra = magnitude ? magnitude : (run < 15 ? run : 0);
+    size.bits += counts[s] * (lengths[s] + extra);
+  }
+  return size;
 }
 
 void setDcScanCodes(const ScanScript& script, const PictureGeometry& geometry,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "coefficient_store.h"
+#include "huffman_code_lengths.h"
 #include "jpeg_file_writer.h"
 #include "picture_geometry.h"
 
@@ -25,6 +26,16 @@ bool countProgressiveAcCodes(const CoefficientStore& store, const PictureGeometr
 int countSmallestProgressiveScript(const CoefficientStore& store, const PictureGeometry& geometry,
                                    std::span<const ScanScript> candidates,
                                    std::vector<ScanCodes>& out);
+
+// What an AC scan with these symbols takes: its codes and the bits after
+// them (a coefficient's magnitude, an end-of-band run's length), and the
+// bytes of its header (10) and code table (21 and one per symbol). Only
+// byte stuffing is left out.
+struct AcScanSize {
+  uint64_t bits = 0;
+  uint64_t fixedBytes = 0;
+};
+AcScanSize acScanSize(const SymbolCounts& counts);
 
 // Gives the DC scan of a script counted above the codes of the one-scan
 // file's DC, which are the same symbols in the same order.
