@@ -1,6 +1,5 @@
-// The row loops of the perceptual comparison. Every loop runs along a row,
-// so the compiler vectorises it; they are inlined into a plain and an AVX2
-// entry point, one of which is chosen at run time.
+// A scale measured in the order of operations of the metric's reference:
+// the coarse scales, whose scores follow the rounding of its blur.
 #include "ssimulacra2_rows.h"
 
 #include <algorithm>
@@ -16,112 +15,13 @@
 #include <vector>
 
 #include "recursive_gaussian.h"
-
-#define VORLUX_ROW_LOOP inline __attribute__((always_inline))
-// The row loops read and write separate arrays; after inlining the compiler
-// cannot see that for itself.
-#if defined(__clang__)
-#define VORLUX_SEPARATE_ARRAYS _Pragma("clang loop vectorize(assume_safety)")
-#else
-#define VORLUX_SEPARATE_ARRAYS _Pragma("GCC ivdep")
-#endif
+#include "ssimulacra2_loops.h"
+#include "ssimulacra2_strips.h"
 
 namespace vorlux::ssimulacra2 {
 namespace {
 
-// Linear R,G,B to the three cone responses, as the metric defines them; the
-// bias keeps the cube root's slope finite near black.
-constexpr float kOpsin[9] = {0.30f,
-                             1.0f - 0.078f - 0.30f,
-                             0.078f,
-                             0.23f,
-                             1.0f - 0.078f - 0.23f,
-                             0.078f,
-                             0.24342268924547819f,
-                             0.20476744424496821f,
-                             1.0f - 0.24342268924547819f - 0.20476744424496821f};
-constexpr float kOpsinBias = 0.0037930732552754493f;
-constexpr float kC2 = 0.0009f;  // keeps the structure term finite on flat ground
-
-// The planes blurred side by side, 8 or 16 lanes per pixel, as a scale
-// needs them. A channel whose SSIM maps count has, from its first lane, the
-// means of both pictures, of the first one's square (or of both squares
-// summed), of their product and, unless summed, of the second one's square;
-// one with only edge maps counted the two means; one with nothing counted
-// none. Spare lanes stay zero.
-constexpr int kMaxLanes = 16;
-constexpr int kMean1 = 0, kMean2 = 1, kSquare1 = 2, kCross = 3, kSquare2 = 4;
-struct Layout {
-  bool sumSquares = false;
-  int lanes = 8;
-  int first[3] = {-1, -1, -1};  // each channel's first lane, or -1
-  bool ssim[3] = {};            // its SSIM maps counted
-  bool edges[3] = {};           // its artefact or detail-loss maps counted
-};
-
-Layout layoutFor(const Level& level) {
-  Layout l;
-  l.sumSquares = level.sumSquares;
-  int used = 0;
-  for (int c = 0; c < 3; ++c) {
-    const bool* w = level.weighted[c];
-    l.ssim[c] = w[0] || w[1];
-    l.edges[c] = w[2] || w[3] || w[4] || w[5];
-    if (!l.ssim[c] && !l.edges[c]) continue;
-    l.first[c] = used;
-    used += l.ssim[c] ? (l.sumSquares ? 4 : 5) : 2;
-  }
-  l.lanes = used <= 8 ? 8 : kMaxLanes;
-  return l;
-}
-
-constexpr int kChunk = 32;  // rows per step of the pipeline
 constexpr int kBlock = 64;  // columns blurred down together
-
-// Cube root of v > 0 to float precision in operations that vectorise: the
-// inverse cube root guessed from the bits, refined by Newton's method
-// without a division, times v squared.
-VORLUX_ROW_LOOP float cubeRoot(float v) {
-  const auto bits = static_cast<float>(__builtin_bit_cast(int32_t, v));
-  float r = __builtin_bit_cast(float, 0x54a2'1d2a - static_cast<int32_t>(bits * (1.0f / 3.0f)));
-  const float third = v * (1.0f / 3.0f);
-  float r2 = r * r;
-  r = r * (4.0f / 3.0f) - third * (r2 * r2);
-  r2 = r * r;
-  r = r * (4.0f / 3.0f) - third * (r2 * r2);
-  r2 = r * r;
-  r = r * (4.0f / 3.0f) - third * (r2 * r2);
-  return v * (r * r);
-}
-
-// Written out, so the loops calling them stay free of calls and vectorise.
-VORLUX_ROW_LOOP float atLeast(float v, float floor) { return v > floor ? v : floor; }
-VORLUX_ROW_LOOP float magnitude(float v) { return __builtin_fabsf(v); }
-
-VORLUX_ROW_LOOP void bytesToLinear(const uint8_t* __restrict p, int width,
-                                   const float* __restrict lut, float* __restrict r,
-                                   float* __restrict g, float* __restrict b) {
-  VORLUX_SEPARATE_ARRAYS
-  for (int x = 0; x < width; ++x) {
-    b[x] = lut[p[3 * x]];
-    g[x] = lut[p[3 * x + 1]];
-    r[x] = lut[p[3 * x + 2]];
-  }
-}
-
-// 2x2 means of rows a and b (`width` wide), the last column repeated when
-// the width is odd; summed in the order the metric's reference sums them.
-VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict b, int width,
-                              float* __restrict out) {
-  const int pairs = width / 2;
-  VORLUX_SEPARATE_ARRAYS
-  for (int x = 0; x < pairs; ++x)
-    out[x] = (((a[2 * x] + a[2 * x + 1]) + b[2 * x]) + b[2 * x + 1]) * 0.25f;
-  if (width % 2) {
-    const float l = a[width - 1], m = b[width - 1];
-    out[pairs] = (((l + l) + m) + m) * 0.25f;
-  }
-}
 
 // Linear R,G,B of row y of one picture of `level`: pointers into the stored
 // planes, or rows made in `tmp` (9 x byteWidth floats).
@@ -151,109 +51,6 @@ VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, float* tmp, co
     halveRow(a + c * bw, b + c * bw, level.byteWidth, out + c * w);
     rgb[c] = out + c * w;
   }
-}
-
-// Linear R,G,B to the metric's XYB, shifted and scaled into about 0..1.
-VORLUX_ROW_LOOP void toXyb(const float* const rgb[3], int width, float cbrtBias,
-                           float* __restrict xo, float* __restrict yo, float* __restrict bo) {
-  const float* __restrict r = rgb[0];
-  const float* __restrict g = rgb[1];
-  const float* __restrict b = rgb[2];
-  VORLUX_SEPARATE_ARRAYS
-  for (int x = 0; x < width; ++x) {
-    float l = kOpsin[0] * r[x] + kOpsin[1] * g[x] + kOpsin[2] * b[x] + kOpsinBias;
-    float m = kOpsin[3] * r[x] + kOpsin[4] * g[x] + kOpsin[5] * b[x] + kOpsinBias;
-    float s = kOpsin[6] * r[x] + kOpsin[7] * g[x] + kOpsin[8] * b[x] + kOpsinBias;
-    l = cubeRoot(atLeast(l, kOpsinBias)) - cbrtBias;
-    m = cubeRoot(atLeast(m, kOpsinBias)) - cbrtBias;
-    s = cubeRoot(atLeast(s, kOpsinBias)) - cbrtBias;
-    const float px = 0.5f * (l - m), py = 0.5f * (l + m);
-    xo[x] = px * 14.0f + 0.42f;
-    yo[x] = py + 0.01f;
-    bo[x] = (s - py) + 0.55f;
-  }
-}
-
-// The SSIM error of one channel (without the mean's weighting of darks),
-// from the blurred squares apart.
-VORLUX_ROW_LOOP void ssimMap(const float* __restrict mu1, const float* __restrict mu2,
-                             const float* __restrict s11, const float* __restrict s22,
-                             const float* __restrict s12, int width, float* __restrict ssim) {
-  VORLUX_SEPARATE_ARRAYS
-  for (int x = 0; x < width; ++x) {
-    const float diff = mu1[x] - mu2[x];
-    const float mean = 1.0f - diff * diff;
-    const float structure = 2.0f * (s12[x] - mu1[x] * mu2[x]) + kC2;
-    const float spread = (s11[x] - mu1[x] * mu1[x]) + (s22[x] - mu2[x] * mu2[x]) + kC2;
-    ssim[x] = atLeast(1.0f - mean * structure / spread, 0.0f);
-  }
-}
-
-// The same from the blurred sum of both squares. Worked out as
-// (spread - mean * structure) / spread, where spread - structure is the
-// squares less twice the product less diff^2: identical pictures then give
-// exactly 0, whatever the rounding of the blurred planes.
-VORLUX_ROW_LOOP void ssimMapSummed(const float* __restrict mu1, const float* __restrict mu2,
-                                   const float* __restrict squares, const float* __restrict s12,
-                                   int width, float* __restrict ssim) {
-  VORLUX_SEPARATE_ARRAYS
-  for (int x = 0; x < width; ++x) {
-    const float diff = mu1[x] - mu2[x];
-    const float diff2 = diff * diff;
-    const float structure = 2.0f * (s12[x] - mu1[x] * mu2[x]) + kC2;
-    const float spread = (squares[x] - (mu1[x] * mu1[x] + mu2[x] * mu2[x])) + kC2;
-    const float excess = (squares[x] - 2.0f * s12[x]) - diff2;
-    ssim[x] = atLeast((excess + diff2 * structure) / spread, 0.0f);
-  }
-}
-
-// What the two edge maps of one channel are made of: above 0, the
-// compressed picture has an edge where the source is smooth (ringing,
-// blocks, banding), the artefact map; below, the source's edge is gone, the
-// detail-loss map.
-VORLUX_ROW_LOOP void edgeRatio(const float* __restrict mu1, const float* __restrict mu2,
-                               const float* __restrict x1, const float* __restrict x2, int width,
-                               float* __restrict edges) {
-  VORLUX_SEPARATE_ARRAYS
-  for (int x = 0; x < width; ++x)
-    edges[x] = (1.0f + magnitude(x2[x] - mu2[x])) / (1.0f + magnitude(x1[x] - mu1[x])) - 1.0f;
-}
-
-// Sums of a block of maps kept in sixteen float lanes, then added in double:
-// the lanes keep the loop vectorised, and none of them sums more than
-// kChunk * kBlock / kSums values, which keeps the rounding small.
-constexpr int kSums = 16;
-
-// Adds a map's part above 0 (kSign 1) or below (kSign -1), as its size to
-// the power kPower (1 or 4), to the sums.
-template <int kSign, int kPower>
-VORLUX_ROW_LOOP void addPart(const float* __restrict v, int count, float* __restrict lanes) {
-  const auto part = [](float m) {
-    const float p = atLeast(float(kSign) * m, 0.0f);
-    return kPower == 1 ? p : (p * p) * (p * p);
-  };
-  int x = 0;
-  for (; x + kSums <= count; x += kSums)
-    for (int j = 0; j < kSums; ++j) lanes[j] += part(v[x + j]);
-  for (; x < count; ++x) lanes[x % kSums] += part(v[x]);
-}
-
-VORLUX_ROW_LOOP double laneTotal(const float* lanes) {
-  double total = 0;
-  for (int j = 0; j < kSums; ++j) total += double(lanes[j]);
-  return total;
-}
-
-// a * b + c rounded once, as the blur's recursions need it: the scores
-// follow their rounding. Without the instruction, in double: the product of
-// two floats is exact there, and rounding the sum twice differs from
-// rounding it once only in the rarest ties.
-template <bool kFma>
-VORLUX_ROW_LOOP float mulAdd(float a, float b, float c) {
-  if constexpr (kFma)
-    return __builtin_fmaf(a, b, c);
-  else
-    return float(double(a) * double(b) + double(c));
 }
 
 // Eight floats as one value: shuffles of it become vector permutes on any
@@ -626,9 +423,7 @@ bool halveRowsPlain(const Level& level, int begin, int end, float* const out[2][
   return halveRowsBody(level, begin, end, out, outWidth, stop);
 }
 
-// VORLUX_PLAIN_ROWS leaves out the AVX2 loops, so tests can run the plain ones.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(VORLUX_PLAIN_ROWS)
-#define VORLUX_AVX2 __attribute__((target("avx2,fma")))
+#if defined(VORLUX_AVX2)
 
 VORLUX_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s) {
   if (pl.layout.lanes == 8)
@@ -642,10 +437,6 @@ VORLUX_AVX2 bool halveRowsAvx2(const Level& level, int begin, int end, float* co
   return halveRowsBody(level, begin, end, out, outWidth, stop);
 }
 
-bool hasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
 #endif
 
 }  // namespace
@@ -653,6 +444,8 @@ bool hasAvx2() {
 int bandCount(int height) { return (height + kChunk - 1) / kChunk; }
 
 bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums) {
+  if (!level.stored() && !level.halved && fullScaleInStrips())
+    return measureFullScale(level, threads, stop, sums);
   auto run = runPartPlain;
 #if defined(VORLUX_AVX2)
   if (hasAvx2()) run = runPartAvx2;

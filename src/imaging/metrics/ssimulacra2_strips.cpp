@@ -1,0 +1,332 @@
+// The full scale, by far the largest, in strips of columns, each measured
+// top to bottom on its own: the blur needs no state from the strip's left or
+// from above it, so strips go to whichever thread asks next without waiting
+// for each other, and a strip's rows stay in cache.
+#include "ssimulacra2_strips.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "recursive_gaussian.h"
+#include "ssimulacra2_loops.h"
+
+namespace vorlux::ssimulacra2 {
+namespace {
+
+constexpr int kStrip = 256;  // columns per strip
+// How far the kernel reaches either side: the recursions' radius less one,
+// 4 for the metric's sigma of 1.5.
+constexpr int kReach = 4;
+
+// The blur's kernel: taps[0] at the centre, taps[i] at distance i either side.
+struct Kernel {
+  float taps[kReach + 1] = {};
+};
+
+// The recursions' response to one sample, worked out in double.
+Kernel kernelOf(const RecursiveGaussian& g) {
+  const int n = 4 * g.radius + 8, at = n / 2;
+  std::vector<double> response(size_t(n), 0.0);
+  for (int k = 0; k < 3; ++k) {
+    double y1 = 0, y2 = 0;
+    for (int i = 0; i < n; ++i) {
+      const double in = (i - g.radius - 1 == at ? 1.0 : 0.0) + (i + g.radius - 1 == at ? 1.0 : 0.0);
+      const double v = double(g.n2[k]) * in - double(g.d1[k]) * y1 - y2;
+      y2 = y1;
+      y1 = v;
+      response[size_t(i)] += v;
+    }
+  }
+  Kernel kernel;
+  for (int i = 0; i <= kReach; ++i)
+    kernel.taps[i] = float((response[size_t(at + i)] + response[size_t(at - i)]) / 2);
+  return kernel;
+}
+
+// How many planes a layout fills.
+int planesUsed(const Layout& layout) {
+  int used = 0;
+  for (int c = 0; c < 3; ++c)
+    if (layout.first[c] >= 0)
+      used = std::max(used, layout.first[c] + (layout.ssim[c] ? (layout.sumSquares ? 4 : 5) : 2));
+  return used;
+}
+
+struct StripJob {
+  const Level* level = nullptr;
+  const std::stop_token* stop = nullptr;
+  Layout layout;
+  Kernel kernel;
+  int planes = 0;  // used of the layout's lanes
+  int strips = 0, chunks = 0;
+};
+
+struct StripScratch {
+  size_t padded = 0;          // floats per padded row: the strip and the kernel's reach either side
+  std::vector<float> rgb;     // 3 rows: one picture's linear R,G,B
+  std::vector<float> xyb;     // 6 padded rows: both pictures' X,Y,B
+  std::vector<float> planes;  // the planes, padded rows, zero beyond the picture
+  std::vector<float> along;   // 2 reach + 1 rows of planes blurred along
+  std::vector<float> kept;    // reach + 1 rows of both pictures' X,Y,B
+  std::vector<float> blurred;  // the planes blurred both ways
+  std::vector<float> map, zeros;
+  float lanes[18][kSums];
+  explicit StripScratch(const StripJob& job) {
+    const size_t reach = kReach, used = size_t(job.planes);
+    padded = kStrip + 2 * reach;
+    rgb.resize(3 * padded);
+    xyb.resize(6 * padded);
+    planes.resize(used * padded);
+    along.resize((2 * reach + 1) * used * kStrip);
+    kept.resize((reach + 1) * 6 * kStrip);
+    blurred.resize(used * kStrip);
+    map.resize(kStrip);
+    zeros.assign(kStrip, 0.0f);
+  }
+};
+
+// out[x] = the kernel over in[x .. x + 2 reach], for x < count; every tap
+// in one pass, which keeps the loop whole for the vectoriser.
+template <bool kFma>
+VORLUX_ROW_LOOP void blurAcross(const Kernel& k, const float* __restrict in, int count,
+                                float* __restrict out) {
+  const float* __restrict c = in + kReach;
+  const float t0 = k.taps[0], t1 = k.taps[1], t2 = k.taps[2], t3 = k.taps[3], t4 = k.taps[4];
+  VORLUX_SEPARATE_ARRAYS
+  for (int x = 0; x < count; ++x) {
+    float v = c[x] * t0;
+    v = mulAdd<kFma>(t1, c[x - 1] + c[x + 1], v);
+    v = mulAdd<kFma>(t2, c[x - 2] + c[x + 2], v);
+    v = mulAdd<kFma>(t3, c[x - 3] + c[x + 3], v);
+    out[x] = mulAdd<kFma>(t4, c[x - 4] + c[x + 4], v);
+  }
+}
+
+// out[x] = the kernel down rows[0 .. 2 reach] at x, for x < count.
+template <bool kFma>
+VORLUX_ROW_LOOP void blurDown(const Kernel& k, const float* const* rows, int count,
+                              float* __restrict out) {
+  const float* __restrict r0 = rows[0];
+  const float* __restrict r1 = rows[1];
+  const float* __restrict r2 = rows[2];
+  const float* __restrict r3 = rows[3];
+  const float* __restrict r4 = rows[4];
+  const float* __restrict r5 = rows[5];
+  const float* __restrict r6 = rows[6];
+  const float* __restrict r7 = rows[7];
+  const float* __restrict r8 = rows[8];
+  const float t0 = k.taps[0], t1 = k.taps[1], t2 = k.taps[2], t3 = k.taps[3], t4 = k.taps[4];
+  VORLUX_SEPARATE_ARRAYS
+  for (int x = 0; x < count; ++x) {
+    float v = r4[x] * t0;
+    v = mulAdd<kFma>(t1, r3[x] + r5[x], v);
+    v = mulAdd<kFma>(t2, r2[x] + r6[x], v);
+    v = mulAdd<kFma>(t3, r1[x] + r7[x], v);
+    out[x] = mulAdd<kFma>(t4, r0[x] + r8[x], v);
+  }
+}
+
+// One channel's planes from its values u and v in the two pictures, for
+// columns [from, to) of padded rows `stride` floats apart.
+VORLUX_ROW_LOOP void channelRow(const Layout& layout, int c, const float* __restrict u,
+                                const float* __restrict v, int from, int to, size_t stride,
+                                float* planes) {
+  float* __restrict p[5] = {};
+  const int count = layout.ssim[c] ? (layout.sumSquares ? 4 : 5) : 2;
+  for (int i = 0; i < count; ++i) p[i] = planes + size_t(layout.first[c] + i) * stride;
+  VORLUX_SEPARATE_ARRAYS
+  for (int x = from; x < to; ++x) {
+    p[kMean1][x] = u[x];
+    p[kMean2][x] = v[x];
+  }
+  if (!layout.ssim[c]) return;
+  VORLUX_SEPARATE_ARRAYS
+  for (int x = from; x < to; ++x) p[kCross][x] = u[x] * v[x];
+  if (layout.sumSquares) {
+    VORLUX_SEPARATE_ARRAYS
+    for (int x = from; x < to; ++x) p[kSquare1][x] = u[x] * u[x] + v[x] * v[x];
+  } else {
+    VORLUX_SEPARATE_ARRAYS
+    for (int x = from; x < to; ++x) p[kSquare1][x] = u[x] * u[x];
+    VORLUX_SEPARATE_ARRAYS
+    for (int x = from; x < to; ++x) p[kSquare2][x] = v[x] * v[x];
+  }
+}
+
+// The maps of one row of a strip, added to `sums` (18, in BandSums' order).
+VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* kept, int count,
+                            double* sums) {
+  const Layout& layout = job.layout;
+  std::fill(&s.lanes[0][0], &s.lanes[0][0] + 18 * kSums, 0.0f);
+  for (int ch = 0; ch < 3; ++ch) {
+    if (layout.first[ch] < 0) continue;
+    const auto plane = [&](int p) {
+      return s.blurred.data() + size_t(layout.first[ch] + p) * kStrip;
+    };
+    const bool* weighted = job.level->weighted[ch];
+    float(*lanes)[kSums] = s.lanes + 6 * ch;
+    float* map = s.map.data();
+    if (layout.ssim[ch]) {
+      if (layout.sumSquares)
+        ssimMapSummed(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kCross), count, map);
+      else
+        ssimMap(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kSquare2), plane(kCross),
+                count, map);
+      if (weighted[0]) addPart<1, 1>(map, count, lanes[0]);
+      if (weighted[1]) addPart<1, 4>(map, count, lanes[1]);
+    }
+    if (layout.edges[ch]) {
+      edgeRatio(plane(kMean1), plane(kMean2), kept + size_t(ch) * kStrip,
+                kept + size_t(3 + ch) * kStrip, count, map);
+      if (weighted[2]) addPart<1, 1>(map, count, lanes[2]);
+      if (weighted[3]) addPart<1, 4>(map, count, lanes[3]);
+      if (weighted[4]) addPart<-1, 1>(map, count, lanes[4]);
+      if (weighted[5]) addPart<-1, 4>(map, count, lanes[5]);
+    }
+  }
+  for (int m = 0; m < 18; ++m) sums[m] += laneTotal(s.lanes[m]);
+}
+
+// Measures strip `strip` into sums[chunk * 18 + map]; false when stopped.
+template <bool kFma>
+VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& s, double* sums) {
+  const Level& level = *job.level;
+  const Kernel& k = job.kernel;
+  const int reach = kReach, width = level.width, height = level.height;
+  const int x0 = strip * kStrip, count = std::min(width, x0 + kStrip) - x0;
+  // Padded columns [x0 - reach, x0 + count + reach); of them the picture's.
+  const int from = std::max(0, x0 - reach) - (x0 - reach);
+  const int to = std::min(width, x0 + count + reach) - (x0 - reach);
+  const size_t padded = s.padded, planes = size_t(job.planes), ring = size_t(2 * reach + 1);
+  const float cbrtBias = cubeRoot(kOpsinBias);
+  std::fill(s.planes.begin(), s.planes.end(), 0.0f);
+  for (int y = 0; y < height + reach; ++y) {
+    if (job.stop->stop_requested()) return false;
+    if (y < height) {
+      // The rows below, fetched ahead: a strip's part of a row is a few
+      // cache lines a whole row apart from the last, which the processor
+      // does not foresee.
+      if (y + 2 < height)
+        for (int pic = 0; pic < 2; ++pic) {
+          const PixelRows& src = level.bytes[pic];
+          const uint8_t* ahead = src.top + (y + 2) * src.stride + 3 * (x0 - reach + from);
+          for (int b = 0; b < 3 * (to - from); b += 64) __builtin_prefetch(ahead + b);
+        }
+      for (int pic = 0; pic < 2; ++pic) {
+        const PixelRows& src = level.bytes[pic];
+        float* rgb = s.rgb.data();
+        bytesToLinear(src.top + y * src.stride + 3 * (x0 - reach + from), to - from,
+                      level.linearOfByte, rgb, rgb + padded, rgb + 2 * padded);
+        const float* channels[3] = {rgb, rgb + padded, rgb + 2 * padded};
+        float* out = s.xyb.data() + 3 * size_t(pic) * padded + size_t(from);
+        toXyb(channels, to - from, cbrtBias, out, out + padded, out + 2 * padded);
+      }
+      for (int c = 0; c < 3; ++c)
+        if (job.layout.first[c] >= 0)
+          channelRow(job.layout, c, s.xyb.data() + size_t(c) * padded,
+                     s.xyb.data() + size_t(3 + c) * padded, from, to, padded, s.planes.data());
+      float* along = s.along.data() + size_t(y) % ring * planes * kStrip;
+      for (size_t p = 0; p < planes; ++p)
+        blurAcross<kFma>(k, s.planes.data() + p * padded, count, along + p * kStrip);
+      float* kept = s.kept.data() + size_t(y % (reach + 1)) * 6 * kStrip;
+      for (size_t i = 0; i < 6; ++i)
+        std::copy_n(s.xyb.data() + i * padded + size_t(reach), count, kept + i * kStrip);
+    }
+    const int r = y - reach;  // the row whose rows above and below are all blurred along
+    if (r < 0) continue;
+    const float* rows[2 * kReach + 1];
+    for (size_t p = 0; p < planes; ++p) {
+      for (int i = -reach; i <= reach; ++i) {
+        const int at = r + i;
+        rows[i + reach] = at < 0 || at >= height
+                              ? s.zeros.data()
+                              : s.along.data() + (size_t(at) % ring * planes + p) * kStrip;
+      }
+      blurDown<kFma>(k, rows, count, s.blurred.data() + p * kStrip);
+    }
+    mapRow(job, s, s.kept.data() + size_t(r % (reach + 1)) * 6 * kStrip, count,
+           sums + size_t(r / kChunk) * 18);
+  }
+  return true;
+}
+
+template <bool kFma>
+VORLUX_ROW_LOOP bool measureStrips(const StripJob& job, std::atomic<int>& next, StripScratch& s,
+                                   std::vector<double>& partial) {
+  for (int strip; (strip = next.fetch_add(1, std::memory_order_relaxed)) < job.strips;)
+    if (!measureStrip<kFma>(job, strip, s,
+                            partial.data() + size_t(strip) * size_t(job.chunks) * 18))
+      return false;
+  return true;
+}
+
+bool measureStripsPlain(const StripJob& job, std::atomic<int>& next, StripScratch& s,
+                        std::vector<double>& partial) {
+  return measureStrips<false>(job, next, s, partial);
+}
+
+#if defined(VORLUX_AVX2)
+VORLUX_AVX2 bool measureStripsAvx2(const StripJob& job, std::atomic<int>& next, StripScratch& s,
+                                   std::vector<double>& partial) {
+  return measureStrips<true>(job, next, s, partial);
+}
+#endif
+
+}  // namespace
+
+bool fullScaleInStrips() { return recursiveGaussian(1.5).radius - 1 == kReach; }
+
+bool measureFullScale(const Level& level, int threads, const std::stop_token& stop,
+                      BandSums* sums) {
+  auto run = measureStripsPlain;
+#if defined(VORLUX_AVX2)
+  if (hasAvx2()) run = measureStripsAvx2;
+#endif
+  StripJob job;
+  job.level = &level;
+  job.stop = &stop;
+  job.layout = layoutFor(level);
+  job.kernel = kernelOf(recursiveGaussian(1.5));
+  job.planes = planesUsed(job.layout);
+  job.strips = (level.width + kStrip - 1) / kStrip;
+  job.chunks = bandCount(level.height);
+  std::vector<double> partial(size_t(job.strips) * size_t(job.chunks) * 18, 0.0);
+  // Scratch first, so that a failed allocation throws here, not on a helper.
+  const int wanted = std::clamp(threads, 1, job.strips);
+  std::vector<StripScratch> scratch;
+  scratch.reserve(size_t(wanted));
+  for (int i = 0; i < wanted; ++i) scratch.emplace_back(job);
+  std::atomic<int> next{0};
+  std::atomic<bool> stopped{false};
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (int i = 1; i < wanted; ++i)
+        helpers.emplace_back([&, i] {
+          if (!run(job, next, scratch[size_t(i)], partial)) stopped = true;
+        });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (!run(job, next, scratch[0], partial)) stopped = true;
+  }  // joins
+  if (stopped) return false;
+  // Each chunk's sums added over the strips in their order, whatever thread measured them.
+  for (int c = 0; c < job.chunks; ++c) {
+    BandSums& out = sums[c];
+    for (int ch = 0; ch < 3; ++ch)
+      for (int m = 0; m < 6; ++m) out.v[ch][m] = 0;
+    for (int strip = 0; strip < job.strips; ++strip) {
+      const double* part = partial.data() + (size_t(strip) * size_t(job.chunks) + size_t(c)) * 18;
+      for (int ch = 0; ch < 3; ++ch)
+        for (int m = 0; m < 6; ++m) out.v[ch][m] += part[6 * ch + m];
+    }
+  }
+  return true;
+}
+
+}  // namespace vorlux::ssimulacra2
