@@ -115,6 +115,16 @@ void SettingChange(benchmark::State& state) {
 // Enough rounds for steady medians on a machine whose speed comes and goes.
 BENCHMARK(SettingChange)->Unit(benchmark::kMillisecond)->Iterations(24)->UseRealTime();
 
+// The photo at luma factor 25 and chroma factor 35, as the benches
+// below encode it.
+vorlux::jpeg::EncodeRequest fixedRequest(const Photo& p) {
+  vorlux::jpeg::EncodeRequest request;
+  request.pixels = {p.pixels.data(), p.stride, p.width, p.height};
+  request.lumaSteps = vorlux::jpeg::scaledLuminanceTable(100);
+  request.chromaSteps = vorlux::jpeg::scaledChrominanceTable(140);
+  return request;
+}
+
 // Where a setting change spends its time: the encode without optimised
 // levels, without the scan trials, in full, and the preview decode alone.
 void Phases(benchmark::State& state) {
@@ -126,10 +136,7 @@ void Phases(benchmark::State& state) {
   vorlux::jpeg::OptimisingEncoder encoder;
   vorlux::jpeg::EncodedJpeg out;
   PreviewDecode preview;
-  vorlux::jpeg::EncodeRequest request;
-  request.pixels = {p.pixels.data(), p.stride, p.width, p.height};
-  request.lumaSteps = vorlux::jpeg::scaledLuminanceTable(100);
-  request.chromaSteps = vorlux::jpeg::scaledChrominanceTable(140);
+  const vorlux::jpeg::EncodeRequest request = fixedRequest(p);
   std::vector<double> plain, levels, full, decode;
   for (auto _ : state) {
     vorlux::jpeg::EncoderOptions options;
@@ -166,10 +173,7 @@ void Deringing(benchmark::State& state) {
   }
   vorlux::jpeg::OptimisingEncoder encoder;
   vorlux::jpeg::EncodedJpeg out;
-  vorlux::jpeg::EncodeRequest request;
-  request.pixels = {p.pixels.data(), p.stride, p.width, p.height};
-  request.lumaSteps = vorlux::jpeg::scaledLuminanceTable(100);
-  request.chromaSteps = vorlux::jpeg::scaledChrominanceTable(140);
+  const vorlux::jpeg::EncodeRequest request = fixedRequest(p);
   std::vector<double> on, off;
   for (auto _ : state) {
     vorlux::jpeg::EncoderOptions options;

@@ -10,11 +10,12 @@ namespace {
 constexpr uint8_t kAbsentSymbolBits = 16;
 constexpr int kEob = 0x00, kZrl = 0xF0;
 
-std::array<uint8_t, 256> lengthsOf(const SymbolCounts& counts) {
-  std::array<uint8_t, 256> bits = huffmanCodeLengths(counts);
-  for (uint8_t& b : bits)
+// Code lengths with absent symbols (0) given a long code, so that they are
+// chosen only when clearly worth it.
+std::array<uint8_t, 256> absentMadeLong(std::array<uint8_t, 256> lengths) {
+  for (uint8_t& b : lengths)
     if (b == 0) b = kAbsentSymbolBits;
-  return bits;
+  return lengths;
 }
 
 void fillBandOf(AcRateModel& m) {
@@ -63,7 +64,7 @@ void AcBandCounter::add(const int16_t* block) {
   const uint64_t levels = zigzagNonzeroMask(block);
   for (size_t b = 0; b < size_t(bands_->count); ++b) {
     const int first = bands_->first[b], last = bands_->last[b];
-    const uint64_t inBand = (levels >> first) & ((uint64_t(2) << (last - first)) - 1);
+    const uint64_t inBand = bandLevels(levels, first, last);
     counts_->empty[b] += inBand == 0;
     counts_->ended[b] += (inBand >> (last - first)) == 0;
     counters_[b].add(block, levels);
@@ -76,16 +77,14 @@ void AcBandCounter::flush() {
 
 AcRateModel AcRateModel::oneScan(const std::array<uint8_t, 256>& lengths) {
   AcRateModel m;
-  m.bits[0] = lengths;
-  for (uint8_t& b : m.bits[0])
-    if (b == 0) b = kAbsentSymbolBits;
+  m.bits[0] = absentMadeLong(lengths);
   m.endBits[0] = m.bits[0][kEob];
   fillBandOf(m);
   return m;
 }
 
 AcRateModel AcRateModel::fromCounts(const SymbolCounts& counts) {
-  return oneScan(lengthsOf(counts));
+  return oneScan(huffmanCodeLengths(counts));
 }
 
 AcRateModel AcRateModel::fromCounts(const AcBands& bands, const AcBandCounts& counts) {
@@ -94,7 +93,7 @@ AcRateModel AcRateModel::fromCounts(const AcBands& bands, const AcBandCounts& co
   fillBandOf(m);
   const double blocks = double(std::max<uint64_t>(1, counts.blocks));
   for (size_t b = 0; b < size_t(bands.count); ++b) {
-    m.bits[b] = lengthsOf(counts.symbols[b]);
+    m.bits[b] = absentMadeLong(huffmanCodeLengths(counts.symbols[b]));
     // The mean bits of one end-of-band run: its code and the bits after it.
     double runs = 0, runBits = 0;
     for (uint32_t r = 0; r < 15; ++r) {
@@ -120,7 +119,7 @@ float AcRateModel::blockBits(const int16_t* block) const {
   float total = 0;
   for (size_t b = 0; b < size_t(bands.count); ++b) {
     const int first = bands.first[b], last = bands.last[b];
-    const uint64_t inBand = (levels >> first) & ((uint64_t(2) << (last - first)) - 1);
+    const uint64_t inBand = bandLevels(levels, first, last);
     if (inBand) total += enterBits[b];
     int previous = first - 1;
     for (uint64_t mask = inBand; mask; mask &= mask - 1) {

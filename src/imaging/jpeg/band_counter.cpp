@@ -13,7 +13,7 @@ constexpr uint32_t kLongestEobRun = 0x7FFF;  // libjpeg sends a run this long at
 }  // namespace
 
 void BandCounter::add(const int16_t* block, uint64_t zigzagMask) {
-  uint64_t band = (zigzagMask >> first_) & ((uint64_t(1) << length_) - 1);
+  uint64_t band = bandLevels(zigzagMask, first_, first_ + length_ - 1);
   SymbolCounts& counts = *counts_;
   int previous = -1;
   for (; band; band &= band - 1) {

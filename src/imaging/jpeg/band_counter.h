@@ -24,6 +24,12 @@ class BandCounter {
   SymbolCounts* counts_;
 };
 
+// The bits of `zigzagMask` (zigzagNonzeroMask of a block) for positions
+// first..last, moved down to start at bit 0.
+inline uint64_t bandLevels(uint64_t zigzagMask, int first, int last) {
+  return (zigzagMask >> first) & ((uint64_t(2) << (last - first)) - 1);
+}
+
 // The symbol of an end-of-band run of `run` blocks (1..0x7FFF); as many bits
 // as its upper half says follow it.
 inline int endOfBandRunSymbol(uint32_t run) { return (std::bit_width(run) - 1) << 4; }

@@ -201,6 +201,32 @@ VORLUX_ROW_LOOP double laneTotal(const float* lanes) {
   return total;
 }
 
+// Channel ch's maps over `count` pixels, each summed plain and to the 4th
+// power where weighed into its six of `sums` (BandSums' order): its blurred
+// planes from `planes`, `stride` floats apart, in `layout`'s order; x1 and
+// x2 its values in the two pictures; `map` scratch for one map.
+VORLUX_ROW_LOOP void addChannelMaps(const Layout& layout, const bool weighted[6], int ch,
+                                    const float* planes, size_t stride, const float* x1,
+                                    const float* x2, int count, float* map, float (*sums)[kSums]) {
+  const auto plane = [&](int p) { return planes + size_t(layout.first[ch] + p) * stride; };
+  if (layout.ssim[ch]) {
+    if (layout.sumSquares)
+      ssimMapSummed(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kCross), count, map);
+    else
+      ssimMap(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kSquare2), plane(kCross), count,
+              map);
+    if (weighted[0]) addPart<1, 1>(map, count, sums[0]);
+    if (weighted[1]) addPart<1, 4>(map, count, sums[1]);
+  }
+  if (layout.edges[ch]) {
+    edgeRatio(plane(kMean1), plane(kMean2), x1, x2, count, map);
+    if (weighted[2]) addPart<1, 1>(map, count, sums[2]);
+    if (weighted[3]) addPart<1, 4>(map, count, sums[3]);
+    if (weighted[4]) addPart<-1, 1>(map, count, sums[4]);
+    if (weighted[5]) addPart<-1, 4>(map, count, sums[5]);
+  }
+}
+
 // a * b + c rounded once, as the blur's recursions need it: the scores
 // follow their rounding. Without the instruction, in double: the product of
 // two floats is exact there, and rounding the sum twice differs from

@@ -337,33 +337,11 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c) {
       toPlanes<L>(s.column.data(), count, s.planar.data());
       const float* kept = pl.keptRow(n) + xb;
       const size_t w = size_t(pl.width);
-      for (int ch = 0; ch < 3; ++ch) {
-        if (layout.first[ch] < 0) continue;
-        const auto plane = [&](int p) {
-          return s.planar.data() + size_t(layout.first[ch] + p) * kBlock;
-        };
-        // Each map is summed plain and to the 4th power where weighed.
-        const bool* weighted = pl.level->weighted[ch];
-        float(*sums)[kSums] = s.lanes + 6 * ch;
-        float* map = s.map.data();
-        if (layout.ssim[ch]) {
-          if (layout.sumSquares)
-            ssimMapSummed(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kCross), count, map);
-          else
-            ssimMap(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kSquare2), plane(kCross),
-                    count, map);
-          if (weighted[0]) addPart<1, 1>(map, count, sums[0]);
-          if (weighted[1]) addPart<1, 4>(map, count, sums[1]);
-        }
-        if (layout.edges[ch]) {
-          edgeRatio(plane(kMean1), plane(kMean2), kept + size_t(ch) * w, kept + size_t(3 + ch) * w,
-                    count, map);
-          if (weighted[2]) addPart<1, 1>(map, count, sums[2]);
-          if (weighted[3]) addPart<1, 4>(map, count, sums[3]);
-          if (weighted[4]) addPart<-1, 1>(map, count, sums[4]);
-          if (weighted[5]) addPart<-1, 4>(map, count, sums[5]);
-        }
-      }
+      for (int ch = 0; ch < 3; ++ch)
+        if (layout.first[ch] >= 0)
+          addChannelMaps(layout, pl.level->weighted[ch], ch, s.planar.data(), kBlock,
+                         kept + size_t(ch) * w, kept + size_t(3 + ch) * w, count, s.map.data(),
+                         s.lanes + 6 * ch);
     }
     double* sums = pl.partialSums(block);
     for (int m = 0; m < 18; ++m) sums[m] = laneTotal(s.lanes[m]);

@@ -162,32 +162,11 @@ VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* k
                             double* sums) {
   const Layout& layout = job.layout;
   std::fill(&s.lanes[0][0], &s.lanes[0][0] + 18 * kSums, 0.0f);
-  for (int ch = 0; ch < 3; ++ch) {
-    if (layout.first[ch] < 0) continue;
-    const auto plane = [&](int p) {
-      return s.blurred.data() + size_t(layout.first[ch] + p) * kStrip;
-    };
-    const bool* weighted = job.level->weighted[ch];
-    float(*lanes)[kSums] = s.lanes + 6 * ch;
-    float* map = s.map.data();
-    if (layout.ssim[ch]) {
-      if (layout.sumSquares)
-        ssimMapSummed(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kCross), count, map);
-      else
-        ssimMap(plane(kMean1), plane(kMean2), plane(kSquare1), plane(kSquare2), plane(kCross),
-                count, map);
-      if (weighted[0]) addPart<1, 1>(map, count, lanes[0]);
-      if (weighted[1]) addPart<1, 4>(map, count, lanes[1]);
-    }
-    if (layout.edges[ch]) {
-      edgeRatio(plane(kMean1), plane(kMean2), kept + size_t(ch) * kStrip,
-                kept + size_t(3 + ch) * kStrip, count, map);
-      if (weighted[2]) addPart<1, 1>(map, count, lanes[2]);
-      if (weighted[3]) addPart<1, 4>(map, count, lanes[3]);
-      if (weighted[4]) addPart<-1, 1>(map, count, lanes[4]);
-      if (weighted[5]) addPart<-1, 4>(map, count, lanes[5]);
-    }
-  }
+  for (int ch = 0; ch < 3; ++ch)
+    if (layout.first[ch] >= 0)
+      addChannelMaps(layout, job.level->weighted[ch], ch, s.blurred.data(), kStrip,
+                     kept + size_t(ch) * kStrip, kept + size_t(3 + ch) * kStrip, count,
+                     s.map.data(), s.lanes + 6 * ch);
   for (int m = 0; m < 18; ++m) sums[m] += laneTotal(s.lanes[m]);
 }
 
