@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -22,34 +20,40 @@ namespace vorlux::ssimulacra2 {
 namespace {
 
 constexpr int kBlock = 64;  // columns blurred down together
+constexpr int kTile = 128;  // columns of a tile: a whole number of blocks
 
-// Linear R,G,B of row y of one picture of `level`: pointers into the stored
-// planes, or rows made in `tmp` (9 x byteWidth floats).
-VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, float* tmp, const float* rgb[3]) {
-  const size_t w = size_t(level.width);
+// Linear R,G,B of columns [from, to) of row y of one picture of `level`:
+// pointers into the stored planes, or rows made in `tmp` (15 floats per
+// column).
+VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int to, float* tmp,
+                              const float* rgb[3]) {
+  const size_t n = size_t(to - from);
   if (level.stored()) {
-    for (int c = 0; c < 3; ++c) rgb[c] = level.planes[pic][c] + size_t(y) * w;
+    for (int c = 0; c < 3; ++c)
+      rgb[c] = level.planes[pic][c] + size_t(y) * size_t(level.width) + size_t(from);
     return;
   }
   const PixelRows& src = level.bytes[pic];
   if (!level.halved) {
-    bytesToLinear(src.top + y * src.stride, level.width, level.linearOfByte, tmp, tmp + w,
-                  tmp + 2 * w);
-    for (int c = 0; c < 3; ++c) rgb[c] = tmp + size_t(c) * w;
+    bytesToLinear(src.top + y * src.stride + 3 * from, int(n), level.linearOfByte, tmp, tmp + n,
+                  tmp + 2 * n);
+    for (int c = 0; c < 3; ++c) rgb[c] = tmp + size_t(c) * n;
     return;
   }
-  const size_t bw = size_t(level.byteWidth);
+  // The byte columns behind [from, to); an odd last one is repeated by halveRow.
+  const int bytesFrom = 2 * from, bytes = std::min(2 * to, level.byteWidth) - bytesFrom;
+  const size_t bn = 2 * n;
   float* a = tmp;
-  float* b = tmp + 3 * bw;
-  float* out = tmp + 6 * bw;
+  float* b = tmp + 3 * bn;
+  float* out = tmp + 6 * bn;
   const int y0 = 2 * y, y1 = std::min(2 * y + 1, level.byteHeight - 1);
-  bytesToLinear(src.top + y0 * src.stride, level.byteWidth, level.linearOfByte, a, a + bw,
-                a + 2 * bw);
-  bytesToLinear(src.top + y1 * src.stride, level.byteWidth, level.linearOfByte, b, b + bw,
-                b + 2 * bw);
+  bytesToLinear(src.top + y0 * src.stride + 3 * bytesFrom, bytes, level.linearOfByte, a, a + bn,
+                a + 2 * bn);
+  bytesToLinear(src.top + y1 * src.stride + 3 * bytesFrom, bytes, level.linearOfByte, b, b + bn,
+                b + 2 * bn);
   for (size_t c = 0; c < 3; ++c) {
-    halveRow(a + c * bw, b + c * bw, level.byteWidth, out + c * w);
-    rgb[c] = out + c * w;
+    halveRow(a + c * bn, b + c * bn, bytes, out + c * n);
+    rgb[c] = out + c * n;
   }
 }
 
@@ -146,13 +150,15 @@ VORLUX_ROW_LOOP void toPlanes(const float* __restrict in, int pixels, float* __r
 }
 
 // One output of the blur along a row, bounds checked; the recursion state of
-// every lane in prev and prev2.
+// every lane in prev and prev2. Input column i is at in[(i - inFrom) L],
+// output n at out[(n - outFrom) L].
 template <bool kFma, int L>
-VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int width, int n,
-                             const float* zeros, float prev[3][L], float prev2[3][L], float* out) {
+VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int inFrom, int width,
+                             int n, const float* zeros, float prev[3][L], float prev2[3][L],
+                             float* out, int outFrom) {
   const int left = n - g.radius - 1, right = n + g.radius - 1;
-  const float* l = left >= 0 ? in + size_t(left) * L : zeros;
-  const float* r = right < width ? in + size_t(right) * L : zeros;
+  const float* l = left >= 0 ? in + size_t(left - inFrom) * L : zeros;
+  const float* r = right < width ? in + size_t(right - inFrom) * L : zeros;
   float sum[L], o[3][L];
   for (int p = 0; p < L; ++p) sum[p] = l[p] + r[p];
   for (int k = 0; k < 3; ++k)
@@ -165,16 +171,17 @@ VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int wi
       o[k][p] = v;
     }
   if (n >= 0)
-    for (int p = 0; p < L; ++p) out[size_t(n) * L + size_t(p)] = o[0][p] + (o[1][p] + o[2][p]);
+    for (int p = 0; p < L; ++p)
+      out[size_t(n - outFrom) * L + size_t(p)] = o[0][p] + (o[1][p] + o[2][p]);
 }
 
 // Four outputs of the blur along a row, away from its ends.
 template <bool kFma, int L>
-VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int n, float prev[3][L],
-                              float prev2[3][L], float* out) {
+VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int inFrom, int n,
+                              float prev[3][L], float prev2[3][L], float* out, int outFrom) {
   float sum[4][L], o[3][4][L];
-  const float* l = in + size_t(n - g.radius - 1) * L;
-  const float* r = in + size_t(n + g.radius - 1) * L;
+  const float* l = in + size_t(n - g.radius - 1 - inFrom) * L;
+  const float* r = in + size_t(n + g.radius - 1 - inFrom) * L;
   for (int j = 0; j < 4; ++j)
     for (int p = 0; p < L; ++p) sum[j][p] = l[j * L + p] + r[j * L + p];
   for (int k = 0; k < 3; ++k) {
@@ -194,23 +201,32 @@ VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int n
   }
   for (int j = 0; j < 4; ++j)
     for (int p = 0; p < L; ++p)
-      out[size_t(n + j) * L + size_t(p)] = o[0][j][p] + (o[1][j][p] + o[2][j][p]);
+      out[size_t(n + j - outFrom) * L + size_t(p)] = o[0][j][p] + (o[1][j][p] + o[2][j][p]);
 }
 
-// The blur along one interleaved row, in the order of operations of the
-// metric's reference, whose rounding the scores depend on: the recursions
-// never forget a rounding error, and on nearly equal pictures those errors
-// are a fair part of the SSIM error at the coarse scales.
+// Outputs [nBegin, nEnd) of the blur along one interleaved row, in the
+// order of operations of the metric's reference, whose rounding the scores
+// depend on: the recursions never forget a rounding error, and on nearly
+// equal pictures those errors are a fair part of the SSIM error at the
+// coarse scales. The row runs from n = 1 - radius, one output at a time,
+// then four at a time from a multiple of four while all their inputs are
+// inside, then one at a time again; a row cut at multiples of four into
+// ranges, each continuing the last one's state, takes exactly those steps.
 template <bool kFma, int L>
-VORLUX_ROW_LOOP void blurAlongRow(const RecursiveGaussian& g, const float* in, int width,
-                                  const float* zeros, float* out) {
-  float prev[3][L] = {}, prev2[3][L] = {};
-  int n = 1 - g.radius;
+VORLUX_ROW_LOOP void blurAlongRange(const RecursiveGaussian& g, const float* in, int inFrom,
+                                    int width, int nBegin, int nEnd, const float* zeros,
+                                    float prev[3][L], float prev2[3][L], float* out, int outFrom) {
   const int firstBlock = (g.radius + 1 + 3) / 4 * 4;
-  for (; n < std::min(firstBlock, width); ++n)
-    rowStep<kFma, L>(g, in, width, n, zeros, prev, prev2, out);
-  for (; n < width - g.radius + 1 - 3; n += 4) rowBlock<kFma, L>(g, in, n, prev, prev2, out);
-  for (; n < width; ++n) rowStep<kFma, L>(g, in, width, n, zeros, prev, prev2, out);
+  const int blocksBelow = width - g.radius + 1 - 3;
+  for (int n = nBegin; n < nEnd;) {
+    if (n >= firstBlock && n % 4 == 0 && n < blocksBelow) {
+      rowBlock<kFma, L>(g, in, inFrom, n, prev, prev2, out, outFrom);
+      n += 4;
+    } else {
+      rowStep<kFma, L>(g, in, inFrom, width, n, zeros, prev, prev2, out, outFrom);
+      ++n;
+    }
+  }
 }
 
 // One step of the blur down the columns [0, count) of an interleaved row:
@@ -239,111 +255,153 @@ VORLUX_ROW_LOOP void columnStep(const RecursiveGaussian& g, const float* __restr
   }
 }
 
-// What the threads measuring one scale share. Rows pass in chunks: the
-// threads blur whole rows along, then blocks of columns down and map them,
-// then sum rows of the maps. Rows and blocks go to whichever thread asks
-// next, so a thread the system holds back does not hold up the others. Each
-// value is computed the same way whatever the number of threads.
+// What the threads measuring one scale share. The level is cut into tiles
+// of kChunk rows by kTile columns. A tile blurs its rows along, continuing
+// the recursions of the tile on its left, then blurs its columns down,
+// continuing those of the tile above, and maps them; its rows blurred along
+// wait in its column's own ring of rows, small enough to stay in cache.
+// Threads take rows of tiles in turn and go along them left to right, each
+// tile after the one above it: a wavefront. Each value is computed the same
+// way whatever the number of threads.
 struct Pipeline {
-  struct StopCheck {
-    Pipeline* pipeline;
-    void operator()() noexcept {
-      pipeline->stopped = pipeline->stop->stop_requested();
-      // Every thread waits here, so the next step's work can be handed out anew.
-      for (std::atomic<int>& n : pipeline->taken) n.store(0, std::memory_order_relaxed);
-    }
-  };
   const Level* level = nullptr;
   const std::stop_token* stop = nullptr;
-  BandSums* sums = nullptr;  // one per chunk
   Layout layout;
   RecursiveGaussian g;
-  int width = 0, height = 0, chunks = 0, ringRows = 0;
-  std::vector<float> blurred;   // ringRows rows blurred along, layout.lanes per pixel
-  std::vector<float> kept;      // the same rows' XYB, 6 planes
-  std::vector<float> state;     // the column recursions: y[n-1] x3, then y[n-2] x3
-  std::vector<double> partial;  // each column block's 18 map sums over a chunk
+  int width = 0, height = 0, chunks = 0, tiles = 0, ringRows = 0;
+  std::vector<float> blurred;   // per column of tiles: ringRows rows blurred along
+  std::vector<float> kept;      // per column of tiles: the same rows' XYB, 6 planes
+  std::vector<float> state;     // per column of tiles: the column recursions' y[n-1] x3, y[n-2] x3
+  std::vector<double> partial;  // per chunk and block of kBlock columns: its 18 map sums
   std::vector<float> zeros;     // a row of nothing, beyond the picture
-  std::optional<std::barrier<StopCheck>> sync;
+  std::atomic<int> nextChunk{0};
+  std::mutex m;
+  std::condition_variable progressed;
+  std::vector<int> done;  // per chunk: how many of its tiles are measured
   bool stopped = false;
-  std::atomic<int> taken[2] = {};  // rows or blocks handed out in this step, by kind
 
-  // The next of `count` items of kind `kind`, or -1 when all are taken.
-  int take(int kind, int count) {
-    const int i = taken[kind].fetch_add(1, std::memory_order_relaxed);
-    return i < count ? i : -1;
-  }
-
-  size_t rowFloats() const { return size_t(width) * size_t(layout.lanes); }
-  float* blurredRow(int y) { return blurred.data() + size_t(y % ringRows) * rowFloats(); }
-  float* keptRow(int y) { return kept.data() + size_t(y % ringRows) * 6 * size_t(width); }
+  size_t tileFloats() const { return size_t(kTile) * size_t(layout.lanes); }
   int blocks() const { return (width + kBlock - 1) / kBlock; }
-  double* partialSums(int block) { return partial.data() + size_t(block) * 18; }
+  float* blurredRow(int tile, int y) {
+    return blurred.data() + (size_t(tile) * size_t(ringRows) + size_t(y % ringRows)) * tileFloats();
+  }
+  float* keptRow(int tile, int y) {
+    return kept.data() + (size_t(tile) * size_t(ringRows) + size_t(y % ringRows)) * 6 * kTile;
+  }
+  float* stateOf(int tile) { return state.data() + size_t(tile) * 6 * tileFloats(); }
+  double* partialSums(int chunk, int block) {
+    return partial.data() + (size_t(chunk) * size_t(blocks()) + size_t(block)) * 18;
+  }
   // Rows blurred along before chunk c's columns can be blurred down.
   int rowsReadyFor(int c) const {
     return c < 0 ? 0 : std::min(height, (c + 1) * kChunk + g.radius - 1);
   }
+
+  // Waits until the tile above (chunk, tile) is measured; false when stopped.
+  bool waitAbove(int chunk, int tile) {
+    if (chunk == 0) return true;
+    std::unique_lock lock(m);
+    progressed.wait(lock, [&] { return stopped || done[size_t(chunk - 1)] > tile; });
+    return !stopped;
+  }
+  void finished(int chunk, int tile) {
+    {
+      std::lock_guard lock(m);
+      done[size_t(chunk)] = tile + 1;
+    }
+    progressed.notify_all();
+  }
+  void stopAll() {
+    {
+      std::lock_guard lock(m);
+      stopped = true;
+    }
+    progressed.notify_all();
+  }
 };
 
+// The widest input a tile's row reads: its columns and the recursions'
+// reach either side.
+int haloOf(const RecursiveGaussian& g) { return kTile + 2 * g.radius; }
+
 struct Scratch {
-  std::vector<float> tmp, interleaved, column, planar;
+  std::vector<float> tmp, xyb, interleaved, along, column, planar;
   std::vector<float> map;  // one map's row in a block
   float lanes[18][kSums];  // a block's map sums
-  Scratch(const Level& level, int width, int planes) {
-    tmp.resize(9 * size_t(std::max(level.byteWidth, width)));
-    interleaved.resize(size_t(width) * size_t(planes));
+  Scratch(const RecursiveGaussian& g, int planes) {
+    const size_t halo = size_t(haloOf(g));
+    tmp.resize(15 * halo);
+    xyb.resize(6 * halo);
+    interleaved.resize(halo * size_t(planes));
+    along.resize(size_t(kChunk + g.radius) * 6 * size_t(planes));
     column.resize(size_t(kBlock) * size_t(planes));
     planar.resize(size_t(planes) * kBlock);
     map.resize(size_t(kBlock));
   }
 };
 
+// Row y of tile `tile` blurred along into its ring, its XYB kept; `along`
+// the recursions' state at the tile's left edge, left at its right edge.
 template <bool kFma, int L>
-VORLUX_ROW_LOOP void prepareRow(Pipeline& pl, Scratch& s, int y, float cbrtBias) {
-  const size_t w = size_t(pl.width);
-  float* xyb = pl.keptRow(y);
+VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, float* along,
+                                  float cbrtBias) {
+  const int radius = pl.g.radius;
+  const int x0 = tile * kTile, x1 = std::min(pl.width, x0 + kTile);
+  const int from = std::max(0, x0 - radius - 1), to = std::min(pl.width, x1 + radius - 1);
+  const size_t w = size_t(to - from);
+  float* xyb = s.xyb.data();
   for (int pic = 0; pic < 2; ++pic) {
     const float* rgb[3];
-    levelRow(*pl.level, pic, y, s.tmp.data(), rgb);
+    levelRow(*pl.level, pic, y, from, to, s.tmp.data(), rgb);
     float* out = xyb + 3 * size_t(pic) * w;
-    toXyb(rgb, pl.width, cbrtBias, out, out + w, out + 2 * w);
+    toXyb(rgb, int(w), cbrtBias, out, out + w, out + 2 * w);
   }
+  float* kept = pl.keptRow(tile, y);
+  for (size_t i = 0; i < 6; ++i)
+    std::copy_n(xyb + i * w + size_t(x0 - from), x1 - x0, kept + i * kTile);
   interleave<L>(xyb, w, pl.layout, s.interleaved.data());
-  blurAlongRow<kFma, L>(pl.g, s.interleaved.data(), pl.width, pl.zeros.data(), pl.blurredRow(y));
+  // Local copies of the state, which the compiler keeps in registers.
+  float prev[3][L], prev2[3][L];
+  std::memcpy(prev, along, sizeof prev);
+  std::memcpy(prev2, along + 3 * L, sizeof prev2);
+  blurAlongRange<kFma, L>(pl.g, s.interleaved.data(), from, pl.width, tile == 0 ? 1 - radius : x0,
+                          x1, pl.zeros.data(), prev, prev2, pl.blurredRow(tile, y), x0);
+  std::memcpy(along, prev, sizeof prev);
+  std::memcpy(along + 3 * L, prev2, sizeof prev2);
 }
 
-// Chunk c's rows blurred down and mapped, a block of columns at a time so
-// that its recursion states stay in cache; each block's maps summed over
-// the chunk.
+// Chunk c's rows of tile `tile` blurred down and mapped, a block of columns
+// at a time so that its recursion states stay in the nearest cache; each
+// block's maps summed over the chunk.
 template <bool kFma, int L>
-VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c) {
-  const int first = c == 0 ? 1 - pl.g.radius : c * kChunk;
+VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c, int tile) {
+  const int radius = pl.g.radius;
+  const int first = c == 0 ? 1 - radius : c * kChunk;
   const int last = std::min(pl.height, (c + 1) * kChunk);
-  const size_t stride = size_t(pl.width) * L;
+  const int x0 = tile * kTile, x1 = std::min(pl.width, x0 + kTile);
+  const size_t stride = pl.tileFloats();
   const Layout& layout = pl.layout;
-  for (int block; (block = pl.take(0, pl.blocks())) >= 0;) {
-    const int xb = block * kBlock;
-    const int count = std::min(kBlock, pl.width - xb);
-    const size_t offset = size_t(xb) * L, lanes = size_t(count) * L;
-    float* y1 = pl.state.data() + offset;
+  for (int xb = x0; xb < x1; xb += kBlock) {
+    const int count = std::min(kBlock, x1 - xb);
+    const size_t offset = size_t(xb - x0) * L, lanes = size_t(count) * L;
+    float* y1 = pl.stateOf(tile) + offset;
     float* y2 = y1 + 3 * stride;
     std::fill(&s.lanes[0][0], &s.lanes[0][0] + 18 * kSums, 0.0f);
     for (int n = first; n < last; ++n) {
-      const int top = n - pl.g.radius - 1, bottom = n + pl.g.radius - 1;
-      const float* t = top >= 0 ? pl.blurredRow(top) + offset : pl.zeros.data();
-      const float* b = bottom < pl.height ? pl.blurredRow(bottom) + offset : pl.zeros.data();
+      const int top = n - radius - 1, bottom = n + radius - 1;
+      const float* t = top >= 0 ? pl.blurredRow(tile, top) + offset : pl.zeros.data();
+      const float* b = bottom < pl.height ? pl.blurredRow(tile, bottom) + offset : pl.zeros.data();
       columnStep<kFma>(pl.g, t, b, y1, y2, stride, lanes, s.column.data());
       if (n < 0) continue;
       toPlanes<L>(s.column.data(), count, s.planar.data());
-      const float* kept = pl.keptRow(n) + xb;
-      const size_t w = size_t(pl.width);
+      const float* kept = pl.keptRow(tile, n) + (xb - x0);
       for (int ch = 0; ch < 3; ++ch)
         if (layout.first[ch] >= 0)
           addChannelMaps(layout, pl.level->weighted[ch], ch, s.planar.data(), kBlock,
-                         kept + size_t(ch) * w, kept + size_t(3 + ch) * w, count, s.map.data(),
-                         s.lanes + 6 * ch);
+                         kept + size_t(ch) * kTile, kept + size_t(3 + ch) * kTile, count,
+                         s.map.data(), s.lanes + 6 * ch);
     }
-    double* sums = pl.partialSums(block);
+    double* sums = pl.partialSums(c, xb / kBlock);
     for (int m = 0; m < 18; ++m) sums[m] = laneTotal(s.lanes[m]);
   }
 }
@@ -351,37 +409,31 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c) {
 template <bool kFma, int L>
 VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s) {
   const float cbrtBias = cubeRoot(kOpsinBias);
-  for (int c = 0; c <= pl.chunks; ++c) {
-    if (c > 0 && pl.take(0, 1) == 0) {  // the previous chunk's sums, in the blocks' order
-      double total[18] = {};
-      for (int block = 0; block < pl.blocks(); ++block) {
-        const double* part = pl.partialSums(block);
-        for (int m = 0; m < 18; ++m) total[m] += part[m];
-      }
-      for (int ch = 0; ch < 3; ++ch)
-        for (int m = 0; m < 6; ++m) pl.sums[c - 1].v[ch][m] = total[6 * ch + m];
+  for (int c; (c = pl.nextChunk.fetch_add(1, std::memory_order_relaxed)) < pl.chunks;) {
+    const int first = pl.rowsReadyFor(c - 1), last = pl.rowsReadyFor(c);
+    std::fill(s.along.begin(), s.along.end(), 0.0f);
+    for (int tile = 0; tile < pl.tiles; ++tile) {
+      if (pl.stop->stop_requested()) pl.stopAll();
+      if (!pl.waitAbove(c, tile)) return;
+      for (int y = first; y < last; ++y)
+        blurRowAlong<kFma, L>(pl, s, tile, y, s.along.data() + size_t(y - first) * 6 * L, cbrtBias);
+      blurDownAndMap<kFma, L>(pl, s, c, tile);
+      pl.finished(c, tile);
     }
-    if (c < pl.chunks) {
-      const int first = pl.rowsReadyFor(c - 1), count = pl.rowsReadyFor(c) - first;
-      for (int i; (i = pl.take(1, count)) >= 0;) prepareRow<kFma, L>(pl, s, first + i, cbrtBias);
-    }
-    pl.sync->arrive_and_wait();
-    if (pl.stopped || c == pl.chunks) return;
-    blurDownAndMap<kFma, L>(pl, s, c);
-    pl.sync->arrive_and_wait();
   }
 }
 
 VORLUX_ROW_LOOP bool halveRowsBody(const Level& level, int begin, int end, float* const out[2][3],
                                    int outWidth, const std::stop_token& stop) {
-  const size_t scratch = 9 * size_t(std::max(level.byteWidth, level.width));
+  const size_t scratch = 15 * size_t(level.width);
   std::vector<float> tmp(2 * scratch);
   for (int y = begin; y < end; ++y) {
     if (stop.stop_requested()) return false;
     for (int pic = 0; pic < 2; ++pic) {
       const float *a[3], *b[3];
-      levelRow(level, pic, 2 * y, tmp.data(), a);
-      levelRow(level, pic, std::min(2 * y + 1, level.height - 1), tmp.data() + scratch, b);
+      levelRow(level, pic, 2 * y, 0, level.width, tmp.data(), a);
+      levelRow(level, pic, std::min(2 * y + 1, level.height - 1), 0, level.width,
+               tmp.data() + scratch, b);
       for (int c = 0; c < 3; ++c)
         halveRow(a[c], b[c], level.width, out[pic][c] + size_t(y) * size_t(outWidth));
     }
@@ -431,57 +483,48 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
   Pipeline pl;
   pl.level = &level;
   pl.stop = &stop;
-  pl.sums = sums;
   pl.layout = layoutFor(level);
   pl.g = recursiveGaussian(1.5);
   pl.width = level.width;
   pl.height = level.height;
   pl.chunks = bandCount(level.height);
+  pl.tiles = (level.width + kTile - 1) / kTile;
   pl.ringRows = kChunk + 2 * pl.g.radius + 2;
-  const size_t w = size_t(level.width), lanes = size_t(pl.layout.lanes);
-  pl.blurred.resize(size_t(pl.ringRows) * w * lanes);
-  pl.kept.resize(size_t(pl.ringRows) * 6 * w);
-  pl.state.assign(6 * w * lanes, 0.0f);
-  pl.partial.resize(size_t(pl.blocks()) * 18);
-  pl.zeros.assign(w * lanes, 0.0f);
-  // Columns are split in blocks: more parts than blocks would idle.
-  const int wanted = std::clamp(std::min(threads, (level.width + kBlock - 1) / kBlock), 1,
-                                std::max(1, level.height / 4));
+  const size_t tiles = size_t(pl.tiles), ring = size_t(pl.ringRows);
+  pl.blurred.resize(tiles * ring * pl.tileFloats());
+  pl.kept.resize(tiles * ring * 6 * kTile);
+  pl.state.assign(tiles * 6 * pl.tileFloats(), 0.0f);
+  pl.partial.resize(size_t(pl.chunks) * size_t(pl.blocks()) * 18);
+  pl.zeros.assign(pl.tileFloats(), 0.0f);
+  pl.done.assign(size_t(pl.chunks), 0);
+  // Scratch first, so that a failed allocation throws here, not on a helper.
+  const int wanted = std::clamp(threads, 1, pl.chunks);
   std::vector<Scratch> scratch;
   scratch.reserve(size_t(wanted));
-  for (int i = 0; i < wanted; ++i) scratch.emplace_back(level, level.width, pl.layout.lanes);
-
-  // Helpers wait until the number of parts is settled by how many started.
-  std::mutex m;
-  std::condition_variable settled;
-  int parts = 0;
-  std::vector<std::jthread> helpers;
-  helpers.reserve(size_t(wanted - 1));
-  const auto settle = [&](int n) {
-    {
-      std::lock_guard lock(m);
-      pl.sync.emplace(n, Pipeline::StopCheck{&pl});
-      parts = n;
+  for (int i = 0; i < wanted; ++i) scratch.emplace_back(pl.g, pl.layout.lanes);
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (int i = 1; i < wanted; ++i)
+        helpers.emplace_back([&, i] { run(pl, scratch[size_t(i)]); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
-    settled.notify_all();
-  };
-  try {
-    for (int i = 1; i < wanted; ++i)
-      helpers.emplace_back([&, i] {
-        {
-          std::unique_lock lock(m);
-          settled.wait(lock, [&] { return parts > 0; });
-          if (i >= parts) return;
-        }
-        run(pl, scratch[size_t(i)]);
-      });
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
+    run(pl, scratch[0]);
+  }  // joins
+  if (pl.stopped) return false;
+  // Each chunk's sums added over its blocks in their order, whatever thread
+  // measured them.
+  for (int c = 0; c < pl.chunks; ++c) {
+    double total[18] = {};
+    for (int block = 0; block < pl.blocks(); ++block) {
+      const double* part = pl.partialSums(c, block);
+      for (int m = 0; m < 18; ++m) total[m] += part[m];
+    }
+    for (int ch = 0; ch < 3; ++ch)
+      for (int m = 0; m < 6; ++m) sums[c].v[ch][m] = total[6 * ch + m];
   }
-  settle(int(helpers.size()) + 1);
-  run(pl, scratch[0]);
-  helpers.clear();  // joins
-  return !pl.stopped;
+  return true;
 }
 
 bool halveRows(const Level& level, int begin, int end, float* const out[2][3], int outWidth,
