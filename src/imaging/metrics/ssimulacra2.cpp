@@ -24,8 +24,6 @@ constexpr int kScales = 6;
 // reference then measures no scale at all for a smaller picture and calls
 // any two of them identical; the full scale is always measured here.
 constexpr int kSmallestSide = 8;
-// Rows per thread below which more threads do not pay when halving.
-constexpr int kRowsPerThread = 32;
 
 // The published weights: per channel (X, Y, B) and scale (1:1 .. 1:32), the
 // 1-norms of the SSIM error, artefact and detail-loss maps, then their
@@ -189,10 +187,12 @@ void markWeighted(int scale, int scales, Level& level) {
             kWeights[size_t(((c * scales + scale) * 2 + norm) * 3 + map)] != 0.0;
 }
 
-// Norms of one scale; false when stopped.
-bool measureScale(const Level& level, int threads, const std::stop_token& stop, ScaleNorms& norms) {
+// Norms of one scale, and the next scale's planes unless `next` is null;
+// false when stopped.
+bool measureScale(const Level& level, int threads, const std::stop_token& stop, ScaleNorms& norms,
+                  const ssimulacra2::NextLevel* next) {
   std::vector<BandSums> bands(size_t(ssimulacra2::bandCount(level.height)));
-  if (!ssimulacra2::measureLevel(level, threads, stop, bands.data())) return false;
+  if (!ssimulacra2::measureLevel(level, threads, stop, bands.data(), next)) return false;
   // Summed in row order, so the thread count cannot change the result.
   double total[3][6] = {};
   for (const BandSums& r : bands)
@@ -207,30 +207,25 @@ bool measureScale(const Level& level, int threads, const std::stop_token& stop, 
   return true;
 }
 
-// The next scale's linear R,G,B planes, the 2x2 means of `level`'s.
-bool halveLevel(const ImagingContext& context, const Level& level, int threads,
-                const std::stop_token& stop, std::vector<float>& planes, Level& next) {
-  next = Level{};
-  next.width = (level.width + 1) / 2;
-  next.height = (level.height + 1) / 2;
-  const size_t plane = size_t(next.width) * size_t(next.height);
-  planes.assign(6 * plane, 0.0f);
-  float* out[2][3];
+// A level for the planes `planes` holds, half of `level` each way, and
+// `next` to make them: linear R,G,B of both pictures.
+void halfOf(const Level& level, std::vector<float>& planes, Level& half,
+            ssimulacra2::NextLevel& next) {
+  half = Level{};
+  half.width = (level.width + 1) / 2;
+  half.height = (level.height + 1) / 2;
+  const size_t plane = size_t(half.width) * size_t(half.height);
+  planes.resize(6 * plane);
+  next.width = half.width;
   for (size_t pic = 0; pic < 2; ++pic)
     for (size_t c = 0; c < 3; ++c) {
-      out[pic][c] = planes.data() + (3 * pic + c) * plane;
-      next.planes[pic][c] = out[pic][c];
+      next.planes[pic][c] = planes.data() + (3 * pic + c) * plane;
+      half.planes[pic][c] = next.planes[pic][c];
     }
-  const int parts = std::clamp(next.height / kRowsPerThread, 1, threads);
-  std::vector<char> done(size_t(parts), 0);
-  context.runSlices(next.height, parts, [&](int begin, int end, int part) {
-    done[size_t(part)] = ssimulacra2::halveRows(level, begin, end, out, next.width, stop);
-  });
-  return std::count(done.begin(), done.end(), 0) == 0;
 }
 
-Result<double> measure(const ImagingContext& context, int threads, PixelRows source,
-                       PixelRows compressed, int width, int height, const std::stop_token& stop) {
+Result<double> measure(int threads, PixelRows source, PixelRows compressed, int width, int height,
+                       const std::stop_token& stop) {
   if (width < 1 || height < 1) return Result<double>::failed(Status::BadArgument);
   return atCoreBoundary([&]() -> Result<double> {
     const auto cancelled = [] { return Result<double>::failed(Status::Cancelled); };
@@ -241,31 +236,31 @@ Result<double> measure(const ImagingContext& context, int threads, PixelRows sou
     level.bytes[0] = source;
     level.bytes[1] = compressed;
     level.linearOfByte = lut.data();
-    // Scale 1 reads the 8-bit pictures again; from scale 2 on the scales
-    // are stored, each a quarter of the one above.
+    // Scale 1 reads the 8-bit pictures again, as their 2x2 means, and
+    // stores the next scale on the way; so does each scale after it.
     std::vector<float> stored, next;
+    Level nextLevel;
     std::vector<ScaleNorms> scales;
     const int scaleTotal = scaleCount(width, height);
     for (int scale = 0; scale < scaleTotal; ++scale) {
-      if (scale > 0) {
-        Level smaller;
-        if (scale == 1) {
-          smaller = level;
-          smaller.halved = true;
-          smaller.width = (width + 1) / 2;
-          smaller.height = (height + 1) / 2;
-        } else {
-          if (!halveLevel(context, level, threads, stop, next, smaller)) return cancelled();
-          std::swap(stored, next);
-        }
-        level = smaller;
+      if (scale == 1) {
+        level.halved = true;
+        level.width = (width + 1) / 2;
+        level.height = (height + 1) / 2;
+      } else if (scale > 1) {
+        std::swap(stored, next);
+        level = nextLevel;
       }
       markWeighted(scale, scaleTotal, level);
       // Half the blur at the full scale; the coarser ones move the score by
       // about 0.2 on nearly equal pictures when their squares are summed.
       level.sumSquares = scale == 0;
+      ssimulacra2::NextLevel makes;
+      const bool makesNext = scale > 0 && scale + 1 < scaleTotal;
+      if (makesNext) halfOf(level, next, nextLevel, makes);
       ScaleNorms norms;
-      if (!measureScale(level, threads, stop, norms)) return cancelled();
+      if (!measureScale(level, threads, stop, norms, makesNext ? &makes : nullptr))
+        return cancelled();
       scales.push_back(norms);
     }
     return Result<double>{Status::Ok, {}, scoreOf(scales)};
@@ -277,14 +272,14 @@ Result<double> measure(const ImagingContext& context, int threads, PixelRows sou
 Result<double> measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
                                   int threads, std::stop_token stop) {
   const ImagingContext context;
-  return measure(context, threads > 0 ? threads : int(context.threads()), source, compressed, width,
-                 height, stop);
+  return measure(threads > 0 ? threads : int(context.threads()), source, compressed, width, height,
+                 stop);
 }
 
 Result<double> measureSsimulacra2(const ImagingContext& context, PixelRows source,
                                   PixelRows compressed, int width, int height,
                                   std::stop_token stop) {
-  return measure(context, int(context.threads()), source, compressed, width, height, stop);
+  return measure(int(context.threads()), source, compressed, width, height, stop);
 }
 
 Result<double> measureSsimulacra2(const Bitmap& source, const Bitmap& compressed, int threads,

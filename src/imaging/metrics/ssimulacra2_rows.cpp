@@ -20,7 +20,7 @@ namespace vorlux::ssimulacra2 {
 namespace {
 
 constexpr int kBlock = 64;  // columns blurred down together
-constexpr int kTile = 128;  // columns of a tile: a whole number of blocks
+constexpr int kTile = 256;  // columns of a tile: a whole number of blocks
 
 // Linear R,G,B of columns [from, to) of row y of one picture of `level`:
 // pointers into the stored planes, or rows made in `tmp` (15 floats per
@@ -266,6 +266,7 @@ VORLUX_ROW_LOOP void columnStep(const RecursiveGaussian& g, const float* __restr
 struct Pipeline {
   const Level* level = nullptr;
   const std::stop_token* stop = nullptr;
+  const NextLevel* next = nullptr;  // filled on the way, unless null
   Layout layout;
   RecursiveGaussian g;
   int width = 0, height = 0, chunks = 0, tiles = 0, ringRows = 0;
@@ -326,11 +327,13 @@ int haloOf(const RecursiveGaussian& g) { return kTile + 2 * g.radius; }
 
 struct Scratch {
   std::vector<float> tmp, xyb, interleaved, along, column, planar;
-  std::vector<float> map;  // one map's row in a block
-  float lanes[18][kSums];  // a block's map sums
+  std::vector<float> upper;  // both pictures' linear R,G,B of the tile's last even row
+  std::vector<float> map;    // one map's row in a block
+  float lanes[18][kSums];    // a block's map sums
   Scratch(const RecursiveGaussian& g, int planes) {
     const size_t halo = size_t(haloOf(g));
     tmp.resize(15 * halo);
+    upper.resize(6 * size_t(kTile));
     xyb.resize(6 * halo);
     interleaved.resize(halo * size_t(planes));
     along.resize(size_t(kChunk + g.radius) * 6 * size_t(planes));
@@ -339,6 +342,23 @@ struct Scratch {
     map.resize(size_t(kBlock));
   }
 };
+
+// The next scale's part of the tile's columns: an even row waits in
+// `upper` for the row below it, which the last row does not have and then
+// repeats. Tiles start at even columns and chunks at even rows, so the
+// pairs are those of the whole level.
+VORLUX_ROW_LOOP void halveForNext(Pipeline& pl, Scratch& s, int pic, int y, const float* rgb[3],
+                                  int offset, int x0, int count) {
+  float* upper = s.upper.data() + 3 * size_t(pic) * kTile;
+  if (y % 2 == 0 && y + 1 < pl.height) {
+    for (size_t c = 0; c < 3; ++c) std::copy_n(rgb[c] + offset, count, upper + c * kTile);
+    return;
+  }
+  const size_t at = size_t(y / 2) * size_t(pl.next->width) + size_t(x0 / 2);
+  for (size_t c = 0; c < 3; ++c)
+    halveRow(y % 2 ? upper + c * kTile : rgb[c] + offset, rgb[c] + offset, count,
+             pl.next->planes[pic][c] + at);
+}
 
 // Row y of tile `tile` blurred along into its ring, its XYB kept; `along`
 // the recursions' state at the tile's left edge, left at its right edge.
@@ -353,6 +373,7 @@ VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, flo
   for (int pic = 0; pic < 2; ++pic) {
     const float* rgb[3];
     levelRow(*pl.level, pic, y, from, to, s.tmp.data(), rgb);
+    if (pl.next) halveForNext(pl, s, pic, y, rgb, x0 - from, x0, x1 - x0);
     float* out = xyb + 3 * size_t(pic) * w;
     toXyb(rgb, int(w), cbrtBias, out, out + w, out + 2 * w);
   }
@@ -423,34 +444,11 @@ VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s) {
   }
 }
 
-VORLUX_ROW_LOOP bool halveRowsBody(const Level& level, int begin, int end, float* const out[2][3],
-                                   int outWidth, const std::stop_token& stop) {
-  const size_t scratch = 15 * size_t(level.width);
-  std::vector<float> tmp(2 * scratch);
-  for (int y = begin; y < end; ++y) {
-    if (stop.stop_requested()) return false;
-    for (int pic = 0; pic < 2; ++pic) {
-      const float *a[3], *b[3];
-      levelRow(level, pic, 2 * y, 0, level.width, tmp.data(), a);
-      levelRow(level, pic, std::min(2 * y + 1, level.height - 1), 0, level.width,
-               tmp.data() + scratch, b);
-      for (int c = 0; c < 3; ++c)
-        halveRow(a[c], b[c], level.width, out[pic][c] + size_t(y) * size_t(outWidth));
-    }
-  }
-  return true;
-}
-
 void runPartPlain(Pipeline& pl, Scratch& s) {
   if (pl.layout.lanes == 8)
     runPart<false, 8>(pl, s);
   else
     runPart<false, kMaxLanes>(pl, s);
-}
-
-bool halveRowsPlain(const Level& level, int begin, int end, float* const out[2][3], int outWidth,
-                    const std::stop_token& stop) {
-  return halveRowsBody(level, begin, end, out, outWidth, stop);
 }
 
 #if defined(VORLUX_AVX2)
@@ -462,18 +460,14 @@ VORLUX_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s) {
     runPart<true, kMaxLanes>(pl, s);
 }
 
-VORLUX_AVX2 bool halveRowsAvx2(const Level& level, int begin, int end, float* const out[2][3],
-                               int outWidth, const std::stop_token& stop) {
-  return halveRowsBody(level, begin, end, out, outWidth, stop);
-}
-
 #endif
 
 }  // namespace
 
 int bandCount(int height) { return (height + kChunk - 1) / kChunk; }
 
-bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums) {
+bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
+                  const NextLevel* next) {
   if (!level.stored() && !level.halved && fullScaleInStrips())
     return measureFullScale(level, threads, stop, sums);
   auto run = runPartPlain;
@@ -483,6 +477,7 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
   Pipeline pl;
   pl.level = &level;
   pl.stop = &stop;
+  pl.next = next;
   pl.layout = layoutFor(level);
   pl.g = recursiveGaussian(1.5);
   pl.width = level.width;
@@ -525,14 +520,6 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
       for (int m = 0; m < 6; ++m) sums[c].v[ch][m] = total[6 * ch + m];
   }
   return true;
-}
-
-bool halveRows(const Level& level, int begin, int end, float* const out[2][3], int outWidth,
-               const std::stop_token& stop) {
-#if defined(VORLUX_AVX2)
-  if (hasAvx2()) return halveRowsAvx2(level, begin, end, out, outWidth, stop);
-#endif
-  return halveRowsPlain(level, begin, end, out, outWidth, stop);
 }
 
 }  // namespace vorlux::ssimulacra2

@@ -39,15 +39,20 @@ struct BandSums {
 // rows high.
 int bandCount(int height);
 
-// Measures every row of `level` on `threads` threads, writing sums[b] for
-// each band; the sums do not depend on the thread count. False when `stop`
-// ended it. Throws std::bad_alloc and what starting a thread throws.
-bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums);
+// The next scale's linear R,G,B planes of both pictures, `width` floats a
+// row: the 2x2 means of a level's (edges repeated), in the order the
+// metric's reference sums them.
+struct NextLevel {
+  float* planes[2][3] = {};
+  int width = 0;
+};
 
-// Writes rows [begin, end) of the next scale: the 2x2 means of `level`'s
-// linear R,G,B (edges repeated), into planes `outWidth` floats wide; false
-// when stopped. Throws std::bad_alloc.
-bool halveRows(const Level& level, int begin, int end, float* const out[2][3], int outWidth,
-               const std::stop_token& stop);
+// Measures every row of `level` on `threads` threads, writing sums[b] for
+// each band; the sums do not depend on the thread count. Unless `next` is
+// null, also fills its planes from `level`, which must not be the full
+// scale. False when `stop` ended it. Throws std::bad_alloc and what
+// starting a thread throws.
+bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
+                  const NextLevel* next = nullptr);
 
 }  // namespace vorlux::ssimulacra2
