@@ -15,6 +15,7 @@
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/memory/allocator_tuning.h"
+#include "imaging/memory/huge_pages.h"
 #include "imaging/metrics/ssimulacra2.h"
 #include "reference_roundtrip.h"
 
@@ -33,8 +34,9 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Pixels kept as the window keeps a bitmap's: in huge pages.
 struct Photo {
-  std::vector<uint8_t> pixels;
+  vorlux::LargeBuffer pixels;
   int width = 0, height = 0;
   int64_t stride = 0;
 };
@@ -45,7 +47,9 @@ Photo dragonfly() {
   const std::string path = photosDir + "/dragonfly-6000x4000-upscaled.jpg";
   if (!open.run(path.c_str())) return p;
   p.width = open.width(), p.height = open.height(), p.stride = open.pitch();
-  p.pixels.assign(open.pixels(), open.pixels() + size_t(p.stride) * size_t(p.height));
+  const size_t bytes = size_t(p.stride) * size_t(p.height);
+  p.pixels.reserve(bytes);
+  std::copy_n(open.pixels(), bytes, p.pixels.data());
   return p;
 }
 
@@ -62,7 +66,7 @@ class PreviewDecode {
     d.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&d);
     stride_ = (int64_t(d.output_width) * 3 + 3) / 4 * 4;
-    pixels_.resize(size_t(stride_) * d.output_height);
+    pixels_.reserve(size_t(stride_) * d.output_height);
     rows_.resize(d.output_height);
     for (size_t y = 0; y < rows_.size(); ++y) rows_[y] = pixels_.data() + y * size_t(stride_);
     while (d.output_scanline < d.output_height)
@@ -74,14 +78,14 @@ class PreviewDecode {
   vorlux::PixelRows rows() const { return {pixels_.data(), stride_}; }
 
  private:
-  std::vector<uint8_t> pixels_;
+  vorlux::LargeBuffer pixels_;  // as the preview's bitmap, in huge pages
   std::vector<JSAMPROW> rows_;
   int64_t stride_ = 0;
 };
 
 void MetricAfterCompression(benchmark::State& state) {
   const Photo p = dragonfly();
-  if (p.pixels.empty()) {
+  if (!p.pixels.data()) {
     state.SkipWithError("photo not found; pass --photos DIR");
     return;
   }
