@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "imaging/io/picture_file.h"
@@ -65,11 +66,23 @@ TEST(Ssimulacra2, AgreesWithTheReferenceImplementationOnEveryPair) {
   std::printf("largest deviation from the reference: %.4f\n", worst);
 }
 
+// The top left width x height of b.
+Bitmap cropOf(const Bitmap& b, int width, int height) {
+  Bitmap c;
+  EXPECT_EQ(Bitmap::create(width, height, c), Status::Ok);
+  for (int y = 0; y < height; ++y) std::copy_n(b.row(y), 3 * width, c.row(y));
+  return c;
+}
+
+// Also on odd sizes, whose scales end in a half column or row and whose
+// parts of rows and columns split unevenly between threads.
 TEST(Ssimulacra2, TheThreadCountDoesNotChangeTheScore) {
   const Bitmap source = load("kleiber.png"), compressed = load("kleiber-q40-22.jpg");
-  const double one = measureSsimulacra2(source, compressed, 1).value;
-  for (int threads : {2, 3, 7})
-    EXPECT_EQ(measureSsimulacra2(source, compressed, threads).value, one);
+  for (auto [w, h] : {std::pair{768, 512}, std::pair{599, 509}}) {
+    const Bitmap a = cropOf(source, w, h), b = cropOf(compressed, w, h);
+    const double one = measureSsimulacra2(a, b, 1).value;
+    for (int threads : {2, 3, 7}) EXPECT_EQ(measureSsimulacra2(a, b, threads).value, one) << w;
+  }
 }
 
 // Identical pictures score 100 at every size, down to sizes where the scales

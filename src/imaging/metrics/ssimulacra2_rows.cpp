@@ -300,9 +300,8 @@ struct Pipeline {
 
   // Waits until the tile above (chunk, tile) is measured; false when stopped.
   bool waitAbove(int chunk, int tile) {
-    if (chunk == 0) return true;
     std::unique_lock lock(m);
-    progressed.wait(lock, [&] { return stopped || done[size_t(chunk - 1)] > tile; });
+    progressed.wait(lock, [&] { return stopped || chunk == 0 || done[size_t(chunk - 1)] > tile; });
     return !stopped;
   }
   void finished(int chunk, int tile) {
