@@ -281,7 +281,11 @@ struct Pipeline {
   std::vector<int> done;  // per chunk: how many of its tiles are measured
   bool stopped = false;
 
-  size_t tileFloats() const { return size_t(kTile) * size_t(layout.lanes); }
+  // Floats from one of a tile's rows (or recursion states) to the next: a
+  // few cache lines more than the row, so that the rows read together do not
+  // fall 4 KiB apart, where the processor takes their loads and stores for
+  // the same address.
+  size_t tileFloats() const { return size_t(kTile) * size_t(layout.lanes) + 48; }
   int blocks() const { return (width + kBlock - 1) / kBlock; }
   float* blurredRow(int tile, int y) {
     return blurred.data() + (size_t(tile) * size_t(ringRows) + size_t(y % ringRows)) * tileFloats();
