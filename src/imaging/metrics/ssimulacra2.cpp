@@ -237,7 +237,11 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
     level.bytes[1] = compressed;
     level.linearOfByte = lut.data();
     // Scale 1 reads the 8-bit pictures again, as their 2x2 means, and
-    // stores the next scale on the way; so does each scale after it.
+    // stores the next scale on the way; so does each scale after it. The
+    // first two are blurred with the finite kernel, which moves scores by a
+    // few hundredths; from 1:4 on, the score follows the rounding of the
+    // reference's recursions by a point or more on nearly equal pictures, and
+    // they are blurred as it blurs them.
     std::vector<float> stored, next;
     Level nextLevel;
     std::vector<ScaleNorms> scales;

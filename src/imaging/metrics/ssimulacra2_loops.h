@@ -2,6 +2,7 @@
 // The row loops both ways of measuring a scale share. Every loop runs along
 // a row, so the compiler vectorises it; they are inlined into a plain and an
 // AVX2 entry point, one of which is chosen at run time.
+#include <algorithm>
 #include <cstdint>
 
 #include "ssimulacra2_rows.h"
@@ -107,6 +108,41 @@ VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict
   if (width % 2) {
     const float l = a[width - 1], m = b[width - 1];
     out[pairs] = (((l + l) + m) + m) * 0.25f;
+  }
+}
+
+// Linear R,G,B of columns [from, to) of row y of one picture of `level`:
+// pointers into the stored planes, or rows made in `tmp` (15 floats per
+// column).
+VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int to, float* tmp,
+                              const float* rgb[3]) {
+  const size_t n = size_t(to - from);
+  if (level.stored()) {
+    for (int c = 0; c < 3; ++c)
+      rgb[c] = level.planes[pic][c] + size_t(y) * size_t(level.width) + size_t(from);
+    return;
+  }
+  const PixelRows& src = level.bytes[pic];
+  if (!level.halved) {
+    bytesToLinear(src.top + y * src.stride + 3 * from, int(n), level.linearOfByte, tmp, tmp + n,
+                  tmp + 2 * n);
+    for (int c = 0; c < 3; ++c) rgb[c] = tmp + size_t(c) * n;
+    return;
+  }
+  // The byte columns behind [from, to); an odd last one is repeated by halveRow.
+  const int bytesFrom = 2 * from, bytes = std::min(2 * to, level.byteWidth) - bytesFrom;
+  const size_t bn = 2 * n;
+  float* a = tmp;
+  float* b = tmp + 3 * bn;
+  float* out = tmp + 6 * bn;
+  const int y0 = 2 * y, y1 = std::min(2 * y + 1, level.byteHeight - 1);
+  bytesToLinear(src.top + y0 * src.stride + 3 * bytesFrom, bytes, level.linearOfByte, a, a + bn,
+                a + 2 * bn);
+  bytesToLinear(src.top + y1 * src.stride + 3 * bytesFrom, bytes, level.linearOfByte, b, b + bn,
+                b + 2 * bn);
+  for (size_t c = 0; c < 3; ++c) {
+    halveRow(a + c * bn, b + c * bn, bytes, out + c * n);
+    rgb[c] = out + c * n;
   }
 }
 

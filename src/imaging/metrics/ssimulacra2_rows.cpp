@@ -1,5 +1,5 @@
 // A scale measured in the order of operations of the metric's reference:
-// the coarse scales, whose scores follow the rounding of its blur.
+// the scales from 1:4 on, whose scores follow the rounding of its blur.
 #include "ssimulacra2_rows.h"
 
 #include <algorithm>
@@ -21,41 +21,6 @@ namespace {
 
 constexpr int kBlock = 64;  // columns blurred down together
 constexpr int kTile = 256;  // columns of a tile: a whole number of blocks
-
-// Linear R,G,B of columns [from, to) of row y of one picture of `level`:
-// pointers into the stored planes, or rows made in `tmp` (15 floats per
-// column).
-VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int to, float* tmp,
-                              const float* rgb[3]) {
-  const size_t n = size_t(to - from);
-  if (level.stored()) {
-    for (int c = 0; c < 3; ++c)
-      rgb[c] = level.planes[pic][c] + size_t(y) * size_t(level.width) + size_t(from);
-    return;
-  }
-  const PixelRows& src = level.bytes[pic];
-  if (!level.halved) {
-    bytesToLinear(src.top + y * src.stride + 3 * from, int(n), level.linearOfByte, tmp, tmp + n,
-                  tmp + 2 * n);
-    for (int c = 0; c < 3; ++c) rgb[c] = tmp + size_t(c) * n;
-    return;
-  }
-  // The byte columns behind [from, to); an odd last one is repeated by halveRow.
-  const int bytesFrom = 2 * from, bytes = std::min(2 * to, level.byteWidth) - bytesFrom;
-  const size_t bn = 2 * n;
-  float* a = tmp;
-  float* b = tmp + 3 * bn;
-  float* out = tmp + 6 * bn;
-  const int y0 = 2 * y, y1 = std::min(2 * y + 1, level.byteHeight - 1);
-  bytesToLinear(src.top + y0 * src.stride + 3 * bytesFrom, bytes, level.linearOfByte, a, a + bn,
-                a + 2 * bn);
-  bytesToLinear(src.top + y1 * src.stride + 3 * bytesFrom, bytes, level.linearOfByte, b, b + bn,
-                b + 2 * bn);
-  for (size_t c = 0; c < 3; ++c) {
-    halveRow(a + c * bn, b + c * bn, bytes, out + c * n);
-    rgb[c] = out + c * n;
-  }
-}
 
 // Eight floats as one value: shuffles of it become vector permutes on any
 // target.
@@ -471,8 +436,8 @@ int bandCount(int height) { return (height + kChunk - 1) / kChunk; }
 
 bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
                   const NextLevel* next) {
-  if (!level.stored() && !level.halved && fullScaleInStrips())
-    return measureFullScale(level, threads, stop, sums);
+  if (!level.stored() && measuredInStrips())
+    return measureInStrips(level, threads, stop, sums, next);
   auto run = runPartPlain;
 #if defined(VORLUX_AVX2)
   if (hasAvx2()) run = runPartAvx2;

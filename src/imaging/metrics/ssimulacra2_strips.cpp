@@ -1,7 +1,7 @@
-// The full scale, by far the largest, in strips of columns, each measured
-// top to bottom on its own: the blur needs no state from the strip's left or
-// from above it, so strips go to whichever thread asks next without waiting
-// for each other, and a strip's rows stay in cache.
+// The two largest scales, read from the 8-bit pictures, in strips of
+// columns, each measured top to bottom on its own: the blur needs no state
+// from the strip's left or from above it, so strips go to whichever thread
+// asks next without waiting for each other, and a strip's rows stay in cache.
 #include "ssimulacra2_strips.h"
 
 #include <algorithm>
@@ -59,6 +59,7 @@ int planesUsed(const Layout& layout) {
 struct StripJob {
   const Level* level = nullptr;
   const std::stop_token* stop = nullptr;
+  const NextLevel* next = nullptr;  // filled on the way, unless null
   Layout layout;
   Kernel kernel;
   int planes = 0;  // used of the layout's lanes
@@ -67,7 +68,8 @@ struct StripJob {
 
 struct StripScratch {
   size_t padded = 0;          // floats per padded row: the strip and the kernel's reach either side
-  std::vector<float> rgb;     // 3 rows: one picture's linear R,G,B
+  std::vector<float> rgb;     // one picture's linear R,G,B and what makes them
+  std::vector<float> upper;   // both pictures' linear R,G,B of the last even row
   std::vector<float> xyb;     // 6 padded rows: both pictures' X,Y,B
   std::vector<float> planes;  // the planes, padded rows, zero beyond the picture
   std::vector<float> along;   // 2 reach + 1 rows of planes blurred along
@@ -78,7 +80,8 @@ struct StripScratch {
   explicit StripScratch(const StripJob& job) {
     const size_t reach = kReach, used = size_t(job.planes);
     padded = kStrip + 2 * reach;
-    rgb.resize(3 * padded);
+    rgb.resize(15 * padded);
+    upper.resize(6 * kStrip);
     xyb.resize(6 * padded);
     planes.resize(used * padded);
     along.resize((2 * reach + 1) * used * kStrip);
@@ -170,6 +173,23 @@ VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* k
   for (int m = 0; m < 18; ++m) sums[m] += laneTotal(s.lanes[m]);
 }
 
+// The next scale's part of the strip's columns: an even row waits in
+// `upper` for the row below it, which the last row does not have and then
+// repeats. Strips start at even columns, so the pairs are those of the
+// whole level.
+VORLUX_ROW_LOOP void halveForNext(const StripJob& job, StripScratch& s, int pic, int y,
+                                  const float* rgb[3], int offset, int x0, int count) {
+  float* upper = s.upper.data() + 3 * size_t(pic) * kStrip;
+  if (y % 2 == 0 && y + 1 < job.level->height) {
+    for (size_t c = 0; c < 3; ++c) std::copy_n(rgb[c] + offset, count, upper + c * kStrip);
+    return;
+  }
+  const size_t at = size_t(y / 2) * size_t(job.next->width) + size_t(x0 / 2);
+  for (size_t c = 0; c < 3; ++c)
+    halveRow(y % 2 ? upper + c * kStrip : rgb[c] + offset, rgb[c] + offset, count,
+             job.next->planes[pic][c] + at);
+}
+
 // Measures strip `strip` into sums[chunk * 18 + map]; false when stopped.
 template <bool kFma>
 VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& s, double* sums) {
@@ -189,18 +209,18 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
       // The rows below, fetched ahead: a strip's part of a row is a few
       // cache lines a whole row apart from the last, which the processor
       // does not foresee.
-      if (y + 2 < height)
+      const int scale = level.halved ? 2 : 1;
+      for (int ahead = scale * (y + 2); ahead < scale * (y + 3) && ahead < level.byteHeight;
+           ++ahead)
         for (int pic = 0; pic < 2; ++pic) {
           const PixelRows& src = level.bytes[pic];
-          const uint8_t* ahead = src.top + (y + 2) * src.stride + 3 * (x0 - reach + from);
-          for (int b = 0; b < 3 * (to - from); b += 64) __builtin_prefetch(ahead + b);
+          const uint8_t* row = src.top + ahead * src.stride + 3 * scale * (x0 - reach + from);
+          for (int b = 0; b < 3 * scale * (to - from); b += 64) __builtin_prefetch(row + b);
         }
       for (int pic = 0; pic < 2; ++pic) {
-        const PixelRows& src = level.bytes[pic];
-        float* rgb = s.rgb.data();
-        bytesToLinear(src.top + y * src.stride + 3 * (x0 - reach + from), to - from,
-                      level.linearOfByte, rgb, rgb + padded, rgb + 2 * padded);
-        const float* channels[3] = {rgb, rgb + padded, rgb + 2 * padded};
+        const float* channels[3];
+        levelRow(level, pic, y, x0 - reach + from, x0 - reach + to, s.rgb.data(), channels);
+        if (job.next) halveForNext(job, s, pic, y, channels, reach - from, x0, count);
         float* out = s.xyb.data() + 3 * size_t(pic) * padded + size_t(from);
         toXyb(channels, to - from, cbrtBias, out, out + padded, out + 2 * padded);
       }
@@ -257,10 +277,10 @@ VORLUX_AVX2 bool measureStripsAvx2(const StripJob& job, std::atomic<int>& next, 
 
 }  // namespace
 
-bool fullScaleInStrips() { return recursiveGaussian(1.5).radius - 1 == kReach; }
+bool measuredInStrips() { return recursiveGaussian(1.5).radius - 1 == kReach; }
 
-bool measureFullScale(const Level& level, int threads, const std::stop_token& stop,
-                      BandSums* sums) {
+bool measureInStrips(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
+                     const NextLevel* next) {
   auto run = measureStripsPlain;
 #if defined(VORLUX_AVX2)
   if (hasAvx2()) run = measureStripsAvx2;
@@ -268,6 +288,7 @@ bool measureFullScale(const Level& level, int threads, const std::stop_token& st
   StripJob job;
   job.level = &level;
   job.stop = &stop;
+  job.next = next;
   job.layout = layoutFor(level);
   job.kernel = kernelOf(recursiveGaussian(1.5));
   job.planes = planesUsed(job.layout);
@@ -279,19 +300,19 @@ bool measureFullScale(const Level& level, int threads, const std::stop_token& st
   std::vector<StripScratch> scratch;
   scratch.reserve(size_t(wanted));
   for (int i = 0; i < wanted; ++i) scratch.emplace_back(job);
-  std::atomic<int> next{0};
+  std::atomic<int> nextStrip{0};
   std::atomic<bool> stopped{false};
   {
     std::vector<std::jthread> helpers;
     try {
       for (int i = 1; i < wanted; ++i)
         helpers.emplace_back([&, i] {
-          if (!run(job, next, scratch[size_t(i)], partial)) stopped = true;
+          if (!run(job, nextStrip, scratch[size_t(i)], partial)) stopped = true;
         });
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
-    if (!run(job, next, scratch[0], partial)) stopped = true;
+    if (!run(job, nextStrip, scratch[0], partial)) stopped = true;
   }  // joins
   if (stopped) return false;
   // Each chunk's sums added over the strips in their order, whatever thread measured them.
