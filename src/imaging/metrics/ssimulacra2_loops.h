@@ -146,6 +146,24 @@ VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int 
   }
 }
 
+// Columns [x0, x0 + count) of the next scale, from row y of a level
+// `height` rows high: rgb (from `offset` on) is one picture's linear R,G,B
+// there. An even row waits in `upper` (three rows `count` or more floats
+// apart, `apart`) for the row below it, which the last row does not have and
+// then repeats. With x0 even, parts of rows taken on their own pair up as
+// the whole level's do.
+VORLUX_ROW_LOOP void halveIntoNext(float* const next[3], int nextWidth, int height, int y,
+                                   const float* const rgb[3], int offset, int x0, int count,
+                                   float* upper, size_t apart) {
+  if (y % 2 == 0 && y + 1 < height) {
+    for (size_t c = 0; c < 3; ++c) std::copy_n(rgb[c] + offset, count, upper + c * apart);
+    return;
+  }
+  const size_t at = size_t(y / 2) * size_t(nextWidth) + size_t(x0 / 2);
+  for (size_t c = 0; c < 3; ++c)
+    halveRow(y % 2 ? upper + c * apart : rgb[c] + offset, rgb[c] + offset, count, next[c] + at);
+}
+
 // Linear R,G,B to the metric's XYB, shifted and scaled into about 0..1.
 VORLUX_ROW_LOOP void toXyb(const float* const rgb[3], int width, float cbrtBias,
                            float* __restrict xo, float* __restrict yo, float* __restrict bo) {

@@ -311,23 +311,6 @@ struct Scratch {
   }
 };
 
-// The next scale's part of the tile's columns: an even row waits in
-// `upper` for the row below it, which the last row does not have and then
-// repeats. Tiles start at even columns and chunks at even rows, so the
-// pairs are those of the whole level.
-VORLUX_ROW_LOOP void halveForNext(Pipeline& pl, Scratch& s, int pic, int y, const float* rgb[3],
-                                  int offset, int x0, int count) {
-  float* upper = s.upper.data() + 3 * size_t(pic) * kTile;
-  if (y % 2 == 0 && y + 1 < pl.height) {
-    for (size_t c = 0; c < 3; ++c) std::copy_n(rgb[c] + offset, count, upper + c * kTile);
-    return;
-  }
-  const size_t at = size_t(y / 2) * size_t(pl.next->width) + size_t(x0 / 2);
-  for (size_t c = 0; c < 3; ++c)
-    halveRow(y % 2 ? upper + c * kTile : rgb[c] + offset, rgb[c] + offset, count,
-             pl.next->planes[pic][c] + at);
-}
-
 // Row y of tile `tile` blurred along into its ring, its XYB kept; `along`
 // the recursions' state at the tile's left edge, left at its right edge.
 template <bool kFma, int L>
@@ -341,7 +324,9 @@ VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, flo
   for (int pic = 0; pic < 2; ++pic) {
     const float* rgb[3];
     levelRow(*pl.level, pic, y, from, to, s.tmp.data(), rgb);
-    if (pl.next) halveForNext(pl, s, pic, y, rgb, x0 - from, x0, x1 - x0);
+    if (pl.next)
+      halveIntoNext(pl.next->planes[pic], pl.next->width, pl.height, y, rgb, x0 - from, x0, x1 - x0,
+                    s.upper.data() + 3 * size_t(pic) * kTile, kTile);
     float* out = xyb + 3 * size_t(pic) * w;
     toXyb(rgb, int(w), cbrtBias, out, out + w, out + 2 * w);
   }

@@ -49,9 +49,8 @@ struct NextLevel {
 
 // Measures every row of `level` on `threads` threads, writing sums[b] for
 // each band; the sums do not depend on the thread count. Unless `next` is
-// null, also fills its planes from `level`, which must not be the full
-// scale. False when `stop` ended it. Throws std::bad_alloc and what
-// starting a thread throws.
+// null, also fills its planes from `level`. False when `stop` ended it.
+// Throws std::bad_alloc and what starting a thread throws.
 bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
                   const NextLevel* next = nullptr);
 

@@ -173,23 +173,6 @@ VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* k
   for (int m = 0; m < 18; ++m) sums[m] += laneTotal(s.lanes[m]);
 }
 
-// The next scale's part of the strip's columns: an even row waits in
-// `upper` for the row below it, which the last row does not have and then
-// repeats. Strips start at even columns, so the pairs are those of the
-// whole level.
-VORLUX_ROW_LOOP void halveForNext(const StripJob& job, StripScratch& s, int pic, int y,
-                                  const float* rgb[3], int offset, int x0, int count) {
-  float* upper = s.upper.data() + 3 * size_t(pic) * kStrip;
-  if (y % 2 == 0 && y + 1 < job.level->height) {
-    for (size_t c = 0; c < 3; ++c) std::copy_n(rgb[c] + offset, count, upper + c * kStrip);
-    return;
-  }
-  const size_t at = size_t(y / 2) * size_t(job.next->width) + size_t(x0 / 2);
-  for (size_t c = 0; c < 3; ++c)
-    halveRow(y % 2 ? upper + c * kStrip : rgb[c] + offset, rgb[c] + offset, count,
-             job.next->planes[pic][c] + at);
-}
-
 // Measures strip `strip` into sums[chunk * 18 + map]; false when stopped.
 template <bool kFma>
 VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& s, double* sums) {
@@ -220,7 +203,9 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
       for (int pic = 0; pic < 2; ++pic) {
         const float* channels[3];
         levelRow(level, pic, y, x0 - reach + from, x0 - reach + to, s.rgb.data(), channels);
-        if (job.next) halveForNext(job, s, pic, y, channels, reach - from, x0, count);
+        if (job.next)
+          halveIntoNext(job.next->planes[pic], job.next->width, height, y, channels, reach - from,
+                        x0, count, s.upper.data() + 3 * size_t(pic) * kStrip, kStrip);
         float* out = s.xyb.data() + 3 * size_t(pic) * padded + size_t(from);
         toXyb(channels, to - from, cbrtBias, out, out + padded, out + 2 * padded);
       }
