@@ -7,13 +7,11 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "recursive_gaussian.h"
 #include "ssimulacra2_loops.h"
+#include "ssimulacra2_parts.h"
 #include "ssimulacra2_strips.h"
 
 namespace vorlux::ssimulacra2 {
@@ -450,28 +448,10 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
   std::vector<Scratch> scratch;
   scratch.reserve(size_t(wanted));
   for (int i = 0; i < wanted; ++i) scratch.emplace_back(pl.g, pl.layout.lanes);
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      for (int i = 1; i < wanted; ++i)
-        helpers.emplace_back([&, i] { run(pl, scratch[size_t(i)]); });
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    run(pl, scratch[0]);
-  }  // joins
+  runParts(wanted, [&](int i) { run(pl, scratch[size_t(i)]); });
   if (pl.stopped) return false;
-  // Each chunk's sums added over its blocks in their order, whatever thread
-  // measured them.
-  for (int c = 0; c < pl.chunks; ++c) {
-    double total[18] = {};
-    for (int block = 0; block < pl.blocks(); ++block) {
-      const double* part = pl.partialSums(c, block);
-      for (int m = 0; m < 18; ++m) total[m] += part[m];
-    }
-    for (int ch = 0; ch < 3; ++ch)
-      for (int m = 0; m < 6; ++m) sums[c].v[ch][m] = total[6 * ch + m];
-  }
+  addParts(
+      pl.chunks, pl.blocks(), [&](int c, int block) { return pl.partialSums(c, block); }, sums);
   return true;
 }
 

@@ -6,13 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "recursive_gaussian.h"
 #include "ssimulacra2_loops.h"
+#include "ssimulacra2_parts.h"
 
 namespace vorlux::ssimulacra2 {
 namespace {
@@ -287,30 +285,16 @@ bool measureInStrips(const Level& level, int threads, const std::stop_token& sto
   for (int i = 0; i < wanted; ++i) scratch.emplace_back(job);
   std::atomic<int> nextStrip{0};
   std::atomic<bool> stopped{false};
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      for (int i = 1; i < wanted; ++i)
-        helpers.emplace_back([&, i] {
-          if (!run(job, nextStrip, scratch[size_t(i)], partial)) stopped = true;
-        });
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    if (!run(job, nextStrip, scratch[0], partial)) stopped = true;
-  }  // joins
+  runParts(wanted, [&](int i) {
+    if (!run(job, nextStrip, scratch[size_t(i)], partial)) stopped = true;
+  });
   if (stopped) return false;
-  // Each chunk's sums added over the strips in their order, whatever thread measured them.
-  for (int c = 0; c < job.chunks; ++c) {
-    BandSums& out = sums[c];
-    for (int ch = 0; ch < 3; ++ch)
-      for (int m = 0; m < 6; ++m) out.v[ch][m] = 0;
-    for (int strip = 0; strip < job.strips; ++strip) {
-      const double* part = partial.data() + (size_t(strip) * size_t(job.chunks) + size_t(c)) * 18;
-      for (int ch = 0; ch < 3; ++ch)
-        for (int m = 0; m < 6; ++m) out.v[ch][m] += part[6 * ch + m];
-    }
-  }
+  addParts(
+      job.chunks, job.strips,
+      [&](int c, int strip) {
+        return partial.data() + (size_t(strip) * size_t(job.chunks) + size_t(c)) * 18;
+      },
+      sums);
   return true;
 }
 
