@@ -177,14 +177,33 @@ int scaleCount(int width, int height) {
   return scales;
 }
 
-// Marks the sums whose weights at `scale` of `scales` are not zero; the
-// weights are taken as scoreOf takes them.
-void markWeighted(int scale, int scales, Level& level) {
+// The published weights are either above 0.28 or below 0.0021. The light
+// ones together move a score by about a thousandth of a point (0.0012 at
+// most on the reference pairs), and leaving their maps out saves half the
+// blur of the full scale, a third of the next one and all of the last.
+constexpr double kLightestMeasured = 0.01;
+
+// Marks the sums whose weights at `scale` of `scales` are measured; the
+// weights are taken as scoreOf takes them. False when none is.
+bool markWeighted(int scale, int scales, Level& level) {
+  bool any = false;
   for (int c = 0; c < 3; ++c)
     for (int norm = 0; norm < 2; ++norm)
-      for (int map = 0; map < 3; ++map)
-        level.weighted[c][2 * map + norm] =
-            kWeights[size_t(((c * scales + scale) * 2 + norm) * 3 + map)] != 0.0;
+      for (int map = 0; map < 3; ++map) {
+        const double w = kWeights[size_t(((c * scales + scale) * 2 + norm) * 3 + map)];
+        level.weighted[c][2 * map + norm] = w >= kLightestMeasured;
+        any = any || w >= kLightestMeasured;
+      }
+  return any;
+}
+
+// The last scale of `scales` with a map measured.
+int lastMeasured(int scales) {
+  Level probe;
+  int last = 0;
+  for (int scale = 0; scale < scales; ++scale)
+    if (markWeighted(scale, scales, probe)) last = scale;
+  return last;
 }
 
 // Norms of one scale, and the next scale's planes unless `next` is null;
@@ -245,8 +264,8 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
     std::vector<float> stored, next;
     Level nextLevel;
     std::vector<ScaleNorms> scales;
-    const int scaleTotal = scaleCount(width, height);
-    for (int scale = 0; scale < scaleTotal; ++scale) {
+    const int scaleTotal = scaleCount(width, height), last = lastMeasured(scaleTotal);
+    for (int scale = 0; scale <= last; ++scale) {
       if (scale == 1) {
         level.halved = true;
         level.width = (width + 1) / 2;
@@ -260,13 +279,14 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
       // about 0.2 on nearly equal pictures when their squares are summed.
       level.sumSquares = scale == 0;
       ssimulacra2::NextLevel makes;
-      const bool makesNext = scale > 0 && scale + 1 < scaleTotal;
+      const bool makesNext = scale > 0 && scale < last;
       if (makesNext) halfOf(level, next, nextLevel, makes);
       ScaleNorms norms;
       if (!measureScale(level, threads, stop, norms, makesNext ? &makes : nullptr))
         return cancelled();
       scales.push_back(norms);
     }
+    scales.resize(size_t(scaleTotal), ScaleNorms{});  // the scales left out score 0
     return Result<double>{Status::Ok, {}, scoreOf(scales)};
   });
 }

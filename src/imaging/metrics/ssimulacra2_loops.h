@@ -164,9 +164,11 @@ VORLUX_ROW_LOOP void halveIntoNext(float* const next[3], int nextWidth, int heig
     halveRow(y % 2 ? upper + c * apart : rgb[c] + offset, rgb[c] + offset, count, next[c] + at);
 }
 
-// Linear R,G,B to the metric's XYB, shifted and scaled into about 0..1.
-VORLUX_ROW_LOOP void toXyb(const float* const rgb[3], int width, float cbrtBias,
-                           float* __restrict xo, float* __restrict yo, float* __restrict bo) {
+// Linear R,G,B to the metric's XYB, shifted and scaled into about 0..1;
+// without kWithB, B is left alone and its cube root saved.
+template <bool kWithB>
+VORLUX_ROW_LOOP void toXybRow(const float* const rgb[3], int width, float cbrtBias,
+                              float* __restrict xo, float* __restrict yo, float* __restrict bo) {
   const float* __restrict r = rgb[0];
   const float* __restrict g = rgb[1];
   const float* __restrict b = rgb[2];
@@ -174,15 +176,25 @@ VORLUX_ROW_LOOP void toXyb(const float* const rgb[3], int width, float cbrtBias,
   for (int x = 0; x < width; ++x) {
     float l = kOpsin[0] * r[x] + kOpsin[1] * g[x] + kOpsin[2] * b[x] + kOpsinBias;
     float m = kOpsin[3] * r[x] + kOpsin[4] * g[x] + kOpsin[5] * b[x] + kOpsinBias;
-    float s = kOpsin[6] * r[x] + kOpsin[7] * g[x] + kOpsin[8] * b[x] + kOpsinBias;
     l = cubeRoot(atLeast(l, kOpsinBias)) - cbrtBias;
     m = cubeRoot(atLeast(m, kOpsinBias)) - cbrtBias;
-    s = cubeRoot(atLeast(s, kOpsinBias)) - cbrtBias;
     const float px = 0.5f * (l - m), py = 0.5f * (l + m);
     xo[x] = px * 14.0f + 0.42f;
     yo[x] = py + 0.01f;
-    bo[x] = (s - py) + 0.55f;
+    if constexpr (kWithB) {
+      float s = kOpsin[6] * r[x] + kOpsin[7] * g[x] + kOpsin[8] * b[x] + kOpsinBias;
+      s = cubeRoot(atLeast(s, kOpsinBias)) - cbrtBias;
+      bo[x] = (s - py) + 0.55f;
+    }
   }
+}
+
+VORLUX_ROW_LOOP void toXyb(const float* const rgb[3], int width, float cbrtBias, bool withB,
+                           float* xo, float* yo, float* bo) {
+  if (withB)
+    toXybRow<true>(rgb, width, cbrtBias, xo, yo, bo);
+  else
+    toXybRow<false>(rgb, width, cbrtBias, xo, yo, bo);
 }
 
 // The SSIM error of one channel (without the mean's weighting of darks),

@@ -326,11 +326,12 @@ VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, flo
       halveIntoNext(pl.next->planes[pic], pl.next->width, pl.height, y, rgb, x0 - from, x0, x1 - x0,
                     s.upper.data() + 3 * size_t(pic) * kTile, kTile);
     float* out = xyb + 3 * size_t(pic) * w;
-    toXyb(rgb, int(w), cbrtBias, out, out + w, out + 2 * w);
+    toXyb(rgb, int(w), cbrtBias, pl.layout.first[2] >= 0, out, out + w, out + 2 * w);
   }
   float* kept = pl.keptRow(tile, y);
   for (size_t i = 0; i < 6; ++i)
-    std::copy_n(xyb + i * w + size_t(x0 - from), x1 - x0, kept + i * kTile);
+    if (pl.layout.first[i % 3] >= 0)
+      std::copy_n(xyb + i * w + size_t(x0 - from), x1 - x0, kept + i * kTile);
   interleave<L>(xyb, w, pl.layout, s.interleaved.data());
   // Local copies of the state, which the compiler keeps in registers.
   float prev[3][L], prev2[3][L];

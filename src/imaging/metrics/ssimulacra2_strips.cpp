@@ -205,7 +205,8 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
           halveIntoNext(job.next->planes[pic], job.next->width, height, y, channels, reach - from,
                         x0, count, s.upper.data() + 3 * size_t(pic) * kStrip, kStrip);
         float* out = s.xyb.data() + 3 * size_t(pic) * padded + size_t(from);
-        toXyb(channels, to - from, cbrtBias, out, out + padded, out + 2 * padded);
+        toXyb(channels, to - from, cbrtBias, job.layout.first[2] >= 0, out, out + padded,
+              out + 2 * padded);
       }
       for (int c = 0; c < 3; ++c)
         if (job.layout.first[c] >= 0)
@@ -216,7 +217,8 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
         blurAcross<kFma>(k, s.planes.data() + p * padded, count, along + p * kStrip);
       float* kept = s.kept.data() + size_t(y % (reach + 1)) * 6 * kStrip;
       for (size_t i = 0; i < 6; ++i)
-        std::copy_n(s.xyb.data() + i * padded + size_t(reach), count, kept + i * kStrip);
+        if (job.layout.first[i % 3] >= 0)
+          std::copy_n(s.xyb.data() + i * padded + size_t(reach), count, kept + i * kStrip);
     }
     const int r = y - reach;  // the row whose rows above and below are all blurred along
     if (r < 0) continue;
