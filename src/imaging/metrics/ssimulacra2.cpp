@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -226,19 +227,33 @@ bool measureScale(const Level& level, int threads, const std::stop_token& stop, 
   return true;
 }
 
+// Floats a scale writes in full before anything reads them, so they are
+// not cleared first.
+struct PlaneBuffer {
+  std::unique_ptr<float[]> floats;
+  size_t size = 0;
+  float* reserve(size_t n) {
+    if (n > size) {
+      floats.reset();
+      floats = std::make_unique_for_overwrite<float[]>(n);
+      size = n;
+    }
+    return floats.get();
+  }
+};
+
 // A level for the planes `planes` holds, half of `level` each way, and
 // `next` to make them: linear R,G,B of both pictures.
-void halfOf(const Level& level, std::vector<float>& planes, Level& half,
-            ssimulacra2::NextLevel& next) {
+void halfOf(const Level& level, PlaneBuffer& planes, Level& half, ssimulacra2::NextLevel& next) {
   half = Level{};
   half.width = (level.width + 1) / 2;
   half.height = (level.height + 1) / 2;
   const size_t plane = size_t(half.width) * size_t(half.height);
-  planes.resize(6 * plane);
+  float* floats = planes.reserve(6 * plane);
   next.width = half.width;
   for (size_t pic = 0; pic < 2; ++pic)
     for (size_t c = 0; c < 3; ++c) {
-      next.planes[pic][c] = planes.data() + (3 * pic + c) * plane;
+      next.planes[pic][c] = floats + (3 * pic + c) * plane;
       half.planes[pic][c] = next.planes[pic][c];
     }
 }
@@ -261,7 +276,7 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
     // few hundredths; from 1:4 on, the score follows the rounding of the
     // reference's recursions by a point or more on nearly equal pictures, and
     // they are blurred as it blurs them.
-    std::vector<float> stored, next;
+    PlaneBuffer stored, next;
     Level nextLevel;
     std::vector<ScaleNorms> scales;
     const int scaleTotal = scaleCount(width, height), last = lastMeasured(scaleTotal);

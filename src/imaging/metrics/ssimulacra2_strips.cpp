@@ -15,7 +15,7 @@
 namespace vorlux::ssimulacra2 {
 namespace {
 
-constexpr int kStrip = 256;  // columns per strip
+constexpr int kStrip = 512;  // columns per strip
 // How far the kernel reaches either side: the recursions' radius less one,
 // 4 for the metric's sigma of 1.5.
 constexpr int kReach = 4;
@@ -66,11 +66,12 @@ struct StripJob {
 
 struct StripScratch {
   size_t padded = 0;          // floats per padded row: the strip and the kernel's reach either side
+  size_t slot = 0;            // floats per row of planes blurred along
   std::vector<float> rgb;     // one picture's linear R,G,B and what makes them
   std::vector<float> upper;   // both pictures' linear R,G,B of the last even row
   std::vector<float> xyb;     // 6 padded rows: both pictures' X,Y,B
   std::vector<float> planes;  // the planes, padded rows, zero beyond the picture
-  std::vector<float> along;   // 2 reach + 1 rows of planes blurred along
+  std::vector<float> along;   // 2 reach + 1 rows of planes blurred along, `slot` floats apart
   std::vector<float> kept;    // reach + 1 rows of both pictures' X,Y,B
   std::vector<float> blurred;  // the planes blurred both ways
   std::vector<float> map, zeros;
@@ -82,7 +83,10 @@ struct StripScratch {
     upper.resize(6 * kStrip);
     xyb.resize(6 * padded);
     planes.resize(used * padded);
-    along.resize((2 * reach + 1) * used * kStrip);
+    // Rows a multiple of 4 KiB apart would make the blur down's loads wait
+    // behind the stores to the same offset in a 4 KiB page.
+    slot = used * kStrip + 48;
+    along.resize((2 * reach + 1) * slot);
     kept.resize((reach + 1) * 6 * kStrip);
     blurred.resize(used * kStrip);
     map.resize(kStrip);
@@ -168,7 +172,8 @@ VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* k
       addChannelMaps(layout, job.level->weighted[ch], ch, s.blurred.data(), kStrip,
                      kept + size_t(ch) * kStrip, kept + size_t(3 + ch) * kStrip, count,
                      s.map.data(), s.lanes + 6 * ch);
-  for (int m = 0; m < 18; ++m) sums[m] += laneTotal(s.lanes[m]);
+  for (int m = 0; m < 18; ++m)
+    if (job.level->weighted[m / 6][m % 6]) sums[m] += laneTotal(s.lanes[m]);
 }
 
 // Measures strip `strip` into sums[chunk * 18 + map]; false when stopped.
@@ -212,7 +217,7 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
         if (job.layout.first[c] >= 0)
           channelRow(job.layout, c, s.xyb.data() + size_t(c) * padded,
                      s.xyb.data() + size_t(3 + c) * padded, from, to, padded, s.planes.data());
-      float* along = s.along.data() + size_t(y) % ring * planes * kStrip;
+      float* along = s.along.data() + size_t(y) % ring * s.slot;
       for (size_t p = 0; p < planes; ++p)
         blurAcross<kFma>(k, s.planes.data() + p * padded, count, along + p * kStrip);
       float* kept = s.kept.data() + size_t(y % (reach + 1)) * 6 * kStrip;
@@ -228,7 +233,7 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
         const int at = r + i;
         rows[i + reach] = at < 0 || at >= height
                               ? s.zeros.data()
-                              : s.along.data() + (size_t(at) % ring * planes + p) * kStrip;
+                              : s.along.data() + size_t(at) % ring * s.slot + p * kStrip;
       }
       blurDown<kFma>(k, rows, count, s.blurred.data() + p * kStrip);
     }
