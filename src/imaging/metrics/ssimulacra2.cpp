@@ -275,7 +275,8 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
     // first two are blurred with the finite kernel, which moves scores by a
     // few hundredths; from 1:4 on, the score follows the rounding of the
     // reference's recursions by a point or more on nearly equal pictures, and
-    // they are blurred as it blurs them.
+    // they are blurred as it blurs them, but for the channels of 1:4 whose
+    // maps count only as 4-norms.
     PlaneBuffer stored, next;
     Level nextLevel;
     std::vector<ScaleNorms> scales;
@@ -293,6 +294,9 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
       // Half the blur at the full scale; the coarser ones move the score by
       // about 0.2 on nearly equal pictures when their squares are summed.
       level.sumSquares = scale == 0;
+      // At 1:4 the kernel moves scores by a few thousandths for the channels
+      // it may take, at 1:8 by a few hundredths.
+      level.kernelForFourthPowers = scale == 2;
       ssimulacra2::NextLevel makes;
       const bool makesNext = scale > 0 && scale < last;
       if (makesNext) halfOf(level, next, nextLevel, makes);

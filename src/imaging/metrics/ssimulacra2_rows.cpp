@@ -418,10 +418,11 @@ VORLUX_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s) {
 
 int bandCount(int height) { return (height + kChunk - 1) / kChunk; }
 
-bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
-                  const NextLevel* next) {
-  if (!level.stored() && measuredInStrips())
-    return measureInStrips(level, threads, stop, sums, next);
+namespace {
+
+// The recursions, in tiles, for every channel `level` weighs.
+bool measureInTiles(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
+                    const NextLevel* next) {
   auto run = runPartPlain;
 #if defined(VORLUX_AVX2)
   if (hasAvx2()) run = runPartAvx2;
@@ -453,6 +454,43 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
   if (pl.stopped) return false;
   addParts(
       pl.chunks, pl.blocks(), [&](int c, int block) { return pl.partialSums(c, block); }, sums);
+  return true;
+}
+
+// A channel whose weighed maps are all 4-norms: they follow the largest
+// errors, not the rounding of the blur on nearly equal pictures.
+bool onlyFourthPowers(const bool weighted[6]) {
+  return !weighted[0] && !weighted[2] && !weighted[4];
+}
+
+}  // namespace
+
+bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
+                  const NextLevel* next) {
+  if (!measuredInStrips()) return measureInTiles(level, threads, stop, sums, next);
+  if (!level.stored()) return measureInStrips(level, threads, stop, sums, next);
+  if (!level.kernelForFourthPowers) return measureInTiles(level, threads, stop, sums, next);
+  // The channels whose maps count only as 4-norms take the kernel, in
+  // strips; the others keep the recursions, in tiles, which also make the
+  // next scale.
+  Level kernel = level, recursions = level;
+  bool anyKernel = false, anyRecursions = false;
+  for (int c = 0; c < 3; ++c) {
+    const bool* w = level.weighted[c];
+    if (!(w[0] || w[1] || w[2] || w[3] || w[4] || w[5])) continue;
+    Level& without = onlyFourthPowers(w) ? recursions : kernel;
+    std::fill(without.weighted[c], without.weighted[c] + 6, false);
+    (onlyFourthPowers(w) ? anyKernel : anyRecursions) = true;
+  }
+  if (!anyKernel) return measureInTiles(level, threads, stop, sums, next);
+  if (!anyRecursions) return measureInStrips(level, threads, stop, sums, next);
+  std::vector<BandSums> kernelSums(size_t(bandCount(level.height)));
+  if (!measureInStrips(kernel, threads, stop, kernelSums.data(), nullptr) ||
+      !measureInTiles(recursions, threads, stop, sums, next))
+    return false;
+  for (size_t b = 0; b < kernelSums.size(); ++b)
+    for (int c = 0; c < 3; ++c)
+      for (int m = 0; m < 6; ++m) sums[b].v[c][m] += kernelSums[b].v[c][m];
   return true;
 }
 

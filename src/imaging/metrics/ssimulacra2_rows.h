@@ -26,6 +26,10 @@ struct Level {
   // coarse scales, where the pictures are nearly equal and the weights
   // heavy, so only the full scale does.
   bool sumSquares = false;
+  // Blur the channels whose maps the score weighs only as 4-norms with the
+  // finite kernel, in strips, as the two largest scales are blurred; the
+  // 4-norms follow the largest errors, not the blur's rounding.
+  bool kernelForFourthPowers = false;
   bool stored() const { return planes[0][0] != nullptr; }
 };
 

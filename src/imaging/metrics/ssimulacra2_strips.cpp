@@ -196,8 +196,8 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
       // cache lines a whole row apart from the last, which the processor
       // does not foresee.
       const int scale = level.halved ? 2 : 1;
-      for (int ahead = scale * (y + 2); ahead < scale * (y + 3) && ahead < level.byteHeight;
-           ++ahead)
+      for (int ahead = scale * (y + 2);
+           !level.stored() && ahead < scale * (y + 3) && ahead < level.byteHeight; ++ahead)
         for (int pic = 0; pic < 2; ++pic) {
           const PixelRows& src = level.bytes[pic];
           const uint8_t* row = src.top + ahead * src.stride + 3 * scale * (x0 - reach + from);
