@@ -13,6 +13,7 @@
 #include "imaging/core_boundary.h"
 #include "imaging/imaging_context.h"
 #include "ssimulacra2_rows.h"
+#include "ssimulacra2_strips.h"
 
 namespace vorlux {
 namespace {
@@ -207,24 +208,25 @@ int lastMeasured(int scales) {
   return last;
 }
 
-// Norms of one scale, and the next scale's planes unless `next` is null;
-// false when stopped.
-bool measureScale(const Level& level, int threads, const std::stop_token& stop, ScaleNorms& norms,
-                  const ssimulacra2::NextLevel* next) {
-  std::vector<BandSums> bands(size_t(ssimulacra2::bandCount(level.height)));
-  if (!ssimulacra2::measureLevel(level, threads, stop, bands.data(), next)) return false;
-  // Summed in row order, so the thread count cannot change the result.
+// Norms of one scale from its bands' sums, added in row order, so the
+// thread count cannot change the result.
+ScaleNorms normsOf(const Level& level, const std::vector<BandSums>& bands) {
   double total[3][6] = {};
   for (const BandSums& r : bands)
     for (int c = 0; c < 3; ++c)
       for (int i = 0; i < 6; ++i) total[c][i] += r.v[c][i];
   const double perPixel = 1.0 / (double(level.width) * double(level.height));
+  ScaleNorms norms;
   for (size_t c = 0; c < 3; ++c)
     for (size_t i = 0; i < 6; ++i) {
       const double mean = total[c][i] * perPixel;
       norms[c][i] = i % 2 ? std::sqrt(std::sqrt(mean)) : mean;
     }
-  return true;
+  return norms;
+}
+
+std::vector<BandSums> bandsFor(const Level& level) {
+  return std::vector<BandSums>(size_t(ssimulacra2::bandCount(level.height)));
 }
 
 // Floats a scale writes in full before anything reads them, so they are
@@ -298,12 +300,32 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
       // it may take, at 1:8 by a few hundredths.
       level.kernelForFourthPowers = scale == 2;
       ssimulacra2::NextLevel makes;
+      std::vector<BandSums> bands = bandsFor(level);
+      if (scale == 0 && last > 0 && ssimulacra2::measuredInStrips()) {
+        // The full scale and 1:2 read the 8-bit pictures once, together.
+        Level half = level;
+        half.halved = true;
+        half.width = (width + 1) / 2;
+        half.height = (height + 1) / 2;
+        markWeighted(1, scaleTotal, half);
+        half.sumSquares = false;
+        if (last > 1) halfOf(half, next, nextLevel, makes);
+        std::vector<BandSums> halfBands = bandsFor(half);
+        if (!ssimulacra2::measureTwoScalesInStrips(level, half, threads, stop, bands.data(),
+                                                   halfBands.data(), last > 1 ? &makes : nullptr))
+          return cancelled();
+        scales.push_back(normsOf(level, bands));
+        scales.push_back(normsOf(half, halfBands));
+        level = half;
+        ++scale;
+        continue;
+      }
       const bool makesNext = scale > 0 && scale < last;
       if (makesNext) halfOf(level, next, nextLevel, makes);
-      ScaleNorms norms;
-      if (!measureScale(level, threads, stop, norms, makesNext ? &makes : nullptr))
+      if (!ssimulacra2::measureLevel(level, threads, stop, bands.data(),
+                                     makesNext ? &makes : nullptr))
         return cancelled();
-      scales.push_back(norms);
+      scales.push_back(normsOf(level, bands));
     }
     scales.resize(size_t(scaleTotal), ScaleNorms{});  // the scales left out score 0
     return Result<double>{Status::Ok, {}, scoreOf(scales)};

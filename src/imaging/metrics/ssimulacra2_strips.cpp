@@ -1,7 +1,9 @@
-// The two largest scales, read from the 8-bit pictures, in strips of
-// columns, each measured top to bottom on its own: the blur needs no state
-// from the strip's left or from above it, so strips go to whichever thread
-// asks next without waiting for each other, and a strip's rows stay in cache.
+// Scales blurred with the finite kernel, in strips of columns, each measured
+// top to bottom on its own: the blur needs no state from the strip's left or
+// from above it, so strips go to whichever thread asks next without waiting
+// for each other, and a strip's rows stay in cache. The two largest scales
+// are measured together, reading the 8-bit pictures once; 1:4's channels
+// whose maps count only as 4-norms read the planes stored for it.
 #include "ssimulacra2_strips.h"
 
 #include <algorithm>
@@ -15,7 +17,8 @@
 namespace vorlux::ssimulacra2 {
 namespace {
 
-constexpr int kStrip = 512;  // columns per strip
+constexpr int kStrip = 512;      // columns per strip
+constexpr int kHalfStrip = 256;  // 1:2 columns per strip when measured with the full scale
 // How far the kernel reaches either side: the recursions' radius less one,
 // 4 for the metric's sigma of 1.5.
 constexpr int kReach = 4;
@@ -61,10 +64,41 @@ struct StripJob {
   Layout layout;
   Kernel kernel;
   int planes = 0;  // used of the layout's lanes
+  int width = 0;   // columns per strip
   int strips = 0, chunks = 0;
 };
 
+StripJob jobFor(const Level& level, const std::stop_token& stop, const NextLevel* next, int width) {
+  StripJob job;
+  job.level = &level;
+  job.stop = &stop;
+  job.next = next;
+  job.layout = layoutFor(level);
+  job.kernel = kernelOf(recursiveGaussian(1.5));
+  job.planes = planesUsed(job.layout);
+  job.width = width;
+  job.strips = (level.width + width - 1) / width;
+  job.chunks = bandCount(level.height);
+  return job;
+}
+
+// Where a strip lies in its level: columns [x0, x0 + count), read padded by
+// the kernel's reach either side, of which [from, to) are in the picture.
+struct StripAt {
+  int x0 = 0, count = 0, from = 0, to = 0;
+  StripAt(const StripJob& job, int strip) {
+    const int width = job.level->width;
+    x0 = strip * job.width;
+    count = std::min(width, x0 + job.width) - x0;
+    from = std::max(0, x0 - kReach) - (x0 - kReach);
+    to = std::min(width, x0 + count + kReach) - (x0 - kReach);
+  }
+  int firstRead() const { return x0 - kReach + from; }  // in the level
+  int lastRead() const { return x0 - kReach + to; }
+};
+
 struct StripScratch {
+  size_t strip = 0;           // columns per strip
   size_t padded = 0;          // floats per padded row: the strip and the kernel's reach either side
   size_t slot = 0;            // floats per row of planes blurred along
   std::vector<float> rgb;     // one picture's linear R,G,B and what makes them
@@ -78,19 +112,20 @@ struct StripScratch {
   float lanes[18][kSums];
   explicit StripScratch(const StripJob& job) {
     const size_t reach = kReach, used = size_t(job.planes);
-    padded = kStrip + 2 * reach;
+    strip = size_t(job.width);
+    padded = strip + 2 * reach;
     rgb.resize(15 * padded);
-    upper.resize(6 * kStrip);
+    upper.resize(6 * strip);
     xyb.resize(6 * padded);
     planes.resize(used * padded);
     // Rows a multiple of 4 KiB apart would make the blur down's loads wait
     // behind the stores to the same offset in a 4 KiB page.
-    slot = used * kStrip + 48;
+    slot = used * strip + 48;
     along.resize((2 * reach + 1) * slot);
-    kept.resize((reach + 1) * 6 * kStrip);
-    blurred.resize(used * kStrip);
-    map.resize(kStrip);
-    zeros.assign(kStrip, 0.0f);
+    kept.resize((reach + 1) * 6 * strip);
+    blurred.resize(used * strip);
+    map.resize(strip);
+    zeros.assign(strip, 0.0f);
   }
 };
 
@@ -166,80 +201,181 @@ VORLUX_ROW_LOOP void channelRow(const Layout& layout, int c, const float* __rest
 VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* kept, int count,
                             double* sums) {
   const Layout& layout = job.layout;
+  const size_t strip = s.strip;
   std::fill(&s.lanes[0][0], &s.lanes[0][0] + 18 * kSums, 0.0f);
   for (int ch = 0; ch < 3; ++ch)
     if (layout.first[ch] >= 0)
-      addChannelMaps(layout, job.level->weighted[ch], ch, s.blurred.data(), kStrip,
-                     kept + size_t(ch) * kStrip, kept + size_t(3 + ch) * kStrip, count,
-                     s.map.data(), s.lanes + 6 * ch);
+      addChannelMaps(layout, job.level->weighted[ch], ch, s.blurred.data(), strip,
+                     kept + size_t(ch) * strip, kept + size_t(3 + ch) * strip, count, s.map.data(),
+                     s.lanes + 6 * ch);
   for (int m = 0; m < 18; ++m)
     if (job.level->weighted[m / 6][m % 6]) sums[m] += laneTotal(s.lanes[m]);
+}
+
+// Fetches the 8-bit rows `level` makes its row y of ahead: a strip's part of
+// a row is a few cache lines a whole row apart from the last, which the
+// processor does not foresee. Bytes [from, to) of each row.
+VORLUX_ROW_LOOP void fetchAhead(const Level& level, int y, int from, int to) {
+  const int scale = level.halved ? 2 : 1;
+  for (int ahead = scale * (y + 2); ahead < scale * (y + 3) && ahead < level.byteHeight; ++ahead)
+    for (int pic = 0; pic < 2; ++pic) {
+      const PixelRows& src = level.bytes[pic];
+      const uint8_t* row = src.top + ahead * src.stride + from;
+      for (int b = 0; b < to - from; b += 64) __builtin_prefetch(row + b);
+    }
+}
+
+// Row y of one picture, its linear R,G,B `rgb` (from the strip's first
+// column read on): the next scale's part made from it, then its XYB.
+VORLUX_ROW_LOOP void convertRow(const StripJob& job, const StripAt& at, StripScratch& s, int y,
+                                int pic, const float* const rgb[3]) {
+  if (job.next)
+    halveIntoNext(job.next->planes[pic], job.next->width, job.level->height, y, rgb,
+                  kReach - at.from, at.x0, at.count, s.upper.data() + 3 * size_t(pic) * s.strip,
+                  s.strip);
+  float* out = s.xyb.data() + 3 * size_t(pic) * s.padded + size_t(at.from);
+  toXyb(rgb, at.to - at.from, cubeRoot(kOpsinBias), job.layout.first[2] >= 0, out, out + s.padded,
+        out + 2 * s.padded);
+}
+
+// Row y, both pictures converted: its planes blurred along into the ring,
+// its XYB kept for the maps.
+template <bool kFma>
+VORLUX_ROW_LOOP void blurRowAlong(const StripJob& job, const StripAt& at, StripScratch& s, int y) {
+  const size_t padded = s.padded, ring = 2 * kReach + 1;
+  for (int c = 0; c < 3; ++c)
+    if (job.layout.first[c] >= 0)
+      channelRow(job.layout, c, s.xyb.data() + size_t(c) * padded,
+                 s.xyb.data() + size_t(3 + c) * padded, at.from, at.to, padded, s.planes.data());
+  float* along = s.along.data() + size_t(y) % ring * s.slot;
+  for (size_t p = 0; p < size_t(job.planes); ++p)
+    blurAcross<kFma>(job.kernel, s.planes.data() + p * padded, at.count, along + p * s.strip);
+  float* kept = s.kept.data() + size_t(y % (kReach + 1)) * 6 * s.strip;
+  for (size_t i = 0; i < 6; ++i)
+    if (job.layout.first[i % 3] >= 0)
+      std::copy_n(s.xyb.data() + i * padded + size_t(kReach), at.count, kept + i * s.strip);
+}
+
+// Row r, the rows the kernel reaches above and below it blurred along:
+// blurred down and mapped into sums[chunk * 18 + map].
+template <bool kFma>
+VORLUX_ROW_LOOP void blurRowDown(const StripJob& job, const StripAt& at, StripScratch& s, int r,
+                                 double* sums) {
+  const int reach = kReach, height = job.level->height;
+  const size_t ring = 2 * kReach + 1;
+  const float* rows[2 * kReach + 1];
+  for (size_t p = 0; p < size_t(job.planes); ++p) {
+    for (int i = -reach; i <= reach; ++i) {
+      const int at_ = r + i;
+      rows[i + reach] = at_ < 0 || at_ >= height
+                            ? s.zeros.data()
+                            : s.along.data() + size_t(at_) % ring * s.slot + p * s.strip;
+    }
+    blurDown<kFma>(job.kernel, rows, at.count, s.blurred.data() + p * s.strip);
+  }
+  mapRow(job, s, s.kept.data() + size_t(r % (reach + 1)) * 6 * s.strip, at.count,
+         sums + size_t(r / kChunk) * 18);
 }
 
 // Measures strip `strip` into sums[chunk * 18 + map]; false when stopped.
 template <bool kFma>
 VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& s, double* sums) {
   const Level& level = *job.level;
-  const Kernel& k = job.kernel;
-  const int reach = kReach, width = level.width, height = level.height;
-  const int x0 = strip * kStrip, count = std::min(width, x0 + kStrip) - x0;
-  // Padded columns [x0 - reach, x0 + count + reach); of them the picture's.
-  const int from = std::max(0, x0 - reach) - (x0 - reach);
-  const int to = std::min(width, x0 + count + reach) - (x0 - reach);
-  const size_t padded = s.padded, planes = size_t(job.planes), ring = size_t(2 * reach + 1);
-  const float cbrtBias = cubeRoot(kOpsinBias);
+  const StripAt at(job, strip);
+  const int height = level.height;
   std::fill(s.planes.begin(), s.planes.end(), 0.0f);
-  for (int y = 0; y < height + reach; ++y) {
+  for (int y = 0; y < height + kReach; ++y) {
     if (job.stop->stop_requested()) return false;
     if (y < height) {
-      // The rows below, fetched ahead: a strip's part of a row is a few
-      // cache lines a whole row apart from the last, which the processor
-      // does not foresee.
-      const int scale = level.halved ? 2 : 1;
-      for (int ahead = scale * (y + 2);
-           !level.stored() && ahead < scale * (y + 3) && ahead < level.byteHeight; ++ahead)
-        for (int pic = 0; pic < 2; ++pic) {
-          const PixelRows& src = level.bytes[pic];
-          const uint8_t* row = src.top + ahead * src.stride + 3 * scale * (x0 - reach + from);
-          for (int b = 0; b < 3 * scale * (to - from); b += 64) __builtin_prefetch(row + b);
-        }
+      if (!level.stored()) {
+        const int scale = level.halved ? 2 : 1;
+        fetchAhead(level, y, 3 * scale * at.firstRead(), 3 * scale * at.lastRead());
+      }
       for (int pic = 0; pic < 2; ++pic) {
-        const float* channels[3];
-        levelRow(level, pic, y, x0 - reach + from, x0 - reach + to, s.rgb.data(), channels);
-        if (job.next)
-          halveIntoNext(job.next->planes[pic], job.next->width, height, y, channels, reach - from,
-                        x0, count, s.upper.data() + 3 * size_t(pic) * kStrip, kStrip);
-        float* out = s.xyb.data() + 3 * size_t(pic) * padded + size_t(from);
-        toXyb(channels, to - from, cbrtBias, job.layout.first[2] >= 0, out, out + padded,
-              out + 2 * padded);
+        const float* rgb[3];
+        levelRow(level, pic, y, at.firstRead(), at.lastRead(), s.rgb.data(), rgb);
+        convertRow(job, at, s, y, pic, rgb);
       }
-      for (int c = 0; c < 3; ++c)
-        if (job.layout.first[c] >= 0)
-          channelRow(job.layout, c, s.xyb.data() + size_t(c) * padded,
-                     s.xyb.data() + size_t(3 + c) * padded, from, to, padded, s.planes.data());
-      float* along = s.along.data() + size_t(y) % ring * s.slot;
-      for (size_t p = 0; p < planes; ++p)
-        blurAcross<kFma>(k, s.planes.data() + p * padded, count, along + p * kStrip);
-      float* kept = s.kept.data() + size_t(y % (reach + 1)) * 6 * kStrip;
-      for (size_t i = 0; i < 6; ++i)
-        if (job.layout.first[i % 3] >= 0)
-          std::copy_n(s.xyb.data() + i * padded + size_t(reach), count, kept + i * kStrip);
+      blurRowAlong<kFma>(job, at, s, y);
     }
-    const int r = y - reach;  // the row whose rows above and below are all blurred along
-    if (r < 0) continue;
-    const float* rows[2 * kReach + 1];
-    for (size_t p = 0; p < planes; ++p) {
-      for (int i = -reach; i <= reach; ++i) {
-        const int at = r + i;
-        rows[i + reach] = at < 0 || at >= height
-                              ? s.zeros.data()
-                              : s.along.data() + size_t(at) % ring * s.slot + p * kStrip;
-      }
-      blurDown<kFma>(k, rows, count, s.blurred.data() + p * kStrip);
-    }
-    mapRow(job, s, s.kept.data() + size_t(r % (reach + 1)) * 6 * kStrip, count,
-           sums + size_t(r / kChunk) * 18);
+    if (y >= kReach) blurRowDown<kFma>(job, at, s, y - kReach, sums);
   }
+  return true;
+}
+
+// The full scale and the 1:2 scale together, each strip of 1:2 under the
+// two of the full scale that cover it: the full scale's linear rows, read
+// once, also make 1:2's rows as their 2x2 means.
+struct TwoScales {
+  StripJob full, half;                     // full.width == 2 * half.width
+  std::vector<double> fullSums, halfSums;  // per strip, chunk and map
+};
+
+struct TwoScalesScratch {
+  StripScratch full, half;
+  std::vector<float> linear;  // one picture's linear R,G,B of a full row, as read
+  std::vector<float> upper;   // both pictures' linear R,G,B of the last even full row
+  std::vector<float> means;   // one picture's linear R,G,B of a 1:2 row
+  size_t read = 0;            // floats per row of `linear`: a full strip and twice the reach
+  explicit TwoScalesScratch(const TwoScales& t) : full(t.full), half(t.half) {
+    read = size_t(t.full.width) + 4 * kReach;
+    linear.resize(3 * read);
+    upper.resize(6 * read);
+    means.resize(3 * (size_t(t.half.width) + 2 * kReach));
+  }
+};
+
+template <bool kFma>
+VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScratch& s) {
+  const Level& full = *t.full.level;
+  const StripAt atFull(t.full, strip), atHalf(t.half, strip);
+  const int height = full.height, halfHeight = t.half.level->height;
+  // Full columns read: the full strip's and those behind the 1:2 strip's,
+  // which reach twice as far.
+  const int first = std::min(atFull.firstRead(), 2 * atHalf.firstRead());
+  const int last = std::max(atFull.lastRead(), std::min(full.width, 2 * atHalf.lastRead()));
+  const size_t n = size_t(last - first), read = s.read;
+  const int halfBytes = std::min(full.width, 2 * atHalf.lastRead()) - 2 * atHalf.firstRead();
+  const size_t halfN = size_t(atHalf.lastRead() - atHalf.firstRead());
+  double* fullSums = t.fullSums.data() + size_t(strip) * size_t(t.full.chunks) * 18;
+  double* halfSums = t.halfSums.data() + size_t(strip) * size_t(t.half.chunks) * 18;
+  std::fill(s.full.planes.begin(), s.full.planes.end(), 0.0f);
+  std::fill(s.half.planes.begin(), s.half.planes.end(), 0.0f);
+  for (int y = 0; y < height + kReach; ++y) {
+    if (t.full.stop->stop_requested()) return false;
+    // A 1:2 row is made after each odd full row, and after the last.
+    const bool halfRow = y < height && (y % 2 == 1 || y + 1 == height);
+    if (y < height) {
+      fetchAhead(full, y, 3 * first, 3 * last);
+      for (int pic = 0; pic < 2; ++pic) {
+        const float* rgb[3];
+        levelRow(full, pic, y, first, last, s.linear.data(), rgb);
+        const float* own[3];
+        for (int c = 0; c < 3; ++c) own[c] = rgb[c] + (atFull.firstRead() - first);
+        convertRow(t.full, atFull, s.full, y, pic, own);
+        float* upper = s.upper.data() + 3 * size_t(pic) * read;
+        const size_t behind = size_t(2 * atHalf.firstRead() - first);
+        if (!halfRow) {
+          for (size_t c = 0; c < 3; ++c) std::copy_n(rgb[c], n, upper + c * read);
+          continue;
+        }
+        const float* means[3];
+        for (size_t c = 0; c < 3; ++c) {
+          const float* above = y % 2 ? upper + c * read : rgb[c];
+          halveRow(above + behind, rgb[c] + behind, halfBytes, s.means.data() + c * halfN);
+          means[c] = s.means.data() + c * halfN;
+        }
+        convertRow(t.half, atHalf, s.half, y / 2, pic, means);
+      }
+      blurRowAlong<kFma>(t.full, atFull, s.full, y);
+      if (halfRow) blurRowAlong<kFma>(t.half, atHalf, s.half, y / 2);
+    }
+    if (y >= kReach) blurRowDown<kFma>(t.full, atFull, s.full, y - kReach, fullSums);
+    if (halfRow && y / 2 >= kReach)
+      blurRowDown<kFma>(t.half, atHalf, s.half, y / 2 - kReach, halfSums);
+  }
+  for (int r = std::max(0, halfHeight - kReach); r < halfHeight; ++r)
+    blurRowDown<kFma>(t.half, atHalf, s.half, r, halfSums);
   return true;
 }
 
@@ -253,9 +389,21 @@ VORLUX_ROW_LOOP bool measureStrips(const StripJob& job, std::atomic<int>& next, 
   return true;
 }
 
+template <bool kFma>
+VORLUX_ROW_LOOP bool measureTwoScalesStrips(TwoScales& t, std::atomic<int>& next,
+                                            TwoScalesScratch& s) {
+  for (int strip; (strip = next.fetch_add(1, std::memory_order_relaxed)) < t.full.strips;)
+    if (!measureTwoScalesStrip<kFma>(t, strip, s)) return false;
+  return true;
+}
+
 bool measureStripsPlain(const StripJob& job, std::atomic<int>& next, StripScratch& s,
                         std::vector<double>& partial) {
   return measureStrips<false>(job, next, s, partial);
+}
+
+bool measureTwoScalesPlain(TwoScales& t, std::atomic<int>& next, TwoScalesScratch& s) {
+  return measureTwoScalesStrips<false>(t, next, s);
 }
 
 #if defined(VORLUX_AVX2)
@@ -263,7 +411,22 @@ VORLUX_AVX2 bool measureStripsAvx2(const StripJob& job, std::atomic<int>& next, 
                                    std::vector<double>& partial) {
   return measureStrips<true>(job, next, s, partial);
 }
+
+VORLUX_AVX2 bool measureTwoScalesAvx2(TwoScales& t, std::atomic<int>& next, TwoScalesScratch& s) {
+  return measureTwoScalesStrips<true>(t, next, s);
+}
 #endif
+
+// Each chunk's sums of a job's strips, from `partial` (per strip, chunk and
+// map), in strip order.
+void addStrips(const StripJob& job, const std::vector<double>& partial, BandSums* sums) {
+  addParts(
+      job.chunks, job.strips,
+      [&](int c, int strip) {
+        return partial.data() + (size_t(strip) * size_t(job.chunks) + size_t(c)) * 18;
+      },
+      sums);
+}
 
 }  // namespace
 
@@ -275,15 +438,7 @@ bool measureInStrips(const Level& level, int threads, const std::stop_token& sto
 #if defined(VORLUX_AVX2)
   if (hasAvx2()) run = measureStripsAvx2;
 #endif
-  StripJob job;
-  job.level = &level;
-  job.stop = &stop;
-  job.next = next;
-  job.layout = layoutFor(level);
-  job.kernel = kernelOf(recursiveGaussian(1.5));
-  job.planes = planesUsed(job.layout);
-  job.strips = (level.width + kStrip - 1) / kStrip;
-  job.chunks = bandCount(level.height);
+  const StripJob job = jobFor(level, stop, next, kStrip);
   std::vector<double> partial(size_t(job.strips) * size_t(job.chunks) * 18, 0.0);
   // Scratch first, so that a failed allocation throws here, not on a helper.
   const int wanted = std::clamp(threads, 1, job.strips);
@@ -296,12 +451,34 @@ bool measureInStrips(const Level& level, int threads, const std::stop_token& sto
     if (!run(job, nextStrip, scratch[size_t(i)], partial)) stopped = true;
   });
   if (stopped) return false;
-  addParts(
-      job.chunks, job.strips,
-      [&](int c, int strip) {
-        return partial.data() + (size_t(strip) * size_t(job.chunks) + size_t(c)) * 18;
-      },
-      sums);
+  addStrips(job, partial, sums);
+  return true;
+}
+
+bool measureTwoScalesInStrips(const Level& full, const Level& half, int threads,
+                              const std::stop_token& stop, BandSums* fullSums, BandSums* halfSums,
+                              const NextLevel* next) {
+  auto run = measureTwoScalesPlain;
+#if defined(VORLUX_AVX2)
+  if (hasAvx2()) run = measureTwoScalesAvx2;
+#endif
+  TwoScales t;
+  t.full = jobFor(full, stop, nullptr, 2 * kHalfStrip);
+  t.half = jobFor(half, stop, next, kHalfStrip);
+  t.fullSums.assign(size_t(t.full.strips) * size_t(t.full.chunks) * 18, 0.0);
+  t.halfSums.assign(size_t(t.half.strips) * size_t(t.half.chunks) * 18, 0.0);
+  const int wanted = std::clamp(threads, 1, t.full.strips);
+  std::vector<TwoScalesScratch> scratch;
+  scratch.reserve(size_t(wanted));
+  for (int i = 0; i < wanted; ++i) scratch.emplace_back(t);
+  std::atomic<int> nextStrip{0};
+  std::atomic<bool> stopped{false};
+  runParts(wanted, [&](int i) {
+    if (!run(t, nextStrip, scratch[size_t(i)])) stopped = true;
+  });
+  if (stopped) return false;
+  addStrips(t.full, t.fullSums, fullSums);
+  addStrips(t.half, t.halfSums, halfSums);
   return true;
 }
 

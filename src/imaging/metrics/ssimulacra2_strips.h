@@ -18,4 +18,12 @@ bool measuredInStrips();
 bool measureInStrips(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
                      const NextLevel* next);
 
+// Measures the full scale `full` and `half`, its 2x2 means, as
+// measureInStrips measures each, reading the 8-bit pictures once: each
+// strip of `half` is made from the linear rows of the two strips of `full`
+// above it. Unless `next` is null, also fills its planes from `half`.
+bool measureTwoScalesInStrips(const Level& full, const Level& half, int threads,
+                              const std::stop_token& stop, BandSums* fullSums, BandSums* halfSums,
+                              const NextLevel* next);
+
 }  // namespace vorlux::ssimulacra2
