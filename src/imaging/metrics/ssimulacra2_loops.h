@@ -99,12 +99,35 @@ VORLUX_ROW_LOOP void bytesToLinear(const uint8_t* __restrict p, int width,
 
 // 2x2 means of rows a and b (`width` wide), the last column repeated when
 // the width is odd; summed in the order the metric's reference sums them.
+// With kEight (AVX2), eight at a time: the even and odd columns are picked
+// within each half of two vectors, one instruction each way, and the means
+// put back in order at the end; the vectoriser's own picking is twice as
+// slow.
+template <bool kEight>
 VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict b, int width,
                               float* __restrict out) {
   const int pairs = width / 2;
+  int x = 0;
+  if constexpr (kEight) {
+    using Eight = float __attribute__((vector_size(32)));
+    for (; x + 8 <= pairs; x += 8) {
+      Eight a0, a1, b0, b1;
+      __builtin_memcpy(&a0, a + 2 * x, sizeof a0);
+      __builtin_memcpy(&a1, a + 2 * x + 8, sizeof a1);
+      __builtin_memcpy(&b0, b + 2 * x, sizeof b0);
+      __builtin_memcpy(&b1, b + 2 * x + 8, sizeof b1);
+      // Columns 0 2 8 10 4 6 12 14 of the sixteen, and the odd ones beside them.
+      const Eight sum = (((__builtin_shufflevector(a0, a1, 0, 2, 8, 10, 4, 6, 12, 14) +
+                           __builtin_shufflevector(a0, a1, 1, 3, 9, 11, 5, 7, 13, 15)) +
+                          __builtin_shufflevector(b0, b1, 0, 2, 8, 10, 4, 6, 12, 14)) +
+                         __builtin_shufflevector(b0, b1, 1, 3, 9, 11, 5, 7, 13, 15)) *
+                        0.25f;
+      const Eight mean = __builtin_shufflevector(sum, sum, 0, 1, 4, 5, 2, 3, 6, 7);
+      __builtin_memcpy(out + x, &mean, sizeof mean);
+    }
+  }
   VORLUX_SEPARATE_ARRAYS
-  for (int x = 0; x < pairs; ++x)
-    out[x] = (((a[2 * x] + a[2 * x + 1]) + b[2 * x]) + b[2 * x + 1]) * 0.25f;
+  for (; x < pairs; ++x) out[x] = (((a[2 * x] + a[2 * x + 1]) + b[2 * x]) + b[2 * x + 1]) * 0.25f;
   if (width % 2) {
     const float l = a[width - 1], m = b[width - 1];
     out[pairs] = (((l + l) + m) + m) * 0.25f;
@@ -114,6 +137,7 @@ VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict
 // Linear R,G,B of columns [from, to) of row y of one picture of `level`:
 // pointers into the stored planes, or rows made in `tmp` (15 floats per
 // column).
+template <bool kEight>
 VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int to, float* tmp,
                               const float* rgb[3]) {
   const size_t n = size_t(to - from);
@@ -141,7 +165,7 @@ VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int 
   bytesToLinear(src.top + y1 * src.stride + 3 * bytesFrom, bytes, level.linearOfByte, b, b + bn,
                 b + 2 * bn);
   for (size_t c = 0; c < 3; ++c) {
-    halveRow(a + c * bn, b + c * bn, bytes, out + c * n);
+    halveRow<kEight>(a + c * bn, b + c * bn, bytes, out + c * n);
     rgb[c] = out + c * n;
   }
 }
@@ -152,6 +176,7 @@ VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int 
 // apart, `apart`) for the row below it, which the last row does not have and
 // then repeats. With x0 even, parts of rows taken on their own pair up as
 // the whole level's do.
+template <bool kEight>
 VORLUX_ROW_LOOP void halveIntoNext(float* const next[3], int nextWidth, int height, int y,
                                    const float* const rgb[3], int offset, int x0, int count,
                                    float* upper, size_t apart) {
@@ -161,7 +186,8 @@ VORLUX_ROW_LOOP void halveIntoNext(float* const next[3], int nextWidth, int heig
   }
   const size_t at = size_t(y / 2) * size_t(nextWidth) + size_t(x0 / 2);
   for (size_t c = 0; c < 3; ++c)
-    halveRow(y % 2 ? upper + c * apart : rgb[c] + offset, rgb[c] + offset, count, next[c] + at);
+    halveRow<kEight>(y % 2 ? upper + c * apart : rgb[c] + offset, rgb[c] + offset, count,
+                     next[c] + at);
 }
 
 // Linear R,G,B to the metric's XYB, shifted and scaled into about 0..1;

@@ -321,10 +321,10 @@ VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, flo
   float* xyb = s.xyb.data();
   for (int pic = 0; pic < 2; ++pic) {
     const float* rgb[3];
-    levelRow(*pl.level, pic, y, from, to, s.tmp.data(), rgb);
+    levelRow<kFma>(*pl.level, pic, y, from, to, s.tmp.data(), rgb);
     if (pl.next)
-      halveIntoNext(pl.next->planes[pic], pl.next->width, pl.height, y, rgb, x0 - from, x0, x1 - x0,
-                    s.upper.data() + 3 * size_t(pic) * kTile, kTile);
+      halveIntoNext<kFma>(pl.next->planes[pic], pl.next->width, pl.height, y, rgb, x0 - from, x0,
+                          x1 - x0, s.upper.data() + 3 * size_t(pic) * kTile, kTile);
     float* out = xyb + 3 * size_t(pic) * w;
     toXyb(rgb, int(w), cbrtBias, pl.layout.first[2] >= 0, out, out + w, out + 2 * w);
   }

@@ -227,12 +227,13 @@ VORLUX_ROW_LOOP void fetchAhead(const Level& level, int y, int from, int to) {
 
 // Row y of one picture, its linear R,G,B `rgb` (from the strip's first
 // column read on): the next scale's part made from it, then its XYB.
+template <bool kFma>
 VORLUX_ROW_LOOP void convertRow(const StripJob& job, const StripAt& at, StripScratch& s, int y,
                                 int pic, const float* const rgb[3]) {
   if (job.next)
-    halveIntoNext(job.next->planes[pic], job.next->width, job.level->height, y, rgb,
-                  kReach - at.from, at.x0, at.count, s.upper.data() + 3 * size_t(pic) * s.strip,
-                  s.strip);
+    halveIntoNext<kFma>(job.next->planes[pic], job.next->width, job.level->height, y, rgb,
+                        kReach - at.from, at.x0, at.count,
+                        s.upper.data() + 3 * size_t(pic) * s.strip, s.strip);
   float* out = s.xyb.data() + 3 * size_t(pic) * s.padded + size_t(at.from);
   toXyb(rgb, at.to - at.from, cubeRoot(kOpsinBias), job.layout.first[2] >= 0, out, out + s.padded,
         out + 2 * s.padded);
@@ -293,8 +294,8 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
       }
       for (int pic = 0; pic < 2; ++pic) {
         const float* rgb[3];
-        levelRow(level, pic, y, at.firstRead(), at.lastRead(), s.rgb.data(), rgb);
-        convertRow(job, at, s, y, pic, rgb);
+        levelRow<kFma>(level, pic, y, at.firstRead(), at.lastRead(), s.rgb.data(), rgb);
+        convertRow<kFma>(job, at, s, y, pic, rgb);
       }
       blurRowAlong<kFma>(job, at, s, y);
     }
@@ -349,10 +350,10 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
       fetchAhead(full, y, 3 * first, 3 * last);
       for (int pic = 0; pic < 2; ++pic) {
         const float* rgb[3];
-        levelRow(full, pic, y, first, last, s.linear.data(), rgb);
+        levelRow<kFma>(full, pic, y, first, last, s.linear.data(), rgb);
         const float* own[3];
         for (int c = 0; c < 3; ++c) own[c] = rgb[c] + (atFull.firstRead() - first);
-        convertRow(t.full, atFull, s.full, y, pic, own);
+        convertRow<kFma>(t.full, atFull, s.full, y, pic, own);
         float* upper = s.upper.data() + 3 * size_t(pic) * read;
         const size_t behind = size_t(2 * atHalf.firstRead() - first);
         if (!halfRow) {
@@ -362,10 +363,10 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
         const float* means[3];
         for (size_t c = 0; c < 3; ++c) {
           const float* above = y % 2 ? upper + c * read : rgb[c];
-          halveRow(above + behind, rgb[c] + behind, halfBytes, s.means.data() + c * halfN);
+          halveRow<kFma>(above + behind, rgb[c] + behind, halfBytes, s.means.data() + c * halfN);
           means[c] = s.means.data() + c * halfN;
         }
-        convertRow(t.half, atHalf, s.half, y / 2, pic, means);
+        convertRow<kFma>(t.half, atHalf, s.half, y / 2, pic, means);
       }
       blurRowAlong<kFma>(t.full, atFull, s.full, y);
       if (halfRow) blurRowAlong<kFma>(t.half, atHalf, s.half, y / 2);
