@@ -429,6 +429,24 @@ void addStrips(const StripJob& job, const std::vector<double>& partial, BandSums
       sums);
 }
 
+// Runs run(next strip counter, scratch) on up to `threads` threads, at most
+// one a strip, each with scratch made from `from`; false when one was
+// stopped.
+template <typename Scratch, typename From, typename Run>
+bool runStrips(int threads, int strips, const From& from, const Run& run) {
+  // Scratch first, so that a failed allocation throws here, not on a helper.
+  const int wanted = std::clamp(threads, 1, strips);
+  std::vector<Scratch> scratch;
+  scratch.reserve(size_t(wanted));
+  for (int i = 0; i < wanted; ++i) scratch.emplace_back(from);
+  std::atomic<int> nextStrip{0};
+  std::atomic<bool> stopped{false};
+  runParts(wanted, [&](int i) {
+    if (!run(nextStrip, scratch[size_t(i)])) stopped = true;
+  });
+  return !stopped;
+}
+
 }  // namespace
 
 bool measuredInStrips() { return recursiveGaussian(1.5).radius - 1 == kReach; }
@@ -441,17 +459,11 @@ bool measureInStrips(const Level& level, int threads, const std::stop_token& sto
 #endif
   const StripJob job = jobFor(level, stop, next, kStrip);
   std::vector<double> partial(size_t(job.strips) * size_t(job.chunks) * 18, 0.0);
-  // Scratch first, so that a failed allocation throws here, not on a helper.
-  const int wanted = std::clamp(threads, 1, job.strips);
-  std::vector<StripScratch> scratch;
-  scratch.reserve(size_t(wanted));
-  for (int i = 0; i < wanted; ++i) scratch.emplace_back(job);
-  std::atomic<int> nextStrip{0};
-  std::atomic<bool> stopped{false};
-  runParts(wanted, [&](int i) {
-    if (!run(job, nextStrip, scratch[size_t(i)], partial)) stopped = true;
-  });
-  if (stopped) return false;
+  if (!runStrips<StripScratch>(threads, job.strips, job,
+                               [&](std::atomic<int>& nextStrip, StripScratch& s) {
+                                 return run(job, nextStrip, s, partial);
+                               }))
+    return false;
   addStrips(job, partial, sums);
   return true;
 }
@@ -468,16 +480,10 @@ bool measureTwoScalesInStrips(const Level& full, const Level& half, int threads,
   t.half = jobFor(half, stop, next, kHalfStrip);
   t.fullSums.assign(size_t(t.full.strips) * size_t(t.full.chunks) * 18, 0.0);
   t.halfSums.assign(size_t(t.half.strips) * size_t(t.half.chunks) * 18, 0.0);
-  const int wanted = std::clamp(threads, 1, t.full.strips);
-  std::vector<TwoScalesScratch> scratch;
-  scratch.reserve(size_t(wanted));
-  for (int i = 0; i < wanted; ++i) scratch.emplace_back(t);
-  std::atomic<int> nextStrip{0};
-  std::atomic<bool> stopped{false};
-  runParts(wanted, [&](int i) {
-    if (!run(t, nextStrip, scratch[size_t(i)])) stopped = true;
-  });
-  if (stopped) return false;
+  if (!runStrips<TwoScalesScratch>(
+          threads, t.full.strips, t,
+          [&](std::atomic<int>& nextStrip, TwoScalesScratch& s) { return run(t, nextStrip, s); }))
+    return false;
   addStrips(t.full, t.fullSums, fullSums);
   addStrips(t.half, t.halfSums, halfSums);
   return true;
