@@ -3,6 +3,7 @@
 // a row, so the compiler vectorises it; they are inlined into a plain and an
 // AVX2 entry point, one of which is chosen at run time.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "ssimulacra2_rows.h"
@@ -86,11 +87,25 @@ VORLUX_ROW_LOOP float cubeRoot(float v) {
 VORLUX_ROW_LOOP float atLeast(float v, float floor) { return v > floor ? v : floor; }
 VORLUX_ROW_LOOP float magnitude(float v) { return __builtin_fabsf(v); }
 
+// B,G,R bytes to linear R,G,B through the table. The table's loads bound
+// the loop, so two pixels come from one 8-byte load, which stays inside the
+// row while a third pixel follows; the vectoriser's version is slower.
 VORLUX_ROW_LOOP void bytesToLinear(const uint8_t* __restrict p, int width,
                                    const float* __restrict lut, float* __restrict r,
                                    float* __restrict g, float* __restrict b) {
-  VORLUX_SEPARATE_ARRAYS
-  for (int x = 0; x < width; ++x) {
+  int x = 0;
+  if constexpr (std::endian::native == std::endian::little)
+    for (; x + 3 <= width; x += 2) {
+      uint64_t v;
+      __builtin_memcpy(&v, p + 3 * x, sizeof v);
+      b[x] = lut[v & 255];
+      g[x] = lut[(v >> 8) & 255];
+      r[x] = lut[(v >> 16) & 255];
+      b[x + 1] = lut[(v >> 24) & 255];
+      g[x + 1] = lut[(v >> 32) & 255];
+      r[x + 1] = lut[(v >> 40) & 255];
+    }
+  for (; x < width; ++x) {
     b[x] = lut[p[3 * x]];
     g[x] = lut[p[3 * x + 1]];
     r[x] = lut[p[3 * x + 2]];
