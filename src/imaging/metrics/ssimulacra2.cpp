@@ -293,9 +293,10 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
         level = nextLevel;
       }
       markWeighted(scale, scaleTotal, level);
-      // Half the blur at the full scale; the coarser ones move the score by
-      // about 0.2 on nearly equal pictures when their squares are summed.
-      level.sumSquares = scale == 0;
+      // One plane fewer to blur per SSIM channel at the two largest scales,
+      // where it moves scores by a few hundred-thousandths; from 1:4 on it
+      // moves them by about 0.2 on nearly equal pictures.
+      level.sumSquares = scale < 2;
       // At 1:4 the kernel moves scores by a few thousandths for the channels
       // it may take, at 1:8 by a few hundredths.
       level.kernelForFourthPowers = scale == 2;
@@ -308,7 +309,6 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
         half.width = (width + 1) / 2;
         half.height = (height + 1) / 2;
         markWeighted(1, scaleTotal, half);
-        half.sumSquares = false;
         if (last > 1) halfOf(half, next, nextLevel, makes);
         std::vector<BandSums> halfBands = bandsFor(half);
         if (!ssimulacra2::measureTwoScalesInStrips(level, half, threads, stop, bands.data(),

@@ -24,7 +24,7 @@ struct Level {
   // Blur the two pictures' squares as one plane, their sum, instead of two.
   // The score follows the rounding of the blurred planes closely at the
   // coarse scales, where the pictures are nearly equal and the weights
-  // heavy, so only the full scale does.
+  // heavy, so only the two largest scales do.
   bool sumSquares = false;
   // Blur the channels whose maps the score weighs only as 4-norms with the
   // finite kernel, in strips, as the two largest scales are blurred; the
