@@ -272,43 +272,48 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
     level.bytes[0] = source;
     level.bytes[1] = compressed;
     level.linearOfByte = lut.data();
-    // Scale 1 reads the 8-bit pictures again, as their 2x2 means, and
-    // stores the next scale on the way; so does each scale after it. The
-    // first two are blurred with the finite kernel, which moves scores by a
-    // few hundredths; from 1:4 on, the score follows the rounding of the
-    // reference's recursions by a point or more on nearly equal pictures, and
-    // they are blurred as it blurs them, but for the channels of 1:4 whose
-    // maps count only as 4-norms.
+    // The full scale and 1:2, the 8-bit pictures' 2x2 means, are measured
+    // together, reading the pictures once; 1:2 stores 1:4 on the way, and so
+    // does each scale the next. The first two are blurred with the finite
+    // kernel, which moves scores by a few hundredths; from 1:4 on, the score
+    // follows the rounding of the reference's recursions by a point or more
+    // on nearly equal pictures, and they are blurred as it blurs them, but
+    // for the channels of 1:4 whose maps count only as 4-norms.
     PlaneBuffer stored, next;
     Level nextLevel;
     std::vector<ScaleNorms> scales;
     const int scaleTotal = scaleCount(width, height), last = lastMeasured(scaleTotal);
+    const auto prepare = [&](int scale, Level& l) {
+      markWeighted(scale, scaleTotal, l);
+      // One plane fewer to blur per SSIM channel at the two largest scales,
+      // where it moves scores by a few hundred-thousandths; from 1:4 on it
+      // moves them by about 0.2 on nearly equal pictures.
+      l.sumSquares = scale < 2;
+      // At 1:4 the kernel moves scores by a few thousandths for the channels
+      // it may take, at 1:8 by a few hundredths.
+      l.kernelForFourthPowers = scale == 2;
+    };
+    // 1:2, read from the full scale's 8-bit pictures as their 2x2 means.
+    const auto meansOf = [](const Level& full) {
+      Level half = full;
+      half.halved = true;
+      half.width = (full.width + 1) / 2;
+      half.height = (full.height + 1) / 2;
+      return half;
+    };
     for (int scale = 0; scale <= last; ++scale) {
       if (scale == 1) {
-        level.halved = true;
-        level.width = (width + 1) / 2;
-        level.height = (height + 1) / 2;
+        level = meansOf(level);
       } else if (scale > 1) {
         std::swap(stored, next);
         level = nextLevel;
       }
-      markWeighted(scale, scaleTotal, level);
-      // One plane fewer to blur per SSIM channel at the two largest scales,
-      // where it moves scores by a few hundred-thousandths; from 1:4 on it
-      // moves them by about 0.2 on nearly equal pictures.
-      level.sumSquares = scale < 2;
-      // At 1:4 the kernel moves scores by a few thousandths for the channels
-      // it may take, at 1:8 by a few hundredths.
-      level.kernelForFourthPowers = scale == 2;
+      prepare(scale, level);
       ssimulacra2::NextLevel makes;
       std::vector<BandSums> bands = bandsFor(level);
       if (scale == 0 && last > 0 && ssimulacra2::measuredInStrips()) {
-        // The full scale and 1:2 read the 8-bit pictures once, together.
-        Level half = level;
-        half.halved = true;
-        half.width = (width + 1) / 2;
-        half.height = (height + 1) / 2;
-        markWeighted(1, scaleTotal, half);
+        Level half = meansOf(level);
+        prepare(1, half);
         if (last > 1) halfOf(half, next, nextLevel, makes);
         std::vector<BandSums> halfBands = bandsFor(half);
         if (!ssimulacra2::measureTwoScalesInStrips(level, half, threads, stop, bands.data(),
@@ -317,7 +322,7 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
         scales.push_back(normsOf(level, bands));
         scales.push_back(normsOf(half, halfBands));
         level = half;
-        ++scale;
+        ++scale;  // 1:2 is measured
         continue;
       }
       const bool makesNext = scale > 0 && scale < last;

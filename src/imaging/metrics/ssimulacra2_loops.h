@@ -185,24 +185,37 @@ VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int 
   }
 }
 
-// Columns [x0, x0 + count) of the next scale, from row y of a level
-// `height` rows high: rgb (from `offset` on) is one picture's linear R,G,B
-// there. An even row waits in `upper` (three rows `count` or more floats
-// apart, `apart`) for the row below it, which the last row does not have and
-// then repeats. With x0 even, parts of rows taken on their own pair up as
-// the whole level's do.
+// Whether row y of a level `height` rows high ends a pair of rows whose 2x2
+// means make a row of the next scale: each odd row, and a last even row,
+// which is then paired with itself.
+VORLUX_ROW_LOOP bool endsPair(int y, int height) { return y % 2 == 1 || y + 1 == height; }
+
+// The 2x2 means of `count` columns of rows y - 1 and y into out[3], from
+// rgb (from `offset` on), one picture's linear R,G,B of row y of a level
+// `height` rows high. A row that does not end a pair waits in `upper`
+// (three rows `apart` floats apart); false then. With even first columns,
+// parts of rows taken on their own pair up as the whole level's do.
+template <bool kEight>
+VORLUX_ROW_LOOP bool halveRows(int height, int y, const float* const rgb[3], int offset, int count,
+                               float* upper, size_t apart, float* const out[3]) {
+  if (!endsPair(y, height)) {
+    for (size_t c = 0; c < 3; ++c) std::copy_n(rgb[c] + offset, count, upper + c * apart);
+    return false;
+  }
+  for (size_t c = 0; c < 3; ++c)
+    halveRow<kEight>(y % 2 ? upper + c * apart : rgb[c] + offset, rgb[c] + offset, count, out[c]);
+  return true;
+}
+
+// Columns [x0, x0 + count) of the next scale's planes, `nextWidth` floats a
+// row, from row y as halveRows takes it; x0 even.
 template <bool kEight>
 VORLUX_ROW_LOOP void halveIntoNext(float* const next[3], int nextWidth, int height, int y,
                                    const float* const rgb[3], int offset, int x0, int count,
                                    float* upper, size_t apart) {
-  if (y % 2 == 0 && y + 1 < height) {
-    for (size_t c = 0; c < 3; ++c) std::copy_n(rgb[c] + offset, count, upper + c * apart);
-    return;
-  }
   const size_t at = size_t(y / 2) * size_t(nextWidth) + size_t(x0 / 2);
-  for (size_t c = 0; c < 3; ++c)
-    halveRow<kEight>(y % 2 ? upper + c * apart : rgb[c] + offset, rgb[c] + offset, count,
-                     next[c] + at);
+  float* const out[3] = {next[0] + at, next[1] + at, next[2] + at};
+  halveRows<kEight>(height, y, rgb, offset, count, upper, apart, out);
 }
 
 // Linear R,G,B to the metric's XYB, shifted and scaled into about 0..1;

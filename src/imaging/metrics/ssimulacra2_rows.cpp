@@ -478,9 +478,10 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
   for (int c = 0; c < 3; ++c) {
     const bool* w = level.weighted[c];
     if (!(w[0] || w[1] || w[2] || w[3] || w[4] || w[5])) continue;
-    Level& without = onlyFourthPowers(w) ? recursions : kernel;
+    const bool byKernel = onlyFourthPowers(w);
+    Level& without = byKernel ? recursions : kernel;
     std::fill(without.weighted[c], without.weighted[c] + 6, false);
-    (onlyFourthPowers(w) ? anyKernel : anyRecursions) = true;
+    (byKernel ? anyKernel : anyRecursions) = true;
   }
   if (!anyKernel) return measureInTiles(level, threads, stop, sums, next);
   if (!anyRecursions) return measureInStrips(level, threads, stop, sums, next);

@@ -335,7 +335,6 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
   // which reach twice as far.
   const int first = std::min(atFull.firstRead(), 2 * atHalf.firstRead());
   const int last = std::max(atFull.lastRead(), std::min(full.width, 2 * atHalf.lastRead()));
-  const size_t n = size_t(last - first), read = s.read;
   const int halfBytes = std::min(full.width, 2 * atHalf.lastRead()) - 2 * atHalf.firstRead();
   const size_t halfN = size_t(atHalf.lastRead() - atHalf.firstRead());
   double* fullSums = t.fullSums.data() + size_t(strip) * size_t(t.full.chunks) * 18;
@@ -344,8 +343,7 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
   std::fill(s.half.planes.begin(), s.half.planes.end(), 0.0f);
   for (int y = 0; y < height + kReach; ++y) {
     if (t.full.stop->stop_requested()) return false;
-    // A 1:2 row is made after each odd full row, and after the last.
-    const bool halfRow = y < height && (y % 2 == 1 || y + 1 == height);
+    const bool halfRow = y < height && endsPair(y, height);
     if (y < height) {
       fetchAhead(full, y, 3 * first, 3 * last);
       for (int pic = 0; pic < 2; ++pic) {
@@ -354,19 +352,11 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
         const float* own[3];
         for (int c = 0; c < 3; ++c) own[c] = rgb[c] + (atFull.firstRead() - first);
         convertRow<kFma>(t.full, atFull, s.full, y, pic, own);
-        float* upper = s.upper.data() + 3 * size_t(pic) * read;
-        const size_t behind = size_t(2 * atHalf.firstRead() - first);
-        if (!halfRow) {
-          for (size_t c = 0; c < 3; ++c) std::copy_n(rgb[c], n, upper + c * read);
-          continue;
-        }
-        const float* means[3];
-        for (size_t c = 0; c < 3; ++c) {
-          const float* above = y % 2 ? upper + c * read : rgb[c];
-          halveRow<kFma>(above + behind, rgb[c] + behind, halfBytes, s.means.data() + c * halfN);
-          means[c] = s.means.data() + c * halfN;
-        }
-        convertRow<kFma>(t.half, atHalf, s.half, y / 2, pic, means);
+        float* const means[3] = {s.means.data(), s.means.data() + halfN,
+                                 s.means.data() + 2 * halfN};
+        if (halveRows<kFma>(height, y, rgb, 2 * atHalf.firstRead() - first, halfBytes,
+                            s.upper.data() + 3 * size_t(pic) * s.read, s.read, means))
+          convertRow<kFma>(t.half, atHalf, s.half, y / 2, pic, means);
       }
       blurRowAlong<kFma>(t.full, atFull, s.full, y);
       if (halfRow) blurRowAlong<kFma>(t.half, atHalf, s.half, y / 2);
