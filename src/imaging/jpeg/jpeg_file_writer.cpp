@@ -7,6 +7,7 @@
 #include <jpegint.h>  // the entropy encoder's hooks, after jpeglib.h
 // clang-format on
 
+#include "first_ac_scans.h"
 #include "imaging/colour/jpeg_colour_profile.h"
 #include "imaging/jpeg/jpeg_error_manager.h"
 #include "vector_destination.h"
@@ -54,6 +55,9 @@ struct Writer {
   // Counted codes of a progressive script, handed in one scan at a time.
   const std::vector<ScanCodes>* scanCodes = nullptr;
   size_t nextScan = 0;
+  // Scans coded before libjpeg started, one per scan of the script.
+  const std::vector<CodedScan>* codedScans = nullptr;
+  bool scanSent = false;
   void (*startEntropyPass)(j_compress_ptr, boolean) = nullptr;
   boolean (*compressData)(j_compress_ptr, JSAMPIMAGE) = nullptr;
   ~Writer() {
@@ -77,11 +81,40 @@ void installCountedCodes(j_compress_ptr cinfo) {
       setCodes(scan.dc ? cinfo->dc_huff_tbl_ptrs[t] : cinfo->ac_huff_tbl_ptrs[t], scan.table[t]);
 }
 
+// The output pass of a scan coded already: its first row sends the whole
+// scan's data to the destination, the others nothing. libjpeg's entropy
+// encoder, left empty, adds nothing when the pass ends.
+boolean sendCodedScan(j_compress_ptr cinfo, JSAMPIMAGE) {
+  auto* w = static_cast<Writer*>(cinfo->client_data);
+  if (w->scanSent) return TRUE;
+  w->scanSent = true;
+  const std::vector<uint8_t>& bytes = (*w->codedScans)[w->nextScan - 1].bytes;
+  jpeg_destination_mgr* dest = cinfo->dest;
+  for (size_t sent = 0; sent < bytes.size();) {
+    if (dest->free_in_buffer == 0 && !dest->empty_output_buffer(cinfo))
+      failJpeg(reinterpret_cast<j_common_ptr>(cinfo));
+    const size_t n = std::min(dest->free_in_buffer, bytes.size() - sent);
+    std::memcpy(dest->next_output_byte, bytes.data() + sent, n);
+    dest->next_output_byte += n;
+    dest->free_in_buffer -= n;
+    sent += n;
+  }
+  return TRUE;
+}
+
 void startEntropyPass(j_compress_ptr cinfo, boolean counting) {
   auto* w = static_cast<Writer*>(cinfo->client_data);
   w->startEntropyPass(cinfo, counting);
-  if (counting) cinfo->entropy->finish_pass = installCountedCodes;
-  cinfo->coef->compress_data = counting ? skipRow : w->compressData;
+  if (counting) {
+    cinfo->entropy->finish_pass = installCountedCodes;
+    cinfo->coef->compress_data = skipRow;
+    return;
+  }
+  // Each scan's counting pass came first and moved on to the next scan.
+  const size_t scan = w->nextScan - 1;
+  const bool coded = w->codedScans && scan < w->codedScans->size() && (*w->codedScans)[scan].coded;
+  w->scanSent = false;
+  cinfo->coef->compress_data = coded ? sendCodedScan : w->compressData;
 }
 
 // libjpeg's own coefficient arrays, for a release whose internals were not
@@ -110,13 +143,12 @@ void copyStoredRows(Writer* w, const PictureGeometry& g) {
 
 // Takes a setjmp and drives libjpeg; holds nothing with a destructor, so an
 // error's longjmp skips no C++ frame.
-bool write(Writer* w, const FrameDescription* frame, const ScanScript* script) {
+bool write(Writer* w, const FrameDescription* frame, const ScanScript* script, bool internals) {
   w->cinfo.err = installErrorManager(w->err);
   if (setjmp(w->err.jump)) return false;
   jpeg_create_compress(&w->cinfo);
   w->created = true;
   jpeg_compress_struct& ci = w->cinfo;
-  const bool internals = frame->allowLibjpegInternals && kInternalsVerified;
   if (internals) ci.mem->access_virt_barray = accessStoredRows;
   useVectorDestination(&ci, w->dest, *w->out);
 
@@ -172,11 +204,23 @@ Status writeJpeg(const CoefficientStore& store, const FrameDescription& frame,
   out.clear();
   Writer w;
   w.out = &out;
+  const bool internals = frame.allowLibjpegInternals && kInternalsVerified;
+  // The AC scans of a counted script code far faster here than in libjpeg,
+  // which writes the rest of the file around them.
+  std::vector<CodedScan> codedScans;
+  if (internals && script.count > 0 && frame.progressiveCodes) {
+    try {
+      codeFirstAcScans(store, *frame.geometry, script, *frame.progressiveCodes, codedScans);
+    } catch (const std::bad_alloc&) {
+      return Status::OutOfMemory;
+    }
+    w.codedScans = &codedScans;
+  }
   for (int c = 0; c < frame.geometry->components; ++c) {
     w.stored[c].rows = reinterpret_cast<JBLOCKROW*>(const_cast<int16_t**>(store.rows(c)));
     w.arrays[c] = reinterpret_cast<jvirt_barray_ptr>(&w.stored[c]);
   }
-  if (write(&w, &frame, &script)) return Status::Ok;
+  if (write(&w, &frame, &script, internals)) return Status::Ok;
   out.clear();
   return w.err.outOfMemory ? Status::OutOfMemory : Status::BadArgument;
 }
