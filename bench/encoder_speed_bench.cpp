@@ -50,7 +50,7 @@ const Photo& dragonfly() {
   return photo;
 }
 
-// Decodes a baseline JPEG into B,G,R rows kept between runs, as the preview does.
+// Decodes a baseline JPEG into B,G,R rows kept between runs.
 class PreviewDecode {
  public:
   void run(std::span<const uint8_t> jpeg) {
@@ -87,7 +87,9 @@ void SettingChange(benchmark::State& state) {
   vorlux_bench::ReferenceRoundTrip reference;
   vorlux::jpeg::OptimisingEncoder encoder;
   vorlux::jpeg::EncodedJpeg out;
-  PreviewDecode preview;
+  // The preview's pixels, which the encoder decodes from its blocks.
+  const int64_t decodedStride = (int64_t(p.width) * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> decoded(size_t(decodedStride) * size_t(p.height));
   vorlux::jpeg::EncodeRequest request;
   request.pixels = {p.pixels.data(), p.stride, p.width, p.height};
   std::vector<double> ours, ref;
@@ -98,11 +100,9 @@ void SettingChange(benchmark::State& state) {
     request.lumaSteps = vorlux::jpeg::scaledLuminanceTable(4 * luma);
     request.chromaSteps = vorlux::jpeg::scaledChrominanceTable(4 * 35);
     auto start = Clock::now();
-    encoder.encode(request, {}, out, [&](std::span<const uint8_t> baseline) {
-      preview.run(baseline);
-      return vorlux::Status::Ok;
-    });
+    encoder.encode(request, {}, out, {decoded.data(), decodedStride});
     ours.push_back(msSince(start));
+    if (!out.decoded) return state.SkipWithError("no preview from this libjpeg-turbo release");
     start = Clock::now();
     reference.run(p.pixels.data(), p.width, p.height, p.stride, luma, 35, 2, 2);
     ref.push_back(msSince(start));
@@ -126,7 +126,8 @@ vorlux::jpeg::EncodeRequest fixedRequest(const Photo& p) {
 }
 
 // Where a setting change spends its time: the encode without optimised
-// levels, without the scan trials, in full, and the preview decode alone.
+// levels, without the scan trials, in full, in full with the preview's
+// pixels, and a decode of the baseline file alone for comparison.
 void Phases(benchmark::State& state) {
   const Photo& p = dragonfly();
   if (p.pixels.empty()) {
@@ -137,7 +138,9 @@ void Phases(benchmark::State& state) {
   vorlux::jpeg::EncodedJpeg out;
   PreviewDecode preview;
   const vorlux::jpeg::EncodeRequest request = fixedRequest(p);
-  std::vector<double> plain, levels, full, decode;
+  const int64_t decodedStride = (int64_t(p.width) * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> decoded(size_t(decodedStride) * size_t(p.height));
+  std::vector<double> plain, levels, full, withPreview, decode;
   for (auto _ : state) {
     vorlux::jpeg::EncoderOptions options;
     options.optimiseQuantisation = false;
@@ -155,11 +158,15 @@ void Phases(benchmark::State& state) {
     start = Clock::now();
     encoder.encode(request, {}, out);
     full.push_back(msSince(start));
+    start = Clock::now();
+    encoder.encode(request, {}, out, {decoded.data(), decodedStride});
+    withPreview.push_back(msSince(start));
   }
   state.counters["plain_baseline_ms"] = median(plain);
   state.counters["optimal_baseline_ms"] = median(levels);
   state.counters["optimal_all_scripts_ms"] = median(full);
-  state.counters["preview_decode_ms"] = median(decode);
+  state.counters["with_preview_ms"] = median(withPreview);
+  state.counters["file_decode_ms"] = median(decode);
 }
 BENCHMARK(Phases)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -78,12 +78,9 @@ void PreviewRoundTrip(benchmark::State& state, const char* name) {
   vorlux::Bitmap preview;
   vorlux_bench::ReferenceRoundTrip reference;
 
-  // As the window does it: the preview decoded from the encoder's baseline hand-over.
+  // As the window does it: the preview's pixels made by the encoder.
   auto ourRound = [&] {
-    const auto decode = [&](std::span<const uint8_t> baseline) noexcept {
-      return vorlux::decodeJpegInto(baseline, preview);
-    };
-    return vorlux::encodeJpeg(bitmap, settings, jpeg, {}, decode) == vorlux::Status::Ok &&
+    return vorlux::encodeJpeg(bitmap, settings, jpeg, {}, &preview) == vorlux::Status::Ok &&
            !preview.isNull();
   };
   auto referenceRound = [&] {

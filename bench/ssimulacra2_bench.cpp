@@ -53,34 +53,19 @@ Photo dragonfly() {
   return p;
 }
 
-// The preview: the baseline JPEG decoded into B,G,R rows kept between runs.
-class PreviewDecode {
+// The preview: B,G,R rows kept between runs, which the encoder decodes its
+// file into.
+class Preview {
  public:
-  void run(std::span<const uint8_t> jpeg) {
-    jpeg_decompress_struct d{};
-    jpeg_error_mgr err;
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&d);
-    stride_ = (int64_t(d.output_width) * 3 + 3) / 4 * 4;
-    pixels_.reserve(size_t(stride_) * d.output_height);
-    rows_.resize(d.output_height);
-    for (size_t y = 0; y < rows_.size(); ++y) rows_[y] = pixels_.data() + y * size_t(stride_);
-    while (d.output_scanline < d.output_height)
-      jpeg_read_scanlines(&d, rows_.data() + d.output_scanline,
-                          d.output_height - d.output_scanline);
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
+  Preview(int width, int height) : stride_((int64_t(width) * 3 + 3) / 4 * 4) {
+    pixels_.reserve(size_t(stride_) * size_t(height));
   }
+  vorlux::jpeg::DecodeTarget target() { return {pixels_.data(), stride_}; }
   vorlux::PixelRows rows() const { return {pixels_.data(), stride_}; }
 
  private:
+  int64_t stride_;
   vorlux::LargeBuffer pixels_;  // as the preview's bitmap, in huge pages
-  std::vector<JSAMPROW> rows_;
-  int64_t stride_ = 0;
 };
 
 void MetricAfterCompression(benchmark::State& state) {
@@ -91,7 +76,7 @@ void MetricAfterCompression(benchmark::State& state) {
   }
   vorlux::jpeg::OptimisingEncoder encoder;
   vorlux::jpeg::EncodedJpeg out;
-  PreviewDecode preview;
+  Preview preview(p.width, p.height);
   vorlux::jpeg::EncodeRequest request;
   request.pixels = {p.pixels.data(), p.stride, p.width, p.height};
   std::vector<double> compression, metric;
@@ -102,11 +87,9 @@ void MetricAfterCompression(benchmark::State& state) {
     request.lumaSteps = vorlux::jpeg::scaledLuminanceTable(4 * luma);
     request.chromaSteps = vorlux::jpeg::scaledChrominanceTable(4 * 35);
     auto start = Clock::now();
-    encoder.encode(request, {}, out, [&](std::span<const uint8_t> baseline) {
-      preview.run(baseline);
-      return vorlux::Status::Ok;
-    });
+    encoder.encode(request, {}, out, preview.target());
     compression.push_back(msSince(start));
+    if (!out.decoded) return state.SkipWithError("no preview from this libjpeg-turbo release");
     start = Clock::now();
     score =
         vorlux::measureSsimulacra2({p.pixels.data(), p.stride}, preview.rows(), p.width, p.height)

@@ -15,13 +15,13 @@ CheckedConversion convertAndCheck(ImagingContext& context, const Bitmap& picture
                                   bool measure) {
   CheckedConversion checked;
   checked.converted.status = Status::Failed;  // until the conversion returns
-  const JpegEncodeStep encode = [&](std::vector<uint8_t>& out, const BaselineUse&) {
+  const JpegEncodeStep encode = [&](std::vector<uint8_t>& out, Bitmap*) {
     checked.converted = convert();
     out = std::move(checked.converted.bytes);
     return checked.converted.status;
   };
   if (!decode) {
-    checked.status = encode(checked.made.jpeg, {});
+    checked.status = encode(checked.made.jpeg, nullptr);
     if (checked.status != Status::Ok) checked.failed = CheckedConversion::Step::Convert;
     return checked;
   }

@@ -13,13 +13,7 @@ Result<Recompressed> recompress(ImagingContext& context, const Bitmap& source,
   Result<Recompressed> result;
   Recompressed& made = result.value;
   result.status = atCoreBoundary([&] {
-    // The baseline decodes to the same pixels as the final file, faster than
-    // a progressive one would, and while the encoder still tries scan scripts.
-    const BaselineUse decodeBaseline = [&](std::span<const uint8_t> baseline) {
-      if (stop.stop_requested()) return Status::Cancelled;
-      return decodeJpegInto(baseline, made.decoded);
-    };
-    if (Status s = encode(made.jpeg, decodeBaseline); s != Status::Ok) {
+    if (Status s = encode(made.jpeg, &made.decoded); s != Status::Ok) {
       made.decoded.reset();
       return s;
     }
@@ -47,9 +41,8 @@ Result<Recompressed> recompress(ImagingContext& context, const Bitmap& source,
                                 const JpegCoefficients& coefficients, const JpegSettings& settings,
                                 std::span<const uint8_t> colourProfile, bool measure,
                                 std::stop_token stop) {
-  const JpegEncodeStep encode = [&](std::vector<uint8_t>& out, const BaselineUse& useBaseline) {
-    return encodeJpeg(context, source, coefficients, settings, out, colourProfile, useBaseline,
-                      stop);
+  const JpegEncodeStep encode = [&](std::vector<uint8_t>& out, Bitmap* decoded) {
+    return encodeJpeg(context, source, coefficients, settings, out, colourProfile, decoded, stop);
   };
   return recompress(context, source, encode, measure, stop);
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bitmap.h"
-#include "imaging/jpeg/baseline_use.h"
 #include "imaging/jpeg/jpeg_coefficients.h"
 #include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/metrics/quality_metrics.h"
@@ -24,16 +23,15 @@ struct Recompressed {
   std::optional<QualityMetrics> quality;
 };
 
-// Writes the new file into `out`. It may hand `useBaseline` a baseline JPEG
-// of the same coefficients while it works (see BaselineUse), which spares
-// decoding the file itself.
-using JpegEncodeStep =
-    std::function<Status(std::vector<uint8_t>& out, const BaselineUse& useBaseline)>;
+// Writes the new file into `out`. It may also fill `decoded` with the pixels
+// the file decodes to (see encodeJpeg), which spares decoding the file;
+// else it leaves `decoded` null.
+using JpegEncodeStep = std::function<Status(std::vector<uint8_t>& out, Bitmap* decoded)>;
 
 // Encodes `source` with `encode`, decodes the new file and, with `measure`,
-// compares it with `source`. Without a baseline hand-over the file itself is
-// decoded after `context`'s kept encoder memory is let go (a progressive
-// decode holds every coefficient at once). Cancelled once `stop` is
+// compares it with `source`. When `encode` leaves the pixels to it, the file
+// itself is decoded after `context`'s kept encoder memory is let go (a
+// progressive decode holds every coefficient at once). Cancelled once `stop` is
 // requested. On failure `value` keeps what the steps before made: no
 // `decoded` means the encode or the decode failed.
 Result<Recompressed> recompress(ImagingContext& context, const Bitmap& source,

@@ -1,17 +1,20 @@
 // The encoder's ways out in the middle of its work: the output buffer cannot
-// grow inside libjpeg's callbacks, the caller refuses the baseline twin, a
+// grow inside libjpeg's callbacks, memory runs out on any of its threads, a
 // stop arrives while the rows are being worked. Each ends with its status,
 // and the same encoder then writes the same bytes as a fresh one.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <new>
 #include <thread>
 
+#include "imaging/imaging_context.h"
 #include "imaging/jpeg/baseline_codes.h"
 #include "imaging/jpeg/block_quantiser.h"
+#include "imaging/jpeg/jpeg_coefficients.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/jpeg/scan_scripts.h"
@@ -22,10 +25,13 @@ namespace {
 // Allocations of at least this many bytes fail on this thread: libjpeg
 // allocates with malloc, so only the writer's output buffer is hit.
 thread_local size_t failingFrom = std::numeric_limits<size_t>::max();
+// The same on every thread.
+std::atomic<size_t> failingEverywhereFrom = std::numeric_limits<size_t>::max();
 }  // namespace
 
 void* operator new(size_t bytes) {
-  if (bytes >= failingFrom) throw std::bad_alloc();
+  if (bytes >= failingFrom || bytes >= failingEverywhereFrom.load(std::memory_order_relaxed))
+    throw std::bad_alloc();
   if (void* p = std::malloc(bytes ? bytes : 1)) return p;
   throw std::bad_alloc();
 }
@@ -96,28 +102,39 @@ INSTANTIATE_TEST_SUITE_P(Exits, OutputBufferFailure,
                                          BufferCase{"growing_progressive", 64 * 1024 + 1, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(BaselineHandOver, ARefusalEndsTheEncodeWithItsStatusAndLeavesNoTrace) {
-  const TestPicture p = test::makePicture(Content::Photo, 301, 123, 4);
-  const EncodeRequest request = requestFor(p);
-  EncodedJpeg fresh;
-  OptimisingEncoder reference;
-  ASSERT_EQ(reference.encode(request, EncoderOptions{}, fresh), Status::Ok);
-
-  for (const Status refusal : {Status::OutOfMemory, Status::Damaged, Status::Cancelled}) {
-    OptimisingEncoder encoder;
-    EncodedJpeg out;
-    int calls = 0;
-    const auto refuse = [&](std::span<const uint8_t> baseline) {
-      ++calls;
-      EXPECT_FALSE(baseline.empty());
-      return refusal;
-    };
-    EXPECT_EQ(encoder.encode(request, EncoderOptions{}, out, refuse), refusal);
-    EXPECT_EQ(calls, 1);
-    EncodedJpeg again;
-    ASSERT_EQ(encoder.encode(request, EncoderOptions{}, again), Status::Ok);
-    EXPECT_EQ(again.file, fresh.file);
+// Wherever the memory runs out, on the calling thread or on a lane writing a
+// file or decoding the preview, the encode comes back as OutOfMemory with
+// neither bytes nor pixels; the next one is whole.
+TEST(MemoryRunningOut, AnywhereInTheEncodeEndsItAsOutOfMemory) {
+  const TestPicture p = test::makePicture(Content::Photo, 1024, 768, 5);
+  Bitmap picture;
+  ASSERT_EQ(Bitmap::create(p.width, p.height, picture), Status::Ok);
+  for (int y = 0; y < p.height; ++y)
+    std::copy_n(p.pixels.data() + y * p.stride, 3 * p.width, picture.row(y));
+  ImagingContext context(2);
+  std::vector<uint8_t> fresh;
+  Bitmap freshPixels;
+  ASSERT_EQ(encodeJpeg(context, picture, nullptr, JpegSettings{}, fresh, {}, &freshPixels),
+            Status::Ok);
+  int failures = 0;
+  for (size_t from = size_t(1) << 14; from <= size_t(1) << 22; from *= 2) {
+    std::vector<uint8_t> out{1, 2, 3};
+    Bitmap decoded;
+    failingEverywhereFrom = from;
+    const Status status = encodeJpeg(context, picture, nullptr, JpegSettings{}, out, {}, &decoded);
+    failingEverywhereFrom = std::numeric_limits<size_t>::max();
+    if (status == Status::Ok) continue;  // nothing this big was asked for
+    ++failures;
+    EXPECT_EQ(status, Status::OutOfMemory) << from;
+    EXPECT_TRUE(out.empty()) << from;
+    EXPECT_TRUE(decoded.isNull()) << from;
+    std::vector<uint8_t> again;
+    Bitmap againPixels;
+    ASSERT_EQ(encodeJpeg(context, picture, nullptr, JpegSettings{}, again, {}, &againPixels),
+              Status::Ok);
+    EXPECT_EQ(again, fresh) << from;
   }
+  EXPECT_GE(failures, 3);
 }
 
 TEST(StopDuringAnEncode, EndsAsCancelledAndTheEncoderStaysSound) {

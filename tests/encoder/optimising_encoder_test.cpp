@@ -10,6 +10,7 @@
 #include "imaging/imaging_context.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/jpeg/scan_scripts.h"
+#include "imaging/jpeg/stored_decode.h"
 #include "reference_codec.h"
 #include "test_pictures.h"
 
@@ -58,15 +59,24 @@ constexpr SizeCase kSizes[] = {{1, 1}, {17, 9}, {33, 65}, {64, 48}, {301, 123}};
 
 class EveryModeAndSize : public ::testing::TestWithParam<std::tuple<Mode, SizeCase>> {};
 
-// The file decodes to the right frame, close to the source, and its baseline
-// re-wrap (what the preview decodes) gives exactly the same pixels.
-TEST_P(EveryModeAndSize, FileIsValidAndItsBaselineTwinDecodesIdentically) {
+// The file decodes to the right frame, close to the source; its baseline
+// re-wrap and the pixels the encoder decodes from its blocks (what the
+// preview shows) are exactly the file's pixels.
+TEST_P(EveryModeAndSize, FileIsValidAndItsTwinAndDecodedPixelsMatchIt) {
   const auto [mode, size] = GetParam();
   const TestPicture p = makePicture(Content::Photo, size.width, size.height);
   OptimisingEncoder encoder;
   EncodedJpeg out;
-  ASSERT_EQ(encoder.encode(requestFor(p, mode, 10, 12), EncoderOptions{}, out), Status::Ok);
+  const int64_t stride = (int64_t(size.width) * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> decoded(size_t(stride) * size_t(size.height));
+  ASSERT_EQ(
+      encoder.encode(requestFor(p, mode, 10, 12), EncoderOptions{}, out, {decoded.data(), stride}),
+      Status::Ok);
   const test::DecodedJpeg file = referenceDecode(out.file);
+  EXPECT_EQ(out.decoded, StoredDecode::available());
+  if (out.decoded) {
+    EXPECT_EQ(decoded, file.pixels);
+  }
   ASSERT_EQ(file.width, size.width);
   ASSERT_EQ(file.height, size.height);
   EXPECT_EQ(file.components, mode.gray ? 1 : 3);
@@ -103,23 +113,30 @@ INSTANTIATE_TEST_SUITE_P(Encoder, EveryModeAndSize,
                                             ::testing::ValuesIn(kSizes)),
                          caseName);
 
-TEST(OptimisingEncoder, BytesDoNotDependOnTheThreadCount) {
+TEST(OptimisingEncoder, BytesAndPixelsDoNotDependOnTheThreadCount) {
   // Text on white also takes the deringing of white runs.
   for (Content content : {Content::Photo, Content::TextOnWhite})
     for (const Mode& mode : kModes) {
       const TestPicture p = makePicture(content, 517, 389, 11);
-      std::vector<uint8_t> first;
+      const int64_t stride = (517 * 3 + 3) / 4 * 4;
+      std::vector<uint8_t> first, firstDecoded;
       for (int threads : {1, 2, 3}) {
         const ImagingContext context(static_cast<unsigned>(threads));
         OptimisingEncoder encoder;
         EncoderOptions options;
         options.context = &context;
         EncodedJpeg out;
-        ASSERT_EQ(encoder.encode(requestFor(p, mode, 8, 10), options, out), Status::Ok);
+        std::vector<uint8_t> decoded(size_t(stride) * 389);
+        ASSERT_EQ(
+            encoder.encode(requestFor(p, mode, 8, 10), options, out, {decoded.data(), stride}),
+            Status::Ok);
         if (threads == 1) {
           first = out.file;
+          firstDecoded = decoded;
         } else {
           EXPECT_EQ(out.file, first)
+              << int(content) << " " << mode.name << " with " << threads << " threads";
+          EXPECT_EQ(decoded, firstDecoded)
               << int(content) << " " << mode.name << " with " << threads << " threads";
         }
       }

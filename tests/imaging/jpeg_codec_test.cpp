@@ -121,31 +121,6 @@ TEST(Encoder, RefusesFactorsOutOfRangeAndNoPicture) {
   EXPECT_EQ(encodeJpeg(Bitmap{}, JpegSettings{}, out), Status::NoPicture);
 }
 
-// A fault anywhere inside the encode, here in the baseline lane's hand-over,
-// comes back as a status with nothing written; the next encode is whole.
-TEST(Encoder, AFaultInsideTheEncodeComesBackAsAStatus) {
-  const Bitmap picture = smoothBitmap(64, 48);
-  const struct {
-    Status expected;
-    std::function<void()> fault;
-  } cases[] = {{Status::OutOfMemory, [] { throw std::bad_alloc(); }},
-               {Status::Failed, [] { throw std::runtime_error("library fault"); }}};
-  ImagingContext context;
-  for (const auto& c : cases) {
-    std::vector<uint8_t> out{1, 2, 3};
-    const BaselineUse faulty = [&](std::span<const uint8_t>) -> Status {
-      c.fault();
-      return Status::Ok;
-    };
-    EXPECT_EQ(encodeJpeg(context, picture, nullptr, JpegSettings{}, out, {}, faulty), c.expected);
-    EXPECT_TRUE(out.empty());
-  }
-  std::vector<uint8_t> again, fresh;
-  ASSERT_EQ(encodeJpeg(context, picture, nullptr, JpegSettings{}, again), Status::Ok);
-  ASSERT_EQ(encodeJpeg(picture, JpegSettings{}, fresh), Status::Ok);
-  EXPECT_EQ(again, fresh);
-}
-
 TEST(Decoder, GrayscaleFileReportsEightBitsAndGreyPixels) {
   JpegSettings settings;
   settings.grayscale = true;

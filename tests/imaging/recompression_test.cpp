@@ -1,6 +1,6 @@
 // The recompress step behind the preview and the command line's --metrics:
-// encode, decode the new file (from the encoder's baseline twin or the file
-// itself), measure.
+// encode, decode the new file (the encoder's own pixels or the file itself),
+// measure.
 #include "imaging/recompression.h"
 
 #include <gtest/gtest.h>
@@ -22,27 +22,27 @@ bool samePixels(const Bitmap& a, const Bitmap& b) {
   return true;
 }
 
-TEST(Recompression, TheBaselineTwinAndTheFileDecodeAndMeasureAlike) {
+TEST(Recompression, TheEncodersPixelsAndTheFileDecodeAndMeasureAlike) {
   const Bitmap picture = jpeg_fixtures::smoothBitmap(240, 160);
   ImagingContext context;
-  const Result<Recompressed> twin =
+  const Result<Recompressed> fromEncoder =
       recompress(context, picture, nullptr, JpegSettings{}, {}, /*measure=*/true);
-  ASSERT_EQ(twin.status, Status::Ok);
-  ASSERT_TRUE(twin.value.quality);
+  ASSERT_EQ(fromEncoder.status, Status::Ok);
+  ASSERT_TRUE(fromEncoder.value.quality);
 
-  // An encode that hands nothing over: the file itself is decoded.
-  const JpegEncodeStep withoutTwin = [&](std::vector<uint8_t>& out, const BaselineUse&) {
+  // An encode that leaves the pixels to it: the file itself is decoded.
+  const JpegEncodeStep withoutPixels = [&](std::vector<uint8_t>& out, Bitmap*) {
     return encodeJpeg(picture, JpegSettings{}, out);
   };
-  const Result<Recompressed> file = recompress(context, picture, withoutTwin, true);
+  const Result<Recompressed> file = recompress(context, picture, withoutPixels, true);
   ASSERT_EQ(file.status, Status::Ok);
-  EXPECT_EQ(file.value.jpeg, twin.value.jpeg);
-  EXPECT_TRUE(samePixels(file.value.decoded, twin.value.decoded));
+  EXPECT_EQ(file.value.jpeg, fromEncoder.value.jpeg);
+  EXPECT_TRUE(samePixels(file.value.decoded, fromEncoder.value.decoded));
   ASSERT_TRUE(file.value.quality);
-  EXPECT_EQ(file.value.quality->ssimulacra2, twin.value.quality->ssimulacra2);
-  EXPECT_EQ(file.value.quality->ssim, twin.value.quality->ssim);
+  EXPECT_EQ(file.value.quality->ssimulacra2, fromEncoder.value.quality->ssimulacra2);
+  EXPECT_EQ(file.value.quality->ssim, fromEncoder.value.quality->ssim);
 
-  const Result<Recompressed> unmeasured = recompress(context, picture, withoutTwin, false);
+  const Result<Recompressed> unmeasured = recompress(context, picture, withoutPixels, false);
   ASSERT_EQ(unmeasured.status, Status::Ok);
   EXPECT_FALSE(unmeasured.value.quality);
 }
@@ -58,18 +58,16 @@ TEST(Recompression, AFailedStepEndsItAndKeepsWhatCameBefore) {
     Status expected;
     bool keepsFile;
   } cases[] = {
-      {"refused encode", [](std::vector<uint8_t>&, const BaselineUse&) { return Status::TooLarge; },
-       false, Status::TooLarge, false},
+      {"refused encode", [](std::vector<uint8_t>&, Bitmap*) { return Status::TooLarge; }, false,
+       Status::TooLarge, false},
       {"undecodable file",
-       [](std::vector<uint8_t>& out, const BaselineUse&) {
+       [](std::vector<uint8_t>& out, Bitmap*) {
          out = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16};
          return Status::Ok;
        },
        false, Status::Damaged, true},
       {"stop",
-       [&](std::vector<uint8_t>& out, const BaselineUse&) {
-         return encodeJpeg(picture, JpegSettings{}, out);
-       },
+       [&](std::vector<uint8_t>& out, Bitmap*) { return encodeJpeg(picture, JpegSettings{}, out); },
        true, Status::Cancelled, true},
   };
   ImagingContext context;

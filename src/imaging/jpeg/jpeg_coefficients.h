@@ -46,14 +46,14 @@ bool coefficientPathPays(const JpegSettings& settings);
 // against them.
 Status encodeJpeg(const Bitmap& bitmap, const JpegCoefficients& source,
                   const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile = {}, const BaselineUse& useBaseline = {},
+                  std::span<const uint8_t> colourProfile = {}, Bitmap* decoded = nullptr,
                   std::stop_token stop = {});
 
 // The same on `context`'s threads, with the encoder memory it keeps from one
 // encode to the next: what a caller that encodes again and again uses.
 Status encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegCoefficients& source,
                   const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile = {}, const BaselineUse& useBaseline = {},
+                  std::span<const uint8_t> colourProfile = {}, Bitmap* decoded = nullptr,
                   std::stop_token stop = {});
 
 }  // namespace vorlux

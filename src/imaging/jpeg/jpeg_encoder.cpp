@@ -35,10 +35,14 @@ bool startsFromCoefficients(const jpeg::SourceCoefficients& source,
 
 Status encode(ImagingContext& context, const Bitmap& bitmap, const jpeg::SourceCoefficients* source,
               const JpegSettings& settings, std::vector<uint8_t>& out,
-              std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
-              std::stop_token stop) {
-  if (bitmap.isNull()) return Status::NoPicture;
-  if (!validSettings(settings)) return Status::BadArgument;
+              std::span<const uint8_t> colourProfile, Bitmap* decoded, std::stop_token stop) {
+  // Whatever fails, the caller gets no half-made pixels.
+  const auto failed = [&](Status s) {
+    if (decoded) decoded->reset();
+    return s;
+  };
+  if (bitmap.isNull()) return failed(Status::NoPicture);
+  if (!validSettings(settings)) return failed(Status::BadArgument);
   const Status status = atCoreBoundary([&] {
     jpeg::EncodeRequest request;
     request.pixels = {bitmap.pixels(), bitmap.stride(), bitmap.width(), bitmap.height()};
@@ -63,38 +67,41 @@ Status encode(ImagingContext& context, const Bitmap& bitmap, const jpeg::SourceC
     jpeg::EncoderOptions options;
     options.context = &context;
     options.stop = std::move(stop);
-    const Status s = encoder->encode(request, options, encoded, useBaseline);
+    jpeg::DecodeTarget target;
+    if (decoded) {
+      if (Status s = decoded->reshape(bitmap.width(), bitmap.height()); s != Status::Ok) return s;
+      target = {decoded->pixels(), decoded->stride()};
+    }
+    const Status s = encoder->encode(request, options, encoded, target);
     out.swap(encoded.file);
+    if (decoded && !encoded.decoded) decoded->reset();
     return s;
   });
-  if (status != Status::Ok) out.clear();
-  return status;
+  if (status == Status::Ok) return status;
+  out.clear();
+  return failed(status);
 }
 
 }  // namespace
 
 Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
-                  std::stop_token stop) {
+                  std::span<const uint8_t> colourProfile, Bitmap* decoded, std::stop_token stop) {
   ImagingContext context;
-  return encode(context, bitmap, nullptr, settings, out, colourProfile, useBaseline,
-                std::move(stop));
+  return encode(context, bitmap, nullptr, settings, out, colourProfile, decoded, std::move(stop));
 }
 
 Status encodeJpeg(const Bitmap& bitmap, const JpegCoefficients& source,
                   const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
-                  std::stop_token stop) {
+                  std::span<const uint8_t> colourProfile, Bitmap* decoded, std::stop_token stop) {
   ImagingContext context;
-  return encode(context, bitmap, source.get(), settings, out, colourProfile, useBaseline,
+  return encode(context, bitmap, source.get(), settings, out, colourProfile, decoded,
                 std::move(stop));
 }
 
 Status encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegCoefficients& source,
                   const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile, const BaselineUse& useBaseline,
-                  std::stop_token stop) {
-  return encode(context, bitmap, source.get(), settings, out, colourProfile, useBaseline,
+                  std::span<const uint8_t> colourProfile, Bitmap* decoded, std::stop_token stop) {
+  return encode(context, bitmap, source.get(), settings, out, colourProfile, decoded,
                 std::move(stop));
 }
 

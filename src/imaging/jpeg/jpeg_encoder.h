@@ -6,7 +6,6 @@
 #include <stop_token>
 #include <vector>
 
-#include "baseline_use.h"
 #include "imaging/bitmap.h"
 #include "imaging/io/safe_file_write.h"
 #include "imaging/status.h"
@@ -44,10 +43,12 @@ int quantScalePercent(int factor);
 // The bytes depend only on the pixels, the settings and the profile.
 // `colourProfile`, an ICC profile, goes into APP2 markers when it suits the
 // output (RGB for colour, grey for greyscale) and is left out otherwise.
-// `useBaseline`, when given, gets a baseline JPEG of the same coefficients
-// while the scan scripts are tried. A `stop` ends it early as Cancelled.
+// `decoded`, when given, gets the pixels the file decodes to (exactly what
+// libjpeg-turbo makes of it), made from the coefficients while the file is
+// written; it is left null where this libjpeg-turbo release does not allow
+// that, and on failure. A `stop` ends it early as Cancelled.
 Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile = {}, const BaselineUse& useBaseline = {},
+                  std::span<const uint8_t> colourProfile = {}, Bitmap* decoded = nullptr,
                   std::stop_token stop = {});
 
 // Encodes to a file: written beside the target and renamed into place, so a

@@ -1,6 +1,7 @@
 #include "optimising_encoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include "ac_rate_model.h"
@@ -13,6 +14,7 @@
 #include "picture_geometry.h"
 #include "progressive_codes.h"
 #include "scan_scripts.h"
+#include "stored_decode.h"
 
 namespace vorlux::jpeg {
 namespace {
@@ -175,7 +177,8 @@ bool sameFrame(const PictureGeometry& a, const PictureGeometry& b) {
 }  // namespace
 
 Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOptions& options,
-                                 EncodedJpeg& out, const BaselineUse& onBaseline) {
+                                 EncodedJpeg& out, DecodeTarget decoded) {
+  out.decoded = false;
   const PixelSource& px = request.pixels;
   if (!px.top || px.width < 1 || px.height < 1 || px.width > 65500 || px.height > 65500 ||
       px.stride < int64_t(px.width) * 3 || !validSampling(request.lumaHSamp) ||
@@ -271,11 +274,9 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
   AcCounts counts;
   if (!runPass(context, pass, counts)) return Status::Cancelled;
   if (options.stop.stop_requested()) return Status::Cancelled;
-  // Two lanes, one per core, twice. First the luma DC levels and their
-  // counts on one, the progressive file's AC codes (which no DC level
-  // changes) and the chroma DC counts on the other. Then the baseline file
-  // and the caller's use of it (the preview decode) on one, the
-  // progressive file on the other.
+  // Two lanes, one per core: first the luma DC levels and their counts on
+  // one, the progressive file's AC codes (which no DC level changes) and
+  // the chroma DC counts on the other.
   // Each candidate script is counted; the one that codes smallest is written.
   ScanScript script = scripts[0];
   const int lanes = options.tryProgressive ? 2 : 1;
@@ -308,19 +309,33 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
                                request.iccProfile, &codes};
   FrameDescription progressiveFrame = frame;
   if (progressiveCounted) progressiveFrame.progressiveCodes = &scanCodes_;
-  Status baseline = Status::Ok, baselineUse = Status::Ok, progressive = Status::Ok;
-  context.runSlices(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
+  // Then the baseline file on one lane, the progressive file on another;
+  // every lane, once free, decodes bands of the picture from the blocks
+  // for the caller.
+  const bool decode = decoded.top && StoredDecode::available();
+  // Bands of about 32 MCU rows: enough to share out, few enough that the
+  // rows each band decodes twice at its edges stay cheap.
+  const StoredDecode decoder(store_, geometry, request.lumaSteps, request.chromaSteps,
+                             std::clamp(geometry.mcuRows / 32, 1, 8 * threads));
+  std::atomic<int> nextBand{0};
+  std::atomic<bool> decodeFailed{false};
+  const int workLanes = decode ? std::max(lanes, threads) : lanes;
+  Status baseline = Status::Ok, progressive = Status::Ok;
+  context.runSlices(workLanes, std::min(workLanes, threads), [&](int begin, int end, int) {
     for (int lane = begin; lane < end; ++lane) {
-      if (lane == 0) {
-        baseline = writeJpeg(store_, frame, ScanScript{}, out.baselineCopy);
-        if (baseline == Status::Ok && onBaseline) baselineUse = onBaseline(out.baselineCopy);
-      } else {
+      if (lane == 0) baseline = writeJpeg(store_, frame, ScanScript{}, out.baselineCopy);
+      if (lane == 1 && lanes == 2)
         progressive = writeJpeg(store_, progressiveFrame, script, progressiveFile_);
+      if (!decode) continue;
+      for (int band; (band = nextBand++) < decoder.bands();) {
+        if (options.stop.stop_requested()) break;
+        if (!decoder.decodeBand(band, decoded.top, decoded.stride)) decodeFailed = true;
       }
     }
   });
+  if (options.stop.stop_requested()) return Status::Cancelled;
+  out.decoded = decode && !decodeFailed;
   if (baseline != Status::Ok) return baseline;
-  if (baselineUse != Status::Ok) return baselineUse;
   if (progressive != Status::Ok) return progressive;
   // The smaller file wins; on a tie, the one that decodes faster.
   out.progressive = lanes == 2 && progressiveFile_.size() < out.baselineCopy.size();

@@ -10,7 +10,6 @@
 #include "block_quantiser.h"
 #include "coefficient_store.h"
 #include "dc_levels.h"
-#include "imaging/jpeg/baseline_use.h"
 #include "imaging/status.h"
 #include "jpeg_file_writer.h"
 #include "mcu_row_sampler.h"
@@ -71,6 +70,13 @@ struct EncoderOptions {
   std::stop_token stop;  // polled between rows of blocks; a stop ends the encode as Cancelled
 };
 
+// Rows a picture of the request's size decodes into: B,G,R, `stride` bytes
+// apart.
+struct DecodeTarget {
+  uint8_t* top = nullptr;
+  int64_t stride = 0;
+};
+
 struct EncodedJpeg {
   std::vector<uint8_t> file;  // the smaller of the baseline and the progressive file
   std::vector<uint8_t>
@@ -79,6 +85,7 @@ struct EncodedJpeg {
   ScanScript script;  // the scans of `file` when it is progressive
   // A baseline JPEG decoding to exactly the pixels of `file`, cheap to decode.
   std::span<const uint8_t> baseline() const { return progressive ? baselineCopy : file; }
+  bool decoded = false;  // the encode's target holds the pixels `file` decodes to
 };
 
 // The rate-distortion optimising JPEG encoder. Quantisation runs on several
@@ -86,11 +93,14 @@ struct EncodedJpeg {
 // between pictures; one encode at a time per object.
 class OptimisingEncoder {
  public:
-  // `onBaseline` gets the baseline file as soon as it is written, while the
-  // progressive file is written on another thread. Throws std::bad_alloc and
-  // what `onBaseline` throws; the entry point above turns them into a Status.
+  // With a `decoded` target, the encoder also makes the pixels the file
+  // decodes to (exactly what libjpeg-turbo makes of it) from the final
+  // coefficients, on the threads that write the files, and sets
+  // out.decoded; where this libjpeg-turbo release does not allow that, the
+  // target is left alone. Throws std::bad_alloc; the entry point above turns
+  // it into a Status.
   Status encode(const EncodeRequest& request, const EncoderOptions& options, EncodedJpeg& out,
-                const BaselineUse& onBaseline = {});
+                DecodeTarget decoded = {});
 
  private:
   CoefficientStore store_;
