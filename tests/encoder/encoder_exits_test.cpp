@@ -145,22 +145,28 @@ TEST(StopDuringAnEncode, EndsAsCancelledAndTheEncoderStaysSound) {
     OptimisingEncoder reference;
     ASSERT_EQ(reference.encode(request, EncoderOptions{}, fresh), Status::Ok);
   }
+  const std::vector<uint8_t> freshPixels = test::referenceDecode(fresh.file).pixels;
+  const int64_t stride = int64_t(freshPixels.size()) / p.height;
   OptimisingEncoder encoder;
   // Stops at several moments of the encode: each ends Cancelled, or Ok with
-  // the whole file when the stop came after the last row.
+  // the whole file and its pixels when the stop came after the last row.
   for (const int delayMs : {0, 2, 10, 40}) {
     std::stop_source stop;
     EncoderOptions options;
     options.stop = stop.get_token();
     EncodedJpeg out;
+    std::vector<uint8_t> pixels(freshPixels.size());
     std::thread stopper([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
       stop.request_stop();
     });
-    const Status status = encoder.encode(request, options, out);
+    const Status status = encoder.encode(request, options, out, {pixels.data(), stride});
     stopper.join();
     if (status == Status::Ok) {
       EXPECT_EQ(out.file, fresh.file) << delayMs;
+      if (out.decoded) {
+        EXPECT_EQ(pixels, freshPixels) << delayMs;
+      }
     } else {
       EXPECT_EQ(status, Status::Cancelled) << delayMs;
     }

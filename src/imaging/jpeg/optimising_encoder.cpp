@@ -318,7 +318,7 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
   const StoredDecode decoder(store_, geometry, request.lumaSteps, request.chromaSteps,
                              std::clamp(geometry.mcuRows / 32, 1, 8 * threads));
   std::atomic<int> nextBand{0};
-  std::atomic<bool> decodeFailed{false};
+  std::atomic<bool> decodeFailed{false}, decodeStopped{false};
   const int workLanes = decode ? std::max(lanes, threads) : lanes;
   Status baseline = Status::Ok, progressive = Status::Ok;
   context.runSlices(workLanes, std::min(workLanes, threads), [&](int begin, int end, int) {
@@ -328,12 +328,15 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
         progressive = writeJpeg(store_, progressiveFrame, script, progressiveFile_);
       if (!decode) continue;
       for (int band; (band = nextBand++) < decoder.bands();) {
-        if (options.stop.stop_requested()) break;
+        if (options.stop.stop_requested()) {
+          decodeStopped = true;
+          break;
+        }
         if (!decoder.decodeBand(band, decoded.top, decoded.stride)) decodeFailed = true;
       }
     }
   });
-  if (options.stop.stop_requested()) return Status::Cancelled;
+  if (decodeStopped) return Status::Cancelled;
   out.decoded = decode && !decodeFailed;
   if (baseline != Status::Ok) return baseline;
   if (progressive != Status::Ok) return progressive;
