@@ -4,6 +4,7 @@
 
 #include "band_counter.h"
 #include "block_quantiser.h"
+#include "progressive_codes.h"
 #include "scan_bit_writer.h"
 #include "zigzag_mask.h"
 
@@ -80,9 +81,7 @@ class BandCoder {
 };
 
 bool codable(const jpeg_scan_info& scan, const ScanCodes& codes, const PictureGeometry& g) {
-  return scan.Ss > 0 && scan.Ss <= scan.Se && scan.Se <= 63 && scan.Ah == 0 && scan.Al == 0 &&
-         scan.comps_in_scan == 1 && scan.component_index[0] >= 0 &&
-         scan.component_index[0] < g.components && !codes.dc &&
+  return scan.Ss > 0 && countableScan(scan, g) && !codes.dc &&
          codes.uses[scan.component_index[0] == 0 ? 0 : 1];
 }
 
@@ -105,18 +104,16 @@ void codeFirstAcScans(const CoefficientStore& store, const PictureGeometry& geom
       scans.push_back(size_t(s));
     }
     if (coders.empty()) continue;
-    // A single component's scan covers its own blocks, not the MCU padding.
-    const ComponentGeometry& cg = geometry.component[c];
-    for (int row = 0; row < cg.blocksDown; ++row)
-      for (int column = 0; column < cg.blocksAcross; ++column) {
-        const int16_t* block = store.block(c, row, column);
-        const uint64_t mask = zigzagNonzeroMask(block);
-        for (BandCoder& coder : coders)
-          if (!coder.add(block, mask)) {
-            out.assign(size_t(script.count), CodedScan{});
-            return;
-          }
-      }
+    const bool whole =
+        forEachBlockWithMask(store, geometry, c, [&](const int16_t* block, uint64_t mask) {
+          for (BandCoder& coder : coders)
+            if (!coder.add(block, mask)) return false;
+          return true;
+        });
+    if (!whole) {
+      out.assign(size_t(script.count), CodedScan{});
+      return;
+    }
     for (size_t i = 0; i < coders.size(); ++i) {
       coders[i].finish();
       out[scans[i]].coded = true;

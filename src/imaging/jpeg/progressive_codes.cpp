@@ -10,16 +10,9 @@
 namespace vorlux::jpeg {
 namespace {
 
-bool countable(const jpeg_scan_info& scan, const PictureGeometry& geometry) {
-  if (scan.Ah != 0 || scan.Al != 0) return false;
-  if (scan.Ss == 0) return scan.Se == 0 && scan.comps_in_scan == geometry.components;
-  return scan.comps_in_scan == 1 && scan.Ss <= scan.Se && scan.Se <= 63 &&
-         scan.component_index[0] >= 0 && scan.component_index[0] < geometry.components;
-}
-
 bool countable(const ScanScript& script, const PictureGeometry& geometry) {
   for (int s = 0; s < script.count; ++s)
-    if (!countable(script.scans[s], geometry)) return false;
+    if (!countableScan(script.scans[s], geometry)) return false;
   return true;
 }
 
@@ -50,13 +43,10 @@ std::vector<Band> countBands(const CoefficientStore& store, const PictureGeometr
     for (Band& band : bands)
       if (band.component == c) counters.emplace_back(band.first, band.last, band.counts);
     if (counters.empty()) continue;
-    const ComponentGeometry& cg = geometry.component[c];
-    for (int row = 0; row < cg.blocksDown; ++row)
-      for (int column = 0; column < cg.blocksAcross; ++column) {
-        const int16_t* block = store.block(c, row, column);
-        const uint64_t mask = zigzagNonzeroMask(block);
-        for (BandCounter& counter : counters) counter.add(block, mask);
-      }
+    forEachBlockWithMask(store, geometry, c, [&](const int16_t* block, uint64_t mask) {
+      for (BandCounter& counter : counters) counter.add(block, mask);
+      return true;
+    });
     for (BandCounter& counter : counters) counter.flush();
   }
   return bands;
@@ -73,6 +63,13 @@ uint64_t scanBytes(const SymbolCounts& counts) {
 }
 
 }  // namespace
+
+bool countableScan(const jpeg_scan_info& scan, const PictureGeometry& geometry) {
+  if (scan.Ah != 0 || scan.Al != 0) return false;
+  if (scan.Ss == 0) return scan.Se == 0 && scan.comps_in_scan == geometry.components;
+  return scan.comps_in_scan == 1 && scan.Ss <= scan.Se && scan.Se <= 63 &&
+         scan.component_index[0] >= 0 && scan.component_index[0] < geometry.components;
+}
 
 bool countProgressiveAcCodes(const CoefficientStore& store, const PictureGeometry& geometry,
                              const ScanScript& script, std::vector<ScanCodes>& out) {

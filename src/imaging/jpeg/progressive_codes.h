@@ -10,6 +10,11 @@
 
 namespace vorlux::jpeg {
 
+// Whether the encoder counts this scan itself: a first scan without
+// successive approximation (Ah = Al = 0), the DC scan over every component
+// or an AC band of one.
+bool countableScan(const jpeg_scan_info& scan, const PictureGeometry& geometry);
+
 // Counts, for every AC scan of `script`, the symbols libjpeg's counting pass
 // would count over `store` and builds the optimal codes from them, so libjpeg
 // writes the file without counting. Counts first scans without successive

@@ -7,6 +7,8 @@
 #endif
 
 #include "block_quantiser.h"
+#include "coefficient_store.h"
+#include "picture_geometry.h"
 
 namespace vorlux::jpeg {
 
@@ -37,6 +39,21 @@ inline uint64_t zigzagNonzeroMask(const int16_t* block) {
   for (; natural; natural &= natural - 1)
     zigzag |= uint64_t(1) << kNaturalToZigzag[size_t(std::countr_zero(natural))];
   return zigzag;
+}
+
+// visit(block, its zigzagNonzeroMask) for each of component c's own blocks
+// (not the MCU padding), row by row, as a single component's scan takes
+// them; stops and returns false as soon as visit does.
+template <class Visit>
+bool forEachBlockWithMask(const CoefficientStore& store, const PictureGeometry& geometry, int c,
+                          Visit&& visit) {
+  const ComponentGeometry& cg = geometry.component[c];
+  for (int row = 0; row < cg.blocksDown; ++row)
+    for (int column = 0; column < cg.blocksAcross; ++column) {
+      const int16_t* block = store.block(c, row, column);
+      if (!visit(block, zigzagNonzeroMask(block))) return false;
+    }
+  return true;
 }
 
 }  // namespace vorlux::jpeg
