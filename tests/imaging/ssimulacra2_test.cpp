@@ -66,11 +66,13 @@ TEST(Ssimulacra2, AgreesWithTheReferenceImplementationOnEveryPair) {
   std::printf("largest deviation from the reference: %.4f\n", worst);
 }
 
-// The top left width x height of b.
+// width x height of b from its top left, b repeated where it is smaller.
 Bitmap cropOf(const Bitmap& b, int width, int height) {
   Bitmap c;
   EXPECT_EQ(Bitmap::create(width, height, c), Status::Ok);
-  for (int y = 0; y < height; ++y) std::copy_n(b.row(y), 3 * width, c.row(y));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      std::copy_n(b.row(y % b.height()) + 3 * (x % b.width()), 3, c.row(y) + 3 * x);
   return c;
 }
 
@@ -78,7 +80,10 @@ Bitmap cropOf(const Bitmap& b, int width, int height) {
 // parts of rows and columns split unevenly between threads.
 TEST(Ssimulacra2, TheThreadCountDoesNotChangeTheScore) {
   const Bitmap source = load("kleiber.png"), compressed = load("kleiber-q40-22.jpg");
-  for (auto [w, h] : {std::pair{768, 512}, std::pair{599, 509}}) {
+  // 1026 x 1009: 1:2 in three strips, the last one column wide; 1:4 and
+  // 1:8, which the two largest scales' strips make when more than one
+  // thread measures, odd both ways.
+  for (auto [w, h] : {std::pair{768, 512}, std::pair{599, 509}, std::pair{1026, 1009}}) {
     const Bitmap a = cropOf(source, w, h), b = cropOf(compressed, w, h);
     const double one = measureSsimulacra2(a, b, 1).value;
     for (int threads : {2, 3, 7}) EXPECT_EQ(measureSsimulacra2(a, b, threads).value, one) << w;

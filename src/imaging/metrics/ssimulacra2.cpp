@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -252,7 +255,9 @@ void halfOf(const Level& level, PlaneBuffer& planes, Level& half, ssimulacra2::N
   half.height = (level.height + 1) / 2;
   const size_t plane = size_t(half.width) * size_t(half.height);
   float* floats = planes.reserve(6 * plane);
+  next = ssimulacra2::NextLevel{};
   next.width = half.width;
+  next.height = half.height;
   for (size_t pic = 0; pic < 2; ++pic)
     for (size_t c = 0; c < 3; ++c) {
       next.planes[pic][c] = floats + (3 * pic + c) * plane;
@@ -260,11 +265,156 @@ void halfOf(const Level& level, PlaneBuffer& planes, Level& half, ssimulacra2::N
     }
 }
 
+// 1:2, read from the full scale's 8-bit pictures as their 2x2 means.
+Level meansOf(const Level& full) {
+  Level half = full;
+  half.halved = true;
+  half.width = (full.width + 1) / 2;
+  half.height = (full.height + 1) / 2;
+  return half;
+}
+
+// What a scale of `scaleTotal` measures and how it blurs.
+void prepare(int scale, int scaleTotal, Level& level) {
+  markWeighted(scale, scaleTotal, level);
+  // One plane fewer to blur per SSIM channel at the two largest scales,
+  // where it moves scores by a few hundred-thousandths; from 1:4 on it
+  // moves them by about 0.2 on nearly equal pictures.
+  level.sumSquares = scale < 2;
+  // At 1:4 the kernel moves scores by a few thousandths for the channels
+  // it may take, at 1:8 by a few hundredths.
+  level.kernelForFourthPowers = scale == 2;
+}
+
+// How a picture's scales are measured: the full scale and 1:2 together
+// where they can be, then each scale from the planes the one above made.
+class Scales {
+ public:
+  Scales(int width, int height, int threads, const std::stop_token& stop)
+      : total_(scaleCount(width, height)),
+        last_(lastMeasured(total_)),
+        threads_(threads),
+        stop_(stop) {}
+
+  // Measures `full`, a level of 8-bit pictures; false when stopped.
+  bool measure(Level full) {
+    if (last_ == 0 || !ssimulacra2::measuredInStrips()) return inTurn(0, full, PlaneBuffer{});
+    // The full scale and 1:2, the 8-bit pictures' 2x2 means, are measured
+    // together, reading the pictures once; 1:2 stores 1:4 on the way, and,
+    // when the scales below are measured side by side, 1:8 from it.
+    prepare(0, total_, full);
+    Level half = meansOf(full);
+    prepare(1, total_, half);
+    PlaneBuffer quarter, eighth;
+    Level quarterLevel, eighthLevel;
+    ssimulacra2::NextLevel makes, makesBelow;
+    const bool sideBySide = threads_ > 1 && last_ > 2;
+    if (last_ > 1) halfOf(half, quarter, quarterLevel, makes);
+    if (sideBySide) {
+      halfOf(quarterLevel, eighth, eighthLevel, makesBelow);
+      makes.below = &makesBelow;
+    }
+    std::vector<BandSums> bands = bandsFor(full), halfBands = bandsFor(half);
+    if (!ssimulacra2::measureTwoScalesInStrips(full, half, threads_, stop_, bands.data(),
+                                               halfBands.data(), last_ > 1 ? &makes : nullptr))
+      return false;
+    norms_.push_back(normsOf(full, bands));
+    norms_.push_back(normsOf(half, halfBands));
+    if (last_ == 1) return true;
+    if (sideBySide) return belowSideBySide(quarterLevel, eighthLevel, std::move(eighth));
+    return inTurn(2, quarterLevel, std::move(quarter));
+  }
+
+  // The score, the scales left out scoring 0.
+  double score() {
+    norms_.resize(size_t(total_), ScaleNorms{});
+    return scoreOf(norms_);
+  }
+
+ private:
+  // Scales `from` to the last measured one after each other, each on all
+  // threads, from `level`, whose planes (if stored) `planes` holds.
+  bool inTurn(int from, Level level, PlaneBuffer planes) {
+    return inTurn(from, std::move(level), std::move(planes), threads_, norms_);
+  }
+
+  bool inTurn(int from, Level level, PlaneBuffer planes, int threads,
+              std::vector<ScaleNorms>& norms) const {
+    PlaneBuffer next;
+    Level nextLevel;
+    for (int scale = from; scale <= last_; ++scale) {
+      if (scale > from) {
+        if (scale == 1) {
+          level = meansOf(level);
+        } else {
+          std::swap(planes, next);
+          level = nextLevel;
+        }
+      }
+      prepare(scale, total_, level);
+      ssimulacra2::NextLevel makes;
+      const bool makesNext = scale > 0 && scale < last_;
+      if (makesNext) halfOf(level, next, nextLevel, makes);
+      std::vector<BandSums> bands = bandsFor(level);
+      if (!ssimulacra2::measureLevel(level, threads, stop_, bands.data(),
+                                     makesNext ? &makes : nullptr))
+        return false;
+      norms.push_back(normsOf(level, bands));
+    }
+    return true;
+  }
+
+  // 1:4 and the scales below it, whose planes the full scale's pass made
+  // down to 1:8. Each scale's work is spread over all threads only in part,
+  // so 1:4's channels blurred by the recursions are measured on half the
+  // threads while the other half measure its channels blurred with the
+  // kernel, then 1:8 and on. Each part's sums are the same whatever thread
+  // makes them.
+  bool belowSideBySide(Level quarter, const Level& eighth, PlaneBuffer eighthPlanes) {
+    prepare(2, total_, quarter);
+    const ssimulacra2::SplitLevel split = ssimulacra2::splitByBlur(quarter);
+    std::vector<BandSums> bands = bandsFor(quarter), kernelBands = bandsFor(quarter);
+    std::vector<ScaleNorms> below;
+    const int mine = (threads_ + 1) / 2, theirs = threads_ / 2;
+    bool theirsDone = false;
+    std::exception_ptr theirsFailed;
+    const auto measureTheirs = [&] {
+      try {
+        theirsDone = (!split.anyKernel ||
+                      ssimulacra2::measureLevel(split.kernel, theirs, stop_, kernelBands.data())) &&
+                     inTurn(3, eighth, std::move(eighthPlanes), theirs, below);
+      } catch (...) {
+        theirsFailed = std::current_exception();
+      }
+    };
+    bool mineDone = false;
+    {
+      std::jthread helper;
+      try {
+        helper = std::jthread(measureTheirs);
+      } catch (const std::system_error&) {
+        measureTheirs();  // no thread to be had: one after the other
+      }
+      mineDone = !split.anyRecursions ||
+                 ssimulacra2::measureLevel(split.recursions, mine, stop_, bands.data());
+    }  // joins
+    if (theirsFailed) std::rethrow_exception(theirsFailed);
+    if (!mineDone || !theirsDone) return false;
+    ssimulacra2::addBands(kernelBands, bands.data());
+    norms_.push_back(normsOf(quarter, bands));
+    norms_.insert(norms_.end(), below.begin(), below.end());
+    return true;
+  }
+
+  int total_, last_, threads_;
+  const std::stop_token& stop_;
+  std::vector<ScaleNorms> norms_;
+};
+
 Result<double> measure(int threads, PixelRows source, PixelRows compressed, int width, int height,
                        const std::stop_token& stop) {
   if (width < 1 || height < 1) return Result<double>::failed(Status::BadArgument);
   return atCoreBoundary([&]() -> Result<double> {
-    const auto cancelled = [] { return Result<double>::failed(Status::Cancelled); };
     const std::array<float, 256> lut = linearOfBytes();
     Level level;
     level.width = level.byteWidth = width;
@@ -272,68 +422,14 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
     level.bytes[0] = source;
     level.bytes[1] = compressed;
     level.linearOfByte = lut.data();
-    // The full scale and 1:2, the 8-bit pictures' 2x2 means, are measured
-    // together, reading the pictures once; 1:2 stores 1:4 on the way, and so
-    // does each scale the next. The first two are blurred with the finite
-    // kernel, which moves scores by a few hundredths; from 1:4 on, the score
-    // follows the rounding of the reference's recursions by a point or more
-    // on nearly equal pictures, and they are blurred as it blurs them, but
-    // for the channels of 1:4 whose maps count only as 4-norms.
-    PlaneBuffer stored, next;
-    Level nextLevel;
-    std::vector<ScaleNorms> scales;
-    const int scaleTotal = scaleCount(width, height), last = lastMeasured(scaleTotal);
-    const auto prepare = [&](int scale, Level& l) {
-      markWeighted(scale, scaleTotal, l);
-      // One plane fewer to blur per SSIM channel at the two largest scales,
-      // where it moves scores by a few hundred-thousandths; from 1:4 on it
-      // moves them by about 0.2 on nearly equal pictures.
-      l.sumSquares = scale < 2;
-      // At 1:4 the kernel moves scores by a few thousandths for the channels
-      // it may take, at 1:8 by a few hundredths.
-      l.kernelForFourthPowers = scale == 2;
-    };
-    // 1:2, read from the full scale's 8-bit pictures as their 2x2 means.
-    const auto meansOf = [](const Level& full) {
-      Level half = full;
-      half.halved = true;
-      half.width = (full.width + 1) / 2;
-      half.height = (full.height + 1) / 2;
-      return half;
-    };
-    for (int scale = 0; scale <= last; ++scale) {
-      if (scale == 1) {
-        level = meansOf(level);
-      } else if (scale > 1) {
-        std::swap(stored, next);
-        level = nextLevel;
-      }
-      prepare(scale, level);
-      ssimulacra2::NextLevel makes;
-      std::vector<BandSums> bands = bandsFor(level);
-      if (scale == 0 && last > 0 && ssimulacra2::measuredInStrips()) {
-        Level half = meansOf(level);
-        prepare(1, half);
-        if (last > 1) halfOf(half, next, nextLevel, makes);
-        std::vector<BandSums> halfBands = bandsFor(half);
-        if (!ssimulacra2::measureTwoScalesInStrips(level, half, threads, stop, bands.data(),
-                                                   halfBands.data(), last > 1 ? &makes : nullptr))
-          return cancelled();
-        scales.push_back(normsOf(level, bands));
-        scales.push_back(normsOf(half, halfBands));
-        level = half;
-        ++scale;  // 1:2 is measured
-        continue;
-      }
-      const bool makesNext = scale > 0 && scale < last;
-      if (makesNext) halfOf(level, next, nextLevel, makes);
-      if (!ssimulacra2::measureLevel(level, threads, stop, bands.data(),
-                                     makesNext ? &makes : nullptr))
-        return cancelled();
-      scales.push_back(normsOf(level, bands));
-    }
-    scales.resize(size_t(scaleTotal), ScaleNorms{});  // the scales left out score 0
-    return Result<double>{Status::Ok, {}, scoreOf(scales)};
+    // The first two scales are blurred with the finite kernel, which moves
+    // scores by a few hundredths; from 1:4 on, the score follows the
+    // rounding of the reference's recursions by a point or more on nearly
+    // equal pictures, and they are blurred as it blurs them, but for the
+    // channels of 1:4 whose maps count only as 4-norms.
+    Scales scales(width, height, threads, stop);
+    if (!scales.measure(level)) return Result<double>::failed(Status::Cancelled);
+    return Result<double>{Status::Ok, {}, scales.score()};
   });
 }
 

@@ -190,11 +190,22 @@ VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int 
 // which is then paired with itself.
 VORLUX_ROW_LOOP bool endsPair(int y, int height) { return y % 2 == 1 || y + 1 == height; }
 
-// The 2x2 means of `count` columns of rows y - 1 and y into out[3], from
-// rgb (from `offset` on), one picture's linear R,G,B of row y of a level
-// `height` rows high. A row that does not end a pair waits in `upper`
-// (three rows `apart` floats apart); false then. With even first columns,
-// parts of rows taken on their own pair up as the whole level's do.
+// The 2x2 means of `count` columns of rows y - 1 and y into out[3], when
+// row y of a level `height` rows high ends a pair; false otherwise. `above`
+// and `row` are the two rows' linear R,G,B; a last even row pairs with
+// itself.
+template <bool kEight>
+VORLUX_ROW_LOOP bool halvePair(int height, int y, const float* const above[3],
+                               const float* const row[3], int count, float* const out[3]) {
+  if (!endsPair(y, height)) return false;
+  for (size_t c = 0; c < 3; ++c) halveRow<kEight>(y % 2 ? above[c] : row[c], row[c], count, out[c]);
+  return true;
+}
+
+// The same for row y as rgb holds it (from `offset` on), when the rows are
+// not kept where they were made: a row that does not end a pair waits in
+// `upper` (three rows `apart` floats apart). With even first columns, parts
+// of rows taken on their own pair up as the whole level's do.
 template <bool kEight>
 VORLUX_ROW_LOOP bool halveRows(int height, int y, const float* const rgb[3], int offset, int count,
                                float* upper, size_t apart, float* const out[3]) {
@@ -202,25 +213,27 @@ VORLUX_ROW_LOOP bool halveRows(int height, int y, const float* const rgb[3], int
     for (size_t c = 0; c < 3; ++c) std::copy_n(rgb[c] + offset, count, upper + c * apart);
     return false;
   }
-  for (size_t c = 0; c < 3; ++c)
-    halveRow<kEight>(y % 2 ? upper + c * apart : rgb[c] + offset, rgb[c] + offset, count, out[c]);
-  return true;
+  const float* const above[3] = {upper, upper + apart, upper + 2 * apart};
+  const float* const row[3] = {rgb[0] + offset, rgb[1] + offset, rgb[2] + offset};
+  return halvePair<kEight>(height, y, above, row, count, out);
 }
 
 // Columns [x0, x0 + count) of the next scale's planes, `nextWidth` floats a
-// row, from row y as halveRows takes it; x0 even.
+// row, from row y as halveRows takes it; x0 even. True when a row of them
+// was made.
 template <bool kEight>
-VORLUX_ROW_LOOP void halveIntoNext(float* const next[3], int nextWidth, int height, int y,
+VORLUX_ROW_LOOP bool halveIntoNext(float* const next[3], int nextWidth, int height, int y,
                                    const float* const rgb[3], int offset, int x0, int count,
                                    float* upper, size_t apart) {
   const size_t at = size_t(y / 2) * size_t(nextWidth) + size_t(x0 / 2);
   float* const out[3] = {next[0] + at, next[1] + at, next[2] + at};
-  halveRows<kEight>(height, y, rgb, offset, count, upper, apart, out);
+  return halveRows<kEight>(height, y, rgb, offset, count, upper, apart, out);
 }
 
 // Linear R,G,B to the metric's XYB, shifted and scaled into about 0..1;
-// without kWithB, B is left alone and its cube root saved.
-template <bool kWithB>
+// without kWithX or kWithB, that channel is left alone, and B's cube root
+// saved.
+template <bool kWithX, bool kWithB>
 VORLUX_ROW_LOOP void toXybRow(const float* const rgb[3], int width, float cbrtBias,
                               float* __restrict xo, float* __restrict yo, float* __restrict bo) {
   const float* __restrict r = rgb[0];
@@ -232,8 +245,8 @@ VORLUX_ROW_LOOP void toXybRow(const float* const rgb[3], int width, float cbrtBi
     float m = kOpsin[3] * r[x] + kOpsin[4] * g[x] + kOpsin[5] * b[x] + kOpsinBias;
     l = cubeRoot(atLeast(l, kOpsinBias)) - cbrtBias;
     m = cubeRoot(atLeast(m, kOpsinBias)) - cbrtBias;
-    const float px = 0.5f * (l - m), py = 0.5f * (l + m);
-    xo[x] = px * 14.0f + 0.42f;
+    const float py = 0.5f * (l + m);
+    if constexpr (kWithX) xo[x] = (0.5f * (l - m)) * 14.0f + 0.42f;
     yo[x] = py + 0.01f;
     if constexpr (kWithB) {
       float s = kOpsin[6] * r[x] + kOpsin[7] * g[x] + kOpsin[8] * b[x] + kOpsinBias;
@@ -243,12 +256,18 @@ VORLUX_ROW_LOOP void toXybRow(const float* const rgb[3], int width, float cbrtBi
   }
 }
 
-VORLUX_ROW_LOOP void toXyb(const float* const rgb[3], int width, float cbrtBias, bool withB,
-                           float* xo, float* yo, float* bo) {
-  if (withB)
-    toXybRow<true>(rgb, width, cbrtBias, xo, yo, bo);
+// The channels `layout` measures, of XYB from linear R,G,B.
+VORLUX_ROW_LOOP void toXyb(const Layout& layout, const float* const rgb[3], int width,
+                           float cbrtBias, float* xo, float* yo, float* bo) {
+  const bool withX = layout.first[0] >= 0, withB = layout.first[2] >= 0;
+  if (withX && withB)
+    toXybRow<true, true>(rgb, width, cbrtBias, xo, yo, bo);
+  else if (withX)
+    toXybRow<true, false>(rgb, width, cbrtBias, xo, yo, bo);
+  else if (withB)
+    toXybRow<false, true>(rgb, width, cbrtBias, xo, yo, bo);
   else
-    toXybRow<false>(rgb, width, cbrtBias, xo, yo, bo);
+    toXybRow<false, false>(rgb, width, cbrtBias, xo, yo, bo);
 }
 
 // The SSIM error of one channel (without the mean's weighting of darks),

@@ -326,7 +326,7 @@ VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, flo
       halveIntoNext<kFma>(pl.next->planes[pic], pl.next->width, pl.height, y, rgb, x0 - from, x0,
                           x1 - x0, s.upper.data() + 3 * size_t(pic) * kTile, kTile);
     float* out = xyb + 3 * size_t(pic) * w;
-    toXyb(rgb, int(w), cbrtBias, pl.layout.first[2] >= 0, out, out + w, out + 2 * w);
+    toXyb(pl.layout, rgb, int(w), cbrtBias, out, out + w, out + 2 * w);
   }
   float* kept = pl.keptRow(tile, y);
   for (size_t i = 0; i < 6; ++i)
@@ -465,6 +465,25 @@ bool onlyFourthPowers(const bool weighted[6]) {
 
 }  // namespace
 
+SplitLevel splitByBlur(const Level& level) {
+  SplitLevel split{level, level};
+  for (int c = 0; c < 3; ++c) {
+    const bool* w = level.weighted[c];
+    if (!(w[0] || w[1] || w[2] || w[3] || w[4] || w[5])) continue;
+    const bool byKernel = level.stored() && level.kernelForFourthPowers && onlyFourthPowers(w);
+    Level& without = byKernel ? split.recursions : split.kernel;
+    std::fill(without.weighted[c], without.weighted[c] + 6, false);
+    (byKernel ? split.anyKernel : split.anyRecursions) = true;
+  }
+  return split;
+}
+
+void addBands(const std::vector<BandSums>& from, BandSums* to) {
+  for (size_t b = 0; b < from.size(); ++b)
+    for (int c = 0; c < 3; ++c)
+      for (int m = 0; m < 6; ++m) to[b].v[c][m] += from[b].v[c][m];
+}
+
 bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
                   const NextLevel* next) {
   if (!measuredInStrips()) return measureInTiles(level, threads, stop, sums, next);
@@ -473,25 +492,14 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
   // The channels whose maps count only as 4-norms take the kernel, in
   // strips; the others keep the recursions, in tiles, which also make the
   // next scale.
-  Level kernel = level, recursions = level;
-  bool anyKernel = false, anyRecursions = false;
-  for (int c = 0; c < 3; ++c) {
-    const bool* w = level.weighted[c];
-    if (!(w[0] || w[1] || w[2] || w[3] || w[4] || w[5])) continue;
-    const bool byKernel = onlyFourthPowers(w);
-    Level& without = byKernel ? recursions : kernel;
-    std::fill(without.weighted[c], without.weighted[c] + 6, false);
-    (byKernel ? anyKernel : anyRecursions) = true;
-  }
-  if (!anyKernel) return measureInTiles(level, threads, stop, sums, next);
-  if (!anyRecursions) return measureInStrips(level, threads, stop, sums, next);
+  const SplitLevel split = splitByBlur(level);
+  if (!split.anyKernel) return measureInTiles(level, threads, stop, sums, next);
+  if (!split.anyRecursions) return measureInStrips(level, threads, stop, sums, next);
   std::vector<BandSums> kernelSums(size_t(bandCount(level.height)));
-  if (!measureInStrips(kernel, threads, stop, kernelSums.data(), nullptr) ||
-      !measureInTiles(recursions, threads, stop, sums, next))
+  if (!measureInStrips(split.kernel, threads, stop, kernelSums.data(), nullptr) ||
+      !measureInTiles(split.recursions, threads, stop, sums, next))
     return false;
-  for (size_t b = 0; b < kernelSums.size(); ++b)
-    for (int c = 0; c < 3; ++c)
-      for (int m = 0; m < 6; ++m) sums[b].v[c][m] += kernelSums[b].v[c][m];
+  addBands(kernelSums, sums);
   return true;
 }
 

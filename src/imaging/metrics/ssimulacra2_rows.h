@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <stop_token>
+#include <vector>
 
 #include "imaging/resample/pixel_rows.h"
 
@@ -49,7 +50,24 @@ int bandCount(int height);
 struct NextLevel {
   float* planes[2][3] = {};
   int width = 0;
+  int height = 0;
+  // The scale below it, made from its rows as they are made, unless null.
+  // Only a level measured in strips (not blurred by the recursions) makes it.
+  const NextLevel* below = nullptr;
 };
+
+// A level in two: the channels measureLevel blurs with the finite kernel
+// (those whose maps count only as 4-norms, where the level asks for it) and
+// those it blurs with the recursions, each with only its own channels
+// weighed. Measuring both and adding their sums measures the level.
+struct SplitLevel {
+  Level kernel, recursions;
+  bool anyKernel = false, anyRecursions = false;
+};
+SplitLevel splitByBlur(const Level& level);
+
+// to[b] += from[b] for each band.
+void addBands(const std::vector<BandSums>& from, BandSums* to);
 
 // Measures every row of `level` on `threads` threads, writing sums[b] for
 // each band; the sums do not depend on the thread count. Unless `next` is

@@ -98,16 +98,16 @@ struct StripAt {
 };
 
 struct StripScratch {
-  size_t strip = 0;           // columns per strip
-  size_t padded = 0;          // floats per padded row: the strip and the kernel's reach either side
-  size_t slot = 0;            // floats per row of planes blurred along
-  std::vector<float> rgb;     // one picture's linear R,G,B and what makes them
-  std::vector<float> upper;   // both pictures' linear R,G,B of the last even row
-  std::vector<float> xyb;     // 6 padded rows: both pictures' X,Y,B
-  std::vector<float> planes;  // the planes, padded rows, zero beyond the picture
-  std::vector<float> along;   // 2 reach + 1 rows of planes blurred along, `slot` floats apart
-  std::vector<float> kept;    // reach + 1 rows of both pictures' X,Y,B
-  std::vector<float> blurred;  // the planes blurred both ways
+  size_t strip = 0;          // columns per strip
+  size_t padded = 0;         // floats per padded row: the strip and the kernel's reach either side
+  size_t slot = 0;           // floats per row of planes blurred along
+  std::vector<float> rgb;    // one picture's linear R,G,B and what makes them
+  std::vector<float> upper;  // both pictures' linear R,G,B of the last even row
+  std::vector<float> upperBelow;  // the same of the next scale, for the one below it
+  std::vector<float> xyb;         // reach + 1 rows of both pictures' X,Y,B, 6 padded rows each
+  std::vector<float> planes;      // the planes, padded rows, zero beyond the picture
+  std::vector<float> along;       // 2 reach + 1 rows of planes blurred along, `slot` floats apart
+  std::vector<float> blurred;     // the planes blurred both ways
   std::vector<float> map, zeros;
   float lanes[18][kSums];
   explicit StripScratch(const StripJob& job) {
@@ -116,17 +116,20 @@ struct StripScratch {
     padded = strip + 2 * reach;
     rgb.resize(15 * padded);
     upper.resize(6 * strip);
-    xyb.resize(6 * padded);
+    upperBelow.resize(6 * (strip / 2 + 1));
+    xyb.resize((reach + 1) * 6 * padded);
     planes.resize(used * padded);
     // Rows a multiple of 4 KiB apart would make the blur down's loads wait
     // behind the stores to the same offset in a 4 KiB page.
     slot = used * strip + 48;
     along.resize((2 * reach + 1) * slot);
-    kept.resize((reach + 1) * 6 * strip);
     blurred.resize(used * strip);
     map.resize(strip);
     zeros.assign(strip, 0.0f);
   }
+  // Row y's X,Y,B: kept until the maps of the row the kernel reaches down
+  // to have been made.
+  float* xybOf(int y) { return xyb.data() + size_t(y % (kReach + 1)) * 6 * padded; }
 };
 
 // out[x] = the kernel over in[x .. x + 2 reach], for x < count; every tap
@@ -197,17 +200,19 @@ VORLUX_ROW_LOOP void channelRow(const Layout& layout, int c, const float* __rest
   }
 }
 
-// The maps of one row of a strip, added to `sums` (18, in BandSums' order).
-VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* kept, int count,
+// The maps of one row of a strip, its X,Y,B `xyb` (padded rows), added to
+// `sums` (18, in BandSums' order).
+VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* xyb, int count,
                             double* sums) {
   const Layout& layout = job.layout;
-  const size_t strip = s.strip;
+  const size_t strip = s.strip, padded = s.padded;
+  const float* inside = xyb + kReach;
   std::fill(&s.lanes[0][0], &s.lanes[0][0] + 18 * kSums, 0.0f);
   for (int ch = 0; ch < 3; ++ch)
     if (layout.first[ch] >= 0)
       addChannelMaps(layout, job.level->weighted[ch], ch, s.blurred.data(), strip,
-                     kept + size_t(ch) * strip, kept + size_t(3 + ch) * strip, count, s.map.data(),
-                     s.lanes + 6 * ch);
+                     inside + size_t(ch) * padded, inside + size_t(3 + ch) * padded, count,
+                     s.map.data(), s.lanes + 6 * ch);
   for (int m = 0; m < 18; ++m)
     if (job.level->weighted[m / 6][m % 6]) sums[m] += laneTotal(s.lanes[m]);
 }
@@ -226,35 +231,44 @@ VORLUX_ROW_LOOP void fetchAhead(const Level& level, int y, int from, int to) {
 }
 
 // Row y of one picture, its linear R,G,B `rgb` (from the strip's first
-// column read on): the next scale's part made from it, then its XYB.
+// column read on): the next scale's part made from it, and from that the
+// part of the scale below, then its XYB.
 template <bool kFma>
 VORLUX_ROW_LOOP void convertRow(const StripJob& job, const StripAt& at, StripScratch& s, int y,
                                 int pic, const float* const rgb[3]) {
-  if (job.next)
-    halveIntoNext<kFma>(job.next->planes[pic], job.next->width, job.level->height, y, rgb,
-                        kReach - at.from, at.x0, at.count,
-                        s.upper.data() + 3 * size_t(pic) * s.strip, s.strip);
-  float* out = s.xyb.data() + 3 * size_t(pic) * s.padded + size_t(at.from);
-  toXyb(rgb, at.to - at.from, cubeRoot(kOpsinBias), job.layout.first[2] >= 0, out, out + s.padded,
+  const NextLevel* next = job.next;
+  if (next &&
+      halveIntoNext<kFma>(next->planes[pic], next->width, job.level->height, y, rgb,
+                          kReach - at.from, at.x0, at.count,
+                          s.upper.data() + 3 * size_t(pic) * s.strip, s.strip) &&
+      next->below) {
+    // The row just made, from column x0 / 2 on, which is even (strips are a
+    // multiple of four columns wide), so its pairs are the level's.
+    const int y2 = y / 2, x2 = at.x0 / 2, count2 = (at.count + 1) / 2;
+    const size_t at2 = size_t(y2) * size_t(next->width) + size_t(x2);
+    const float* const made[3] = {next->planes[pic][0] + at2, next->planes[pic][1] + at2,
+                                  next->planes[pic][2] + at2};
+    const size_t apart = s.strip / 2 + 1;
+    halveIntoNext<kFma>(next->below->planes[pic], next->below->width, next->height, y2, made, 0, x2,
+                        count2, s.upperBelow.data() + 3 * size_t(pic) * apart, apart);
+  }
+  float* out = s.xybOf(y) + 3 * size_t(pic) * s.padded + size_t(at.from);
+  toXyb(job.layout, rgb, at.to - at.from, cubeRoot(kOpsinBias), out, out + s.padded,
         out + 2 * s.padded);
 }
 
-// Row y, both pictures converted: its planes blurred along into the ring,
-// its XYB kept for the maps.
+// Row y, both pictures converted: its planes blurred along into the ring.
 template <bool kFma>
 VORLUX_ROW_LOOP void blurRowAlong(const StripJob& job, const StripAt& at, StripScratch& s, int y) {
   const size_t padded = s.padded, ring = 2 * kReach + 1;
+  const float* xyb = s.xybOf(y);
   for (int c = 0; c < 3; ++c)
     if (job.layout.first[c] >= 0)
-      channelRow(job.layout, c, s.xyb.data() + size_t(c) * padded,
-                 s.xyb.data() + size_t(3 + c) * padded, at.from, at.to, padded, s.planes.data());
+      channelRow(job.layout, c, xyb + size_t(c) * padded, xyb + size_t(3 + c) * padded, at.from,
+                 at.to, padded, s.planes.data());
   float* along = s.along.data() + size_t(y) % ring * s.slot;
   for (size_t p = 0; p < size_t(job.planes); ++p)
     blurAcross<kFma>(job.kernel, s.planes.data() + p * padded, at.count, along + p * s.strip);
-  float* kept = s.kept.data() + size_t(y % (kReach + 1)) * 6 * s.strip;
-  for (size_t i = 0; i < 6; ++i)
-    if (job.layout.first[i % 3] >= 0)
-      std::copy_n(s.xyb.data() + i * padded + size_t(kReach), at.count, kept + i * s.strip);
 }
 
 // Row r, the rows the kernel reaches above and below it blurred along:
@@ -274,8 +288,7 @@ VORLUX_ROW_LOOP void blurRowDown(const StripJob& job, const StripAt& at, StripSc
     }
     blurDown<kFma>(job.kernel, rows, at.count, s.blurred.data() + p * s.strip);
   }
-  mapRow(job, s, s.kept.data() + size_t(r % (reach + 1)) * 6 * s.strip, at.count,
-         sums + size_t(r / kChunk) * 18);
+  mapRow(job, s, s.xybOf(r), at.count, sums + size_t(r / kChunk) * 18);
 }
 
 // Measures strip `strip` into sums[chunk * 18 + map]; false when stopped.
@@ -314,16 +327,17 @@ struct TwoScales {
 
 struct TwoScalesScratch {
   StripScratch full, half;
-  std::vector<float> linear;  // one picture's linear R,G,B of a full row, as read
-  std::vector<float> upper;   // both pictures' linear R,G,B of the last even full row
-  std::vector<float> means;   // one picture's linear R,G,B of a 1:2 row
-  size_t read = 0;            // floats per row of `linear`: a full strip and twice the reach
+  // Linear R,G,B of both pictures' last two full rows, as read: an even row
+  // waits there for the odd one it makes 1:2's row with.
+  std::vector<float> linear;
+  std::vector<float> means;  // one picture's linear R,G,B of a 1:2 row
+  size_t read = 0;           // floats per channel of a row read: a full strip and twice the reach
   explicit TwoScalesScratch(const TwoScales& t) : full(t.full), half(t.half) {
     read = size_t(t.full.width) + 4 * kReach;
-    linear.resize(3 * read);
-    upper.resize(6 * read);
+    linear.resize(2 * 2 * 3 * read);
     means.resize(3 * (size_t(t.half.width) + 2 * kReach));
   }
+  float* linearOf(int y, int pic) { return linear.data() + size_t(2 * (y % 2) + pic) * 3 * read; }
 };
 
 template <bool kFma>
@@ -341,6 +355,9 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
   double* halfSums = t.halfSums.data() + size_t(strip) * size_t(t.half.chunks) * 18;
   std::fill(s.full.planes.begin(), s.full.planes.end(), 0.0f);
   std::fill(s.half.planes.begin(), s.half.planes.end(), 0.0f);
+  // Each picture's last row read, from 1:2's first column on: it stays in
+  // its buffer while the next row is read into the other.
+  const float* above[2][3] = {};
   for (int y = 0; y < height + kReach; ++y) {
     if (t.full.stop->stop_requested()) return false;
     const bool halfRow = y < height && endsPair(y, height);
@@ -348,15 +365,18 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
       fetchAhead(full, y, 3 * first, 3 * last);
       for (int pic = 0; pic < 2; ++pic) {
         const float* rgb[3];
-        levelRow<kFma>(full, pic, y, first, last, s.linear.data(), rgb);
+        levelRow<kFma>(full, pic, y, first, last, s.linearOf(y, pic), rgb);
         const float* own[3];
         for (int c = 0; c < 3; ++c) own[c] = rgb[c] + (atFull.firstRead() - first);
         convertRow<kFma>(t.full, atFull, s.full, y, pic, own);
         float* const means[3] = {s.means.data(), s.means.data() + halfN,
                                  s.means.data() + 2 * halfN};
-        if (halveRows<kFma>(height, y, rgb, 2 * atHalf.firstRead() - first, halfBytes,
-                            s.upper.data() + 3 * size_t(pic) * s.read, s.read, means))
+        // 1:2's columns begin `skip` columns into the rows read.
+        const int skip = 2 * atHalf.firstRead() - first;
+        const float* const row[3] = {rgb[0] + skip, rgb[1] + skip, rgb[2] + skip};
+        if (halvePair<kFma>(height, y, above[pic], row, halfBytes, means))
           convertRow<kFma>(t.half, atHalf, s.half, y / 2, pic, means);
+        for (int c = 0; c < 3; ++c) above[pic][c] = row[c];
       }
       blurRowAlong<kFma>(t.full, atFull, s.full, y);
       if (halfRow) blurRowAlong<kFma>(t.half, atHalf, s.half, y / 2);
