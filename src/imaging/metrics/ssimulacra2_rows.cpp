@@ -488,7 +488,6 @@ bool measureLevel(const Level& level, int threads, const std::stop_token& stop, 
                   const NextLevel* next) {
   if (!measuredInStrips()) return measureInTiles(level, threads, stop, sums, next);
   if (!level.stored()) return measureInStrips(level, threads, stop, sums, next);
-  if (!level.kernelForFourthPowers) return measureInTiles(level, threads, stop, sums, next);
   // The channels whose maps count only as 4-norms take the kernel, in
   // strips; the others keep the recursions, in tiles, which also make the
   // next scale.

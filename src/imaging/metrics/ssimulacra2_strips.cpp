@@ -102,7 +102,7 @@ struct StripScratch {
   size_t padded = 0;         // floats per padded row: the strip and the kernel's reach either side
   size_t slot = 0;           // floats per row of planes blurred along
   std::vector<float> rgb;    // one picture's linear R,G,B and what makes them
-  std::vector<float> upper;  // both pictures' linear R,G,B of the last even row
+  std::vector<float> upper;  // both pictures' linear R,G,B of the last even row, for `next`
   std::vector<float> upperBelow;  // the same of the next scale, for the one below it
   std::vector<float> xyb;         // reach + 1 rows of both pictures' X,Y,B, 6 padded rows each
   std::vector<float> planes;      // the planes, padded rows, zero beyond the picture
@@ -115,8 +115,8 @@ struct StripScratch {
     strip = size_t(job.width);
     padded = strip + 2 * reach;
     rgb.resize(15 * padded);
-    upper.resize(6 * strip);
-    upperBelow.resize(6 * (strip / 2 + 1));
+    if (job.next) upper.resize(6 * strip);
+    if (job.next && job.next->below) upperBelow.resize(6 * (strip / 2 + 1));
     xyb.resize((reach + 1) * 6 * padded);
     planes.resize(used * padded);
     // Rows a multiple of 4 KiB apart would make the blur down's loads wait
