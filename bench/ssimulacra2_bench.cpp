@@ -2,6 +2,7 @@
 // in the window: a setting change (the optimising encoder plus the preview
 // decode), interleaved in the same run on the same cores. Counters:
 // metric_ms and compression_ms are medians; ratio = metric / compression.
+// MetricAlone times the metric by itself on one preview.
 //   ssimulacra2_bench [--photos DIR] [benchmark flags]
 #include <benchmark/benchmark.h>
 
@@ -103,6 +104,37 @@ void MetricAfterCompression(benchmark::State& state) {
   state.counters["score"] = score;
 }
 BENCHMARK(MetricAfterCompression)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+// The metric alone, on one preview made once: steadier figures for work on
+// the metric itself. metric_ms is the median.
+void MetricAlone(benchmark::State& state) {
+  const Photo p = dragonfly();
+  if (!p.pixels.data()) {
+    state.SkipWithError("photo not found; pass --photos DIR");
+    return;
+  }
+  vorlux::jpeg::OptimisingEncoder encoder;
+  vorlux::jpeg::EncodedJpeg out;
+  Preview preview(p.width, p.height);
+  vorlux::jpeg::EncodeRequest request;
+  request.pixels = {p.pixels.data(), p.stride, p.width, p.height};
+  request.lumaSteps = vorlux::jpeg::scaledLuminanceTable(4 * 25);
+  request.chromaSteps = vorlux::jpeg::scaledChrominanceTable(4 * 35);
+  encoder.encode(request, {}, out, preview.target());
+  if (!out.decoded) return state.SkipWithError("no preview from this libjpeg-turbo release");
+  std::vector<double> metric;
+  double score = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    score =
+        vorlux::measureSsimulacra2({p.pixels.data(), p.stride}, preview.rows(), p.width, p.height)
+            .value;
+    metric.push_back(msSince(start));
+  }
+  state.counters["metric_ms"] = median(metric);
+  state.counters["score"] = score;
+}
+BENCHMARK(MetricAlone)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "cli/batch_mode.h"
 
-#include <thread>
-
 #include "cli/batch_plan.h"
 #include "cli/batch_runner.h"
 #include "cli/batch_summary.h"
@@ -9,6 +7,7 @@
 #include "cli/exit_codes.h"
 #include "cli/lossless_conversion.h"
 #include "cli/progress_display.h"
+#include "imaging/usable_cores.h"
 
 namespace vorlux::cli {
 
@@ -28,8 +27,7 @@ int runBatchMode(const Options& options) {
   for (const BatchItem& item : plan.items) totalBytes += item.inputBytes;
   ProgressDisplay display(ProgressDisplay::styleFor(options.quiet), int(plan.items.size()),
                           totalBytes);
-  const int jobs =
-      options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+  const int jobs = options.jobs > 0 ? options.jobs : int(usableCores());
   const std::vector<FileReport> reports = runBatch(
       plan, options.conversion, jobs, [&](const FileReport& r) { display.fileDone(r); },
       [&] { display.refresh(); });

@@ -18,6 +18,7 @@
 #include "cli/termination.h"
 #include "imaging/io/mapped_file.h"
 #include "imaging/io/safe_file_write.h"
+#include "imaging/usable_cores.h"
 
 namespace vorlux::cli {
 
@@ -103,7 +104,7 @@ std::vector<FileReport> runBatch(const BatchPlan& plan, const ConversionSettings
   const unsigned workers = unsigned(std::clamp<size_t>(size_t(std::max(jobs, 1)), 1, count));
   // Pictures side by side already fill the cores; each one's resampling and
   // encoding gets only its share of them.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usableCores();
   const unsigned threadsEach = std::max(1u, cores / workers);
 
   std::atomic<size_t> next{0};

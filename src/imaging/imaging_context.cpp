@@ -1,14 +1,12 @@
 #include "imaging_context.h"
 
-#include <algorithm>
-#include <thread>
-
 #include "imaging/jpeg/optimising_encoder.h"
+#include "imaging/usable_cores.h"
 
 namespace vorlux {
 
 ImagingContext::ImagingContext(unsigned threads, ThreadStarter start) : start_(std::move(start)) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usableCores();
   threads_ = threads == 0 ? cores : std::min(threads, cores);
 }
 

@@ -4,6 +4,7 @@
 #include "imaging/imaging_context.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstring>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "imaging/jpeg/jpeg_coefficients.h"
 #include "imaging/metrics/quality_metrics.h"
 #include "imaging/resample/resampler.h"
+#include "imaging/usable_cores.h"
 
 using namespace vorlux;
 
@@ -106,6 +108,28 @@ TEST(ImagingContext, OverlappingEncodesOnOneContextMakeTheBytesOfSeparateOnes) {
     }
     if (round == 1) context.releaseEncoderMemory();
   }
+}
+
+// A process held to fewer processors (taskset, a container's cpuset) gets
+// one thread per processor it may use, not one per processor of the machine.
+TEST(ImagingContext, ThreadsFollowTheProcessorsThisProcessMayUse) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(usableCores(), unsigned(CPU_COUNT(&before)));
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  // The limit is the calling thread's, as taskset sets it for every thread.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned held = usableCores();
+  const unsigned contextThreads = ImagingContext().threads();
+  const unsigned asked = ImagingContext(8).threads();
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(held, 1u);
+  EXPECT_EQ(contextThreads, 1u);
+  EXPECT_EQ(asked, 1u);
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ void whenShown(std::function<void(T*)> answer) {
   timer->start();
 }
 
+// Types `name` into the dialog's file name field, as a user would.
+// QFileDialog::selectFile leaves the field alone once it has the focus,
+// which the dialog gets at some point after it is shown.
+void typeFileName(QFileDialog* dialog, const QString& name) {
+  auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(field, nullptr);
+  field->setText(name);
+}
+
 class QtDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override { QCoreApplication::setApplicationName(QStringLiteral("Vorlux")); }
@@ -135,7 +144,7 @@ TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
     confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
     suffix = dialog->defaultSuffix();
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-    dialog->selectFile(QStringLiteral("výsledek"));
+    typeFileName(dialog, QStringLiteral("výsledek"));
     static_cast<QDialog*>(dialog)->accept();
   });
   EXPECT_EQ(dialogs.saveFile(setup), folder.filePath(QStringLiteral("výsledek.JPG")));
@@ -149,7 +158,7 @@ TEST_F(FileDialogTest, ChosenFilterEntryIsOfferedAgain) {
   setup.filter = QStringLiteral("Soubor  *.JPG|*.JPG|Soubor  *.PNG|*.PNG|");
   whenShown<QFileDialog>([](QFileDialog* dialog) {
     dialog->selectNameFilter(dialog->nameFilters().value(1));
-    dialog->selectFile(QStringLiteral("a.PNG"));
+    typeFileName(dialog, QStringLiteral("a.PNG"));
     static_cast<QDialog*>(dialog)->accept();
   });
   dialogs.openFile(setup);
@@ -196,7 +205,7 @@ TEST_P(SaveDialogRefusal, AsksAgainAndWritesNothing) {
   QString warning;
   bool askedAgain = false;
   whenShown<QFileDialog>([&](QFileDialog* dialog) {
-    dialog->selectFile(target);
+    typeFileName(dialog, target);
     static_cast<QDialog*>(dialog)->accept();
     whenShown<QMessageBox>([&](QMessageBox* box) {
       warning = box->text();
