@@ -1,7 +1,7 @@
 #pragma once
 // The row loops both ways of measuring a scale share. Every loop runs along
-// a row, so the compiler vectorises it; they are inlined into a plain and an
-// AVX2 entry point, one of which is chosen at run time.
+// a row, so the compiler vectorises it; they are inlined into plain, AVX2
+// and AVX-512 entry points, one of which is chosen at run time.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -18,6 +18,9 @@
 #endif
 
 namespace vorlux::ssimulacra2 {
+
+// The instruction set a build of the row loops is for.
+enum class Isa { Plain, Avx2, Avx512 };
 
 // Linear R,G,B to the three cone responses, as the metric defines them; the
 // bias keeps the cube root's slope finite near black.
@@ -114,16 +117,36 @@ VORLUX_ROW_LOOP void bytesToLinear(const uint8_t* __restrict p, int width,
 
 // 2x2 means of rows a and b (`width` wide), the last column repeated when
 // the width is odd; summed in the order the metric's reference sums them.
-// With kEight (AVX2), eight at a time: the even and odd columns are picked
-// within each half of two vectors, one instruction each way, and the means
-// put back in order at the end; the vectoriser's own picking is twice as
-// slow.
-template <bool kEight>
+// With AVX2, eight at a time: the even and odd columns are picked within
+// each half of two vectors, one instruction each way, and the means put back
+// in order at the end; the vectoriser's own picking is twice as slow. With
+// AVX-512, sixteen, picked across both vectors in order.
+template <Isa kIsa>
 VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict b, int width,
                               float* __restrict out) {
   const int pairs = width / 2;
   int x = 0;
-  if constexpr (kEight) {
+  if constexpr (kIsa == Isa::Avx512) {
+    using Sixteen = float __attribute__((vector_size(64)));
+    for (; x + 16 <= pairs; x += 16) {
+      Sixteen a0, a1, b0, b1;
+      __builtin_memcpy(&a0, a + 2 * x, sizeof a0);
+      __builtin_memcpy(&a1, a + 2 * x + 16, sizeof a1);
+      __builtin_memcpy(&b0, b + 2 * x, sizeof b0);
+      __builtin_memcpy(&b1, b + 2 * x + 16, sizeof b1);
+#define VORLUX_EVEN 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30
+#define VORLUX_ODD 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31
+      const Sixteen mean = (((__builtin_shufflevector(a0, a1, VORLUX_EVEN) +
+                              __builtin_shufflevector(a0, a1, VORLUX_ODD)) +
+                             __builtin_shufflevector(b0, b1, VORLUX_EVEN)) +
+                            __builtin_shufflevector(b0, b1, VORLUX_ODD)) *
+                           0.25f;
+#undef VORLUX_EVEN
+#undef VORLUX_ODD
+      __builtin_memcpy(out + x, &mean, sizeof mean);
+    }
+  }
+  if constexpr (kIsa != Isa::Plain) {
     using Eight = float __attribute__((vector_size(32)));
     for (; x + 8 <= pairs; x += 8) {
       Eight a0, a1, b0, b1;
@@ -152,7 +175,7 @@ VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict
 // Linear R,G,B of columns [from, to) of row y of one picture of `level`:
 // pointers into the stored planes, or rows made in `tmp` (15 floats per
 // column).
-template <bool kEight>
+template <Isa kIsa>
 VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int to, float* tmp,
                               const float* rgb[3]) {
   const size_t n = size_t(to - from);
@@ -180,7 +203,7 @@ VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int 
   bytesToLinear(src.top + y1 * src.stride + 3 * bytesFrom, bytes, level.linearOfByte, b, b + bn,
                 b + 2 * bn);
   for (size_t c = 0; c < 3; ++c) {
-    halveRow<kEight>(a + c * bn, b + c * bn, bytes, out + c * n);
+    halveRow<kIsa>(a + c * bn, b + c * bn, bytes, out + c * n);
     rgb[c] = out + c * n;
   }
 }
@@ -194,11 +217,11 @@ VORLUX_ROW_LOOP bool endsPair(int y, int height) { return y % 2 == 1 || y + 1 ==
 // row y of a level `height` rows high ends a pair; false otherwise. `above`
 // and `row` are the two rows' linear R,G,B; a last even row pairs with
 // itself.
-template <bool kEight>
+template <Isa kIsa>
 VORLUX_ROW_LOOP bool halvePair(int height, int y, const float* const above[3],
                                const float* const row[3], int count, float* const out[3]) {
   if (!endsPair(y, height)) return false;
-  for (size_t c = 0; c < 3; ++c) halveRow<kEight>(y % 2 ? above[c] : row[c], row[c], count, out[c]);
+  for (size_t c = 0; c < 3; ++c) halveRow<kIsa>(y % 2 ? above[c] : row[c], row[c], count, out[c]);
   return true;
 }
 
@@ -206,7 +229,7 @@ VORLUX_ROW_LOOP bool halvePair(int height, int y, const float* const above[3],
 // not kept where they were made: a row that does not end a pair waits in
 // `upper` (three rows `apart` floats apart). With even first columns, parts
 // of rows taken on their own pair up as the whole level's do.
-template <bool kEight>
+template <Isa kIsa>
 VORLUX_ROW_LOOP bool halveRows(int height, int y, const float* const rgb[3], int offset, int count,
                                float* upper, size_t apart, float* const out[3]) {
   if (!endsPair(y, height)) {
@@ -215,19 +238,19 @@ VORLUX_ROW_LOOP bool halveRows(int height, int y, const float* const rgb[3], int
   }
   const float* const above[3] = {upper, upper + apart, upper + 2 * apart};
   const float* const row[3] = {rgb[0] + offset, rgb[1] + offset, rgb[2] + offset};
-  return halvePair<kEight>(height, y, above, row, count, out);
+  return halvePair<kIsa>(height, y, above, row, count, out);
 }
 
 // Columns [x0, x0 + count) of the next scale's planes, `nextWidth` floats a
 // row, from row y as halveRows takes it; x0 even. True when a row of them
 // was made.
-template <bool kEight>
+template <Isa kIsa>
 VORLUX_ROW_LOOP bool halveIntoNext(float* const next[3], int nextWidth, int height, int y,
                                    const float* const rgb[3], int offset, int x0, int count,
                                    float* upper, size_t apart) {
   const size_t at = size_t(y / 2) * size_t(nextWidth) + size_t(x0 / 2);
   float* const out[3] = {next[0] + at, next[1] + at, next[2] + at};
-  return halveRows<kEight>(height, y, rgb, offset, count, upper, apart, out);
+  return halveRows<kIsa>(height, y, rgb, offset, count, upper, apart, out);
 }
 
 // Linear R,G,B to the metric's XYB, shifted and scaled into about 0..1;
@@ -370,22 +393,46 @@ VORLUX_ROW_LOOP void addChannelMaps(const Layout& layout, const bool weighted[6]
 // follow their rounding. Without the instruction, in double: the product of
 // two floats is exact there, and rounding the sum twice differs from
 // rounding it once only in the rarest ties.
-template <bool kFma>
+template <Isa kIsa>
 VORLUX_ROW_LOOP float mulAdd(float a, float b, float c) {
-  if constexpr (kFma)
+  if constexpr (kIsa != Isa::Plain)
     return __builtin_fmaf(a, b, c);
   else
     return float(double(a) * double(b) + double(c));
 }
 
-// VORLUX_PLAIN_ROWS leaves out the AVX2 loops, so tests can run the plain ones.
+// The entry points of the row loops are built three times: VORLUX_AVX2 and
+// VORLUX_AVX512 mark the builds for those instruction sets, the widest of
+// which the processor runs is taken (widestLoops). VORLUX_PLAIN_ROWS builds
+// all three as plain code and takes the plain one, VORLUX_NO_AVX512 never
+// takes the AVX-512 one, so tests can run the narrower loops anywhere. The
+// AVX-512 build keeps 512-bit vectors, which the compiler would otherwise
+// split in two.
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(VORLUX_PLAIN_ROWS)
 #define VORLUX_AVX2 __attribute__((target("avx2,fma")))
-
-inline bool hasAvx2() {
+#define VORLUX_AVX512 \
+  __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512")))
+inline Isa widestIsa() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#if !defined(VORLUX_NO_AVX512)
+  if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq"))
+    return Isa::Avx512;
 #endif
+  return avx2 ? Isa::Avx2 : Isa::Plain;
+}
+#else
+#define VORLUX_AVX2
+#define VORLUX_AVX512
+inline Isa widestIsa() { return Isa::Plain; }
+#endif
+
+// Of one entry point's three builds, the one this processor runs best.
+template <typename Entry>
+Entry widestLoops(Entry plain, Entry avx2, Entry avx512) {
+  const Isa isa = widestIsa();
+  return isa == Isa::Avx512 ? avx512 : isa == Isa::Avx2 ? avx2 : plain;
+}
 
 }  // namespace vorlux::ssimulacra2

@@ -115,7 +115,7 @@ VORLUX_ROW_LOOP void toPlanes(const float* __restrict in, int pixels, float* __r
 // One output of the blur along a row, bounds checked; the recursion state of
 // every lane in prev and prev2. Input column i is at in[(i - inFrom) L],
 // output n at out[(n - outFrom) L].
-template <bool kFma, int L>
+template <Isa kIsa, int L>
 VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int inFrom, int width,
                              int n, const float* zeros, float prev[3][L], float prev2[3][L],
                              float* out, int outFrom) {
@@ -127,9 +127,9 @@ VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int in
   for (int k = 0; k < 3; ++k)
     for (int p = 0; p < L; ++p) {
       float v = sum[p] * g.mulIn[k][0];
-      v = mulAdd<kFma>(g.mulPrev2[k][0], prev2[k][p], v);
+      v = mulAdd<kIsa>(g.mulPrev2[k][0], prev2[k][p], v);
       prev2[k][p] = prev[k][p];
-      v = mulAdd<kFma>(g.mulPrev[k][0], prev[k][p], v);
+      v = mulAdd<kIsa>(g.mulPrev[k][0], prev[k][p], v);
       prev[k][p] = v;
       o[k][p] = v;
     }
@@ -139,7 +139,7 @@ VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int in
 }
 
 // Four outputs of the blur along a row, away from its ends.
-template <bool kFma, int L>
+template <Isa kIsa, int L>
 VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int inFrom, int n,
                               float prev[3][L], float prev2[3][L], float* out, int outFrom) {
   float sum[4][L], o[3][4][L];
@@ -154,11 +154,11 @@ VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int i
       for (int p = 0; p < L; ++p) v[p] = sum[0][p] * m0;
       for (int s = 1; s <= j; ++s) {
         const float m = g.mulIn[k][j - s];
-        for (int p = 0; p < L; ++p) v[p] = mulAdd<kFma>(m, sum[s][p], v[p]);
+        for (int p = 0; p < L; ++p) v[p] = mulAdd<kIsa>(m, sum[s][p], v[p]);
       }
       const float m2 = g.mulPrev2[k][j], m1 = g.mulPrev[k][j];
-      for (int p = 0; p < L; ++p) v[p] = mulAdd<kFma>(m2, prev2[k][p], v[p]);
-      for (int p = 0; p < L; ++p) v[p] = mulAdd<kFma>(m1, prev[k][p], v[p]);
+      for (int p = 0; p < L; ++p) v[p] = mulAdd<kIsa>(m2, prev2[k][p], v[p]);
+      for (int p = 0; p < L; ++p) v[p] = mulAdd<kIsa>(m1, prev[k][p], v[p]);
     }
     for (int p = 0; p < L; ++p) prev2[k][p] = o[k][2][p], prev[k][p] = o[k][3][p];
   }
@@ -175,7 +175,7 @@ VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int i
 // then four at a time from a multiple of four while all their inputs are
 // inside, then one at a time again; a row cut at multiples of four into
 // ranges, each continuing the last one's state, takes exactly those steps.
-template <bool kFma, int L>
+template <Isa kIsa, int L>
 VORLUX_ROW_LOOP void blurAlongRange(const RecursiveGaussian& g, const float* in, int inFrom,
                                     int width, int nBegin, int nEnd, const float* zeros,
                                     float prev[3][L], float prev2[3][L], float* out, int outFrom) {
@@ -183,10 +183,10 @@ VORLUX_ROW_LOOP void blurAlongRange(const RecursiveGaussian& g, const float* in,
   const int blocksBelow = width - g.radius + 1 - 3;
   for (int n = nBegin; n < nEnd;) {
     if (n >= firstBlock && n % 4 == 0 && n < blocksBelow) {
-      rowBlock<kFma, L>(g, in, inFrom, n, prev, prev2, out, outFrom);
+      rowBlock<kIsa, L>(g, in, inFrom, n, prev, prev2, out, outFrom);
       n += 4;
     } else {
-      rowStep<kFma, L>(g, in, inFrom, width, n, zeros, prev, prev2, out, outFrom);
+      rowStep<kIsa, L>(g, in, inFrom, width, n, zeros, prev, prev2, out, outFrom);
       ++n;
     }
   }
@@ -194,7 +194,7 @@ VORLUX_ROW_LOOP void blurAlongRange(const RecursiveGaussian& g, const float* in,
 
 // One step of the blur down the columns [0, count) of an interleaved row:
 // the recursions' states in y1 and y2 (three of each, `stride` apart).
-template <bool kFma>
+template <Isa kIsa>
 VORLUX_ROW_LOOP void columnStep(const RecursiveGaussian& g, const float* __restrict top,
                                 const float* __restrict bottom, float* y1, float* y2, size_t stride,
                                 size_t count, float* __restrict out) {
@@ -209,9 +209,9 @@ VORLUX_ROW_LOOP void columnStep(const RecursiveGaussian& g, const float* __restr
   VORLUX_SEPARATE_ARRAYS
   for (size_t i = 0; i < count; ++i) {
     const float s = top[i] + bottom[i];
-    const float a = mulAdd<kFma>(n0, s, mulAdd<kFma>(d0, a1[i], -a2[i]));
-    const float b = mulAdd<kFma>(n1, s, mulAdd<kFma>(d1, b1[i], -b2[i]));
-    const float c = mulAdd<kFma>(n2, s, mulAdd<kFma>(d2, c1[i], -c2[i]));
+    const float a = mulAdd<kIsa>(n0, s, mulAdd<kIsa>(d0, a1[i], -a2[i]));
+    const float b = mulAdd<kIsa>(n1, s, mulAdd<kIsa>(d1, b1[i], -b2[i]));
+    const float c = mulAdd<kIsa>(n2, s, mulAdd<kIsa>(d2, c1[i], -c2[i]));
     a2[i] = a1[i], b2[i] = b1[i], c2[i] = c1[i];
     a1[i] = a, b1[i] = b, c1[i] = c;
     out[i] = a + (b + c);
@@ -311,7 +311,7 @@ struct Scratch {
 
 // Row y of tile `tile` blurred along into its ring, its XYB kept; `along`
 // the recursions' state at the tile's left edge, left at its right edge.
-template <bool kFma, int L>
+template <Isa kIsa, int L>
 VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, float* along,
                                   float cbrtBias) {
   const int radius = pl.g.radius;
@@ -321,9 +321,9 @@ VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, flo
   float* xyb = s.xyb.data();
   for (int pic = 0; pic < 2; ++pic) {
     const float* rgb[3];
-    levelRow<kFma>(*pl.level, pic, y, from, to, s.tmp.data(), rgb);
+    levelRow<kIsa>(*pl.level, pic, y, from, to, s.tmp.data(), rgb);
     if (pl.next)
-      halveIntoNext<kFma>(pl.next->planes[pic], pl.next->width, pl.height, y, rgb, x0 - from, x0,
+      halveIntoNext<kIsa>(pl.next->planes[pic], pl.next->width, pl.height, y, rgb, x0 - from, x0,
                           x1 - x0, s.upper.data() + 3 * size_t(pic) * kTile, kTile);
     float* out = xyb + 3 * size_t(pic) * w;
     toXyb(pl.layout, rgb, int(w), cbrtBias, out, out + w, out + 2 * w);
@@ -337,7 +337,7 @@ VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, flo
   float prev[3][L], prev2[3][L];
   std::memcpy(prev, along, sizeof prev);
   std::memcpy(prev2, along + 3 * L, sizeof prev2);
-  blurAlongRange<kFma, L>(pl.g, s.interleaved.data(), from, pl.width, tile == 0 ? 1 - radius : x0,
+  blurAlongRange<kIsa, L>(pl.g, s.interleaved.data(), from, pl.width, tile == 0 ? 1 - radius : x0,
                           x1, pl.zeros.data(), prev, prev2, pl.blurredRow(tile, y), x0);
   std::memcpy(along, prev, sizeof prev);
   std::memcpy(along + 3 * L, prev2, sizeof prev2);
@@ -346,7 +346,7 @@ VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, flo
 // Chunk c's rows of tile `tile` blurred down and mapped, a block of columns
 // at a time so that its recursion states stay in the nearest cache; each
 // block's maps summed over the chunk.
-template <bool kFma, int L>
+template <Isa kIsa, int L>
 VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c, int tile) {
   const int radius = pl.g.radius;
   const int first = c == 0 ? 1 - radius : c * kChunk;
@@ -364,7 +364,7 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c, int tile) {
       const int top = n - radius - 1, bottom = n + radius - 1;
       const float* t = top >= 0 ? pl.blurredRow(tile, top) + offset : pl.zeros.data();
       const float* b = bottom < pl.height ? pl.blurredRow(tile, bottom) + offset : pl.zeros.data();
-      columnStep<kFma>(pl.g, t, b, y1, y2, stride, lanes, s.column.data());
+      columnStep<kIsa>(pl.g, t, b, y1, y2, stride, lanes, s.column.data());
       if (n < 0) continue;
       toPlanes<L>(s.column.data(), count, s.planar.data());
       const float* kept = pl.keptRow(tile, n) + (xb - x0);
@@ -379,7 +379,7 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c, int tile) {
   }
 }
 
-template <bool kFma, int L>
+template <Isa kIsa, int L>
 VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s) {
   const float cbrtBias = cubeRoot(kOpsinBias);
   for (int c; (c = pl.nextChunk.fetch_add(1, std::memory_order_relaxed)) < pl.chunks;) {
@@ -389,30 +389,24 @@ VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s) {
       if (pl.stop->stop_requested()) pl.stopAll();
       if (!pl.waitAbove(c, tile)) return;
       for (int y = first; y < last; ++y)
-        blurRowAlong<kFma, L>(pl, s, tile, y, s.along.data() + size_t(y - first) * 6 * L, cbrtBias);
-      blurDownAndMap<kFma, L>(pl, s, c, tile);
+        blurRowAlong<kIsa, L>(pl, s, tile, y, s.along.data() + size_t(y - first) * 6 * L, cbrtBias);
+      blurDownAndMap<kIsa, L>(pl, s, c, tile);
       pl.finished(c, tile);
     }
   }
 }
 
-void runPartPlain(Pipeline& pl, Scratch& s) {
+template <Isa kIsa>
+VORLUX_ROW_LOOP void runPartOf(Pipeline& pl, Scratch& s) {
   if (pl.layout.lanes == 8)
-    runPart<false, 8>(pl, s);
+    runPart<kIsa, 8>(pl, s);
   else
-    runPart<false, kMaxLanes>(pl, s);
+    runPart<kIsa, kMaxLanes>(pl, s);
 }
 
-#if defined(VORLUX_AVX2)
-
-VORLUX_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s) {
-  if (pl.layout.lanes == 8)
-    runPart<true, 8>(pl, s);
-  else
-    runPart<true, kMaxLanes>(pl, s);
-}
-
-#endif
+void runPartPlain(Pipeline& pl, Scratch& s) { runPartOf<Isa::Plain>(pl, s); }
+VORLUX_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s) { runPartOf<Isa::Avx2>(pl, s); }
+VORLUX_AVX512 void runPartAvx512(Pipeline& pl, Scratch& s) { runPartOf<Isa::Avx512>(pl, s); }
 
 }  // namespace
 
@@ -423,10 +417,7 @@ namespace {
 // The recursions, in tiles, for every channel `level` weighs.
 bool measureInTiles(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
                     const NextLevel* next) {
-  auto run = runPartPlain;
-#if defined(VORLUX_AVX2)
-  if (hasAvx2()) run = runPartAvx2;
-#endif
+  const auto run = widestLoops(runPartPlain, runPartAvx2, runPartAvx512);
   Pipeline pl;
   pl.level = &level;
   pl.stop = &stop;

@@ -134,7 +134,7 @@ struct StripScratch {
 
 // out[x] = the kernel over in[x .. x + 2 reach], for x < count; every tap
 // in one pass, which keeps the loop whole for the vectoriser.
-template <bool kFma>
+template <Isa kIsa>
 VORLUX_ROW_LOOP void blurAcross(const Kernel& k, const float* __restrict in, int count,
                                 float* __restrict out) {
   const float* __restrict c = in + kReach;
@@ -142,15 +142,15 @@ VORLUX_ROW_LOOP void blurAcross(const Kernel& k, const float* __restrict in, int
   VORLUX_SEPARATE_ARRAYS
   for (int x = 0; x < count; ++x) {
     float v = c[x] * t0;
-    v = mulAdd<kFma>(t1, c[x - 1] + c[x + 1], v);
-    v = mulAdd<kFma>(t2, c[x - 2] + c[x + 2], v);
-    v = mulAdd<kFma>(t3, c[x - 3] + c[x + 3], v);
-    out[x] = mulAdd<kFma>(t4, c[x - 4] + c[x + 4], v);
+    v = mulAdd<kIsa>(t1, c[x - 1] + c[x + 1], v);
+    v = mulAdd<kIsa>(t2, c[x - 2] + c[x + 2], v);
+    v = mulAdd<kIsa>(t3, c[x - 3] + c[x + 3], v);
+    out[x] = mulAdd<kIsa>(t4, c[x - 4] + c[x + 4], v);
   }
 }
 
 // out[x] = the kernel down rows[0 .. 2 reach] at x, for x < count.
-template <bool kFma>
+template <Isa kIsa>
 VORLUX_ROW_LOOP void blurDown(const Kernel& k, const float* const* rows, int count,
                               float* __restrict out) {
   const float* __restrict r0 = rows[0];
@@ -166,10 +166,10 @@ VORLUX_ROW_LOOP void blurDown(const Kernel& k, const float* const* rows, int cou
   VORLUX_SEPARATE_ARRAYS
   for (int x = 0; x < count; ++x) {
     float v = r4[x] * t0;
-    v = mulAdd<kFma>(t1, r3[x] + r5[x], v);
-    v = mulAdd<kFma>(t2, r2[x] + r6[x], v);
-    v = mulAdd<kFma>(t3, r1[x] + r7[x], v);
-    out[x] = mulAdd<kFma>(t4, r0[x] + r8[x], v);
+    v = mulAdd<kIsa>(t1, r3[x] + r5[x], v);
+    v = mulAdd<kIsa>(t2, r2[x] + r6[x], v);
+    v = mulAdd<kIsa>(t3, r1[x] + r7[x], v);
+    out[x] = mulAdd<kIsa>(t4, r0[x] + r8[x], v);
   }
 }
 
@@ -233,12 +233,12 @@ VORLUX_ROW_LOOP void fetchAhead(const Level& level, int y, int from, int to) {
 // Row y of one picture, its linear R,G,B `rgb` (from the strip's first
 // column read on): the next scale's part made from it, and from that the
 // part of the scale below, then its XYB.
-template <bool kFma>
+template <Isa kIsa>
 VORLUX_ROW_LOOP void convertRow(const StripJob& job, const StripAt& at, StripScratch& s, int y,
                                 int pic, const float* const rgb[3]) {
   const NextLevel* next = job.next;
   if (next &&
-      halveIntoNext<kFma>(next->planes[pic], next->width, job.level->height, y, rgb,
+      halveIntoNext<kIsa>(next->planes[pic], next->width, job.level->height, y, rgb,
                           kReach - at.from, at.x0, at.count,
                           s.upper.data() + 3 * size_t(pic) * s.strip, s.strip) &&
       next->below) {
@@ -249,7 +249,7 @@ VORLUX_ROW_LOOP void convertRow(const StripJob& job, const StripAt& at, StripScr
     const float* const made[3] = {next->planes[pic][0] + at2, next->planes[pic][1] + at2,
                                   next->planes[pic][2] + at2};
     const size_t apart = s.strip / 2 + 1;
-    halveIntoNext<kFma>(next->below->planes[pic], next->below->width, next->height, y2, made, 0, x2,
+    halveIntoNext<kIsa>(next->below->planes[pic], next->below->width, next->height, y2, made, 0, x2,
                         count2, s.upperBelow.data() + 3 * size_t(pic) * apart, apart);
   }
   float* out = s.xybOf(y) + 3 * size_t(pic) * s.padded + size_t(at.from);
@@ -258,7 +258,7 @@ VORLUX_ROW_LOOP void convertRow(const StripJob& job, const StripAt& at, StripScr
 }
 
 // Row y, both pictures converted: its planes blurred along into the ring.
-template <bool kFma>
+template <Isa kIsa>
 VORLUX_ROW_LOOP void blurRowAlong(const StripJob& job, const StripAt& at, StripScratch& s, int y) {
   const size_t padded = s.padded, ring = 2 * kReach + 1;
   const float* xyb = s.xybOf(y);
@@ -268,12 +268,12 @@ VORLUX_ROW_LOOP void blurRowAlong(const StripJob& job, const StripAt& at, StripS
                  at.to, padded, s.planes.data());
   float* along = s.along.data() + size_t(y) % ring * s.slot;
   for (size_t p = 0; p < size_t(job.planes); ++p)
-    blurAcross<kFma>(job.kernel, s.planes.data() + p * padded, at.count, along + p * s.strip);
+    blurAcross<kIsa>(job.kernel, s.planes.data() + p * padded, at.count, along + p * s.strip);
 }
 
 // Row r, the rows the kernel reaches above and below it blurred along:
 // blurred down and mapped into sums[chunk * 18 + map].
-template <bool kFma>
+template <Isa kIsa>
 VORLUX_ROW_LOOP void blurRowDown(const StripJob& job, const StripAt& at, StripScratch& s, int r,
                                  double* sums) {
   const int reach = kReach, height = job.level->height;
@@ -286,13 +286,13 @@ VORLUX_ROW_LOOP void blurRowDown(const StripJob& job, const StripAt& at, StripSc
                             ? s.zeros.data()
                             : s.along.data() + size_t(at_) % ring * s.slot + p * s.strip;
     }
-    blurDown<kFma>(job.kernel, rows, at.count, s.blurred.data() + p * s.strip);
+    blurDown<kIsa>(job.kernel, rows, at.count, s.blurred.data() + p * s.strip);
   }
   mapRow(job, s, s.xybOf(r), at.count, sums + size_t(r / kChunk) * 18);
 }
 
 // Measures strip `strip` into sums[chunk * 18 + map]; false when stopped.
-template <bool kFma>
+template <Isa kIsa>
 VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& s, double* sums) {
   const Level& level = *job.level;
   const StripAt at(job, strip);
@@ -307,12 +307,12 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
       }
       for (int pic = 0; pic < 2; ++pic) {
         const float* rgb[3];
-        levelRow<kFma>(level, pic, y, at.firstRead(), at.lastRead(), s.rgb.data(), rgb);
-        convertRow<kFma>(job, at, s, y, pic, rgb);
+        levelRow<kIsa>(level, pic, y, at.firstRead(), at.lastRead(), s.rgb.data(), rgb);
+        convertRow<kIsa>(job, at, s, y, pic, rgb);
       }
-      blurRowAlong<kFma>(job, at, s, y);
+      blurRowAlong<kIsa>(job, at, s, y);
     }
-    if (y >= kReach) blurRowDown<kFma>(job, at, s, y - kReach, sums);
+    if (y >= kReach) blurRowDown<kIsa>(job, at, s, y - kReach, sums);
   }
   return true;
 }
@@ -340,7 +340,7 @@ struct TwoScalesScratch {
   float* linearOf(int y, int pic) { return linear.data() + size_t(2 * (y % 2) + pic) * 3 * read; }
 };
 
-template <bool kFma>
+template <Isa kIsa>
 VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScratch& s) {
   const Level& full = *t.full.level;
   const StripAt atFull(t.full, strip), atHalf(t.half, strip);
@@ -365,68 +365,76 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
       fetchAhead(full, y, 3 * first, 3 * last);
       for (int pic = 0; pic < 2; ++pic) {
         const float* rgb[3];
-        levelRow<kFma>(full, pic, y, first, last, s.linearOf(y, pic), rgb);
+        levelRow<kIsa>(full, pic, y, first, last, s.linearOf(y, pic), rgb);
         const float* own[3];
         for (int c = 0; c < 3; ++c) own[c] = rgb[c] + (atFull.firstRead() - first);
-        convertRow<kFma>(t.full, atFull, s.full, y, pic, own);
+        convertRow<kIsa>(t.full, atFull, s.full, y, pic, own);
         float* const means[3] = {s.means.data(), s.means.data() + halfN,
                                  s.means.data() + 2 * halfN};
         // 1:2's columns begin `skip` columns into the rows read.
         const int skip = 2 * atHalf.firstRead() - first;
         const float* const row[3] = {rgb[0] + skip, rgb[1] + skip, rgb[2] + skip};
-        if (halvePair<kFma>(height, y, above[pic], row, halfBytes, means))
-          convertRow<kFma>(t.half, atHalf, s.half, y / 2, pic, means);
+        if (halvePair<kIsa>(height, y, above[pic], row, halfBytes, means))
+          convertRow<kIsa>(t.half, atHalf, s.half, y / 2, pic, means);
         for (int c = 0; c < 3; ++c) above[pic][c] = row[c];
       }
-      blurRowAlong<kFma>(t.full, atFull, s.full, y);
-      if (halfRow) blurRowAlong<kFma>(t.half, atHalf, s.half, y / 2);
+      blurRowAlong<kIsa>(t.full, atFull, s.full, y);
+      if (halfRow) blurRowAlong<kIsa>(t.half, atHalf, s.half, y / 2);
     }
-    if (y >= kReach) blurRowDown<kFma>(t.full, atFull, s.full, y - kReach, fullSums);
+    if (y >= kReach) blurRowDown<kIsa>(t.full, atFull, s.full, y - kReach, fullSums);
     if (halfRow && y / 2 >= kReach)
-      blurRowDown<kFma>(t.half, atHalf, s.half, y / 2 - kReach, halfSums);
+      blurRowDown<kIsa>(t.half, atHalf, s.half, y / 2 - kReach, halfSums);
   }
   for (int r = std::max(0, halfHeight - kReach); r < halfHeight; ++r)
-    blurRowDown<kFma>(t.half, atHalf, s.half, r, halfSums);
+    blurRowDown<kIsa>(t.half, atHalf, s.half, r, halfSums);
   return true;
 }
 
-template <bool kFma>
+template <Isa kIsa>
 VORLUX_ROW_LOOP bool measureStrips(const StripJob& job, std::atomic<int>& next, StripScratch& s,
                                    std::vector<double>& partial) {
   for (int strip; (strip = next.fetch_add(1, std::memory_order_relaxed)) < job.strips;)
-    if (!measureStrip<kFma>(job, strip, s,
+    if (!measureStrip<kIsa>(job, strip, s,
                             partial.data() + size_t(strip) * size_t(job.chunks) * 18))
       return false;
   return true;
 }
 
-template <bool kFma>
+template <Isa kIsa>
 VORLUX_ROW_LOOP bool measureTwoScalesStrips(TwoScales& t, std::atomic<int>& next,
                                             TwoScalesScratch& s) {
   for (int strip; (strip = next.fetch_add(1, std::memory_order_relaxed)) < t.full.strips;)
-    if (!measureTwoScalesStrip<kFma>(t, strip, s)) return false;
+    if (!measureTwoScalesStrip<kIsa>(t, strip, s)) return false;
   return true;
 }
 
 bool measureStripsPlain(const StripJob& job, std::atomic<int>& next, StripScratch& s,
                         std::vector<double>& partial) {
-  return measureStrips<false>(job, next, s, partial);
+  return measureStrips<Isa::Plain>(job, next, s, partial);
+}
+
+VORLUX_AVX2 bool measureStripsAvx2(const StripJob& job, std::atomic<int>& next, StripScratch& s,
+                                   std::vector<double>& partial) {
+  return measureStrips<Isa::Avx2>(job, next, s, partial);
+}
+
+VORLUX_AVX512 bool measureStripsAvx512(const StripJob& job, std::atomic<int>& next, StripScratch& s,
+                                       std::vector<double>& partial) {
+  return measureStrips<Isa::Avx512>(job, next, s, partial);
 }
 
 bool measureTwoScalesPlain(TwoScales& t, std::atomic<int>& next, TwoScalesScratch& s) {
-  return measureTwoScalesStrips<false>(t, next, s);
-}
-
-#if defined(VORLUX_AVX2)
-VORLUX_AVX2 bool measureStripsAvx2(const StripJob& job, std::atomic<int>& next, StripScratch& s,
-                                   std::vector<double>& partial) {
-  return measureStrips<true>(job, next, s, partial);
+  return measureTwoScalesStrips<Isa::Plain>(t, next, s);
 }
 
 VORLUX_AVX2 bool measureTwoScalesAvx2(TwoScales& t, std::atomic<int>& next, TwoScalesScratch& s) {
-  return measureTwoScalesStrips<true>(t, next, s);
+  return measureTwoScalesStrips<Isa::Avx2>(t, next, s);
 }
-#endif
+
+VORLUX_AVX512 bool measureTwoScalesAvx512(TwoScales& t, std::atomic<int>& next,
+                                          TwoScalesScratch& s) {
+  return measureTwoScalesStrips<Isa::Avx512>(t, next, s);
+}
 
 // Each chunk's sums of a job's strips, from `partial` (per strip, chunk and
 // map), in strip order.
@@ -463,10 +471,7 @@ bool measuredInStrips() { return recursiveGaussian(1.5).radius - 1 == kReach; }
 
 bool measureInStrips(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
                      const NextLevel* next) {
-  auto run = measureStripsPlain;
-#if defined(VORLUX_AVX2)
-  if (hasAvx2()) run = measureStripsAvx2;
-#endif
+  const auto run = widestLoops(measureStripsPlain, measureStripsAvx2, measureStripsAvx512);
   const StripJob job = jobFor(level, stop, next, kStrip);
   std::vector<double> partial(size_t(job.strips) * size_t(job.chunks) * 18, 0.0);
   if (!runStrips<StripScratch>(threads, job.strips, job,
@@ -481,10 +486,7 @@ bool measureInStrips(const Level& level, int threads, const std::stop_token& sto
 bool measureTwoScalesInStrips(const Level& full, const Level& half, int threads,
                               const std::stop_token& stop, BandSums* fullSums, BandSums* halfSums,
                               const NextLevel* next) {
-  auto run = measureTwoScalesPlain;
-#if defined(VORLUX_AVX2)
-  if (hasAvx2()) run = measureTwoScalesAvx2;
-#endif
+  const auto run = widestLoops(measureTwoScalesPlain, measureTwoScalesAvx2, measureTwoScalesAvx512);
   TwoScales t;
   t.full = jobFor(full, stop, nullptr, 2 * kHalfStrip);
   t.half = jobFor(half, stop, next, kHalfStrip);
