@@ -22,6 +22,11 @@ constexpr int kHalfStrip = 256;  // 1:2 columns per strip when measured with the
 // How far the kernel reaches either side: the recursions' radius less one,
 // 4 for the metric's sigma of 1.5.
 constexpr int kReach = 4;
+// Rows are blurred down in pairs, which share all but two of the rows they
+// read: rows blurred along kept for a pair, and rows of X,Y,B kept until
+// the pair's maps are made.
+constexpr int kAlongRows = 2 * kReach + 2;
+constexpr int kXybRows = kReach + 2;
 
 // The blur's kernel: taps[0] at the centre, taps[i] at distance i either side.
 struct Kernel {
@@ -104,10 +109,10 @@ struct StripScratch {
   std::vector<float> rgb;    // one picture's linear R,G,B and what makes them
   std::vector<float> upper;  // both pictures' linear R,G,B of the last even row, for `next`
   std::vector<float> upperBelow;  // the same of the next scale, for the one below it
-  std::vector<float> xyb;         // reach + 1 rows of both pictures' X,Y,B, 6 padded rows each
+  std::vector<float> xyb;         // kXybRows rows of both pictures' X,Y,B, 6 padded rows each
   std::vector<float> planes;      // the planes, padded rows, zero beyond the picture
-  std::vector<float> along;       // 2 reach + 1 rows of planes blurred along, `slot` floats apart
-  std::vector<float> blurred;     // the planes blurred both ways
+  std::vector<float> along;       // kAlongRows rows of planes blurred along, `slot` floats apart
+  std::vector<float> blurred;     // a pair of rows of the planes blurred both ways
   std::vector<float> map, zeros;
   float lanes[18][kSums];
   explicit StripScratch(const StripJob& job) {
@@ -117,19 +122,21 @@ struct StripScratch {
     rgb.resize(15 * padded);
     if (job.next) upper.resize(6 * strip);
     if (job.next && job.next->below) upperBelow.resize(6 * (strip / 2 + 1));
-    xyb.resize((reach + 1) * 6 * padded);
+    xyb.resize(kXybRows * 6 * padded);
     planes.resize(used * padded);
     // Rows a multiple of 4 KiB apart would make the blur down's loads wait
     // behind the stores to the same offset in a 4 KiB page.
     slot = used * strip + 48;
-    along.resize((2 * reach + 1) * slot);
-    blurred.resize(used * strip);
+    along.resize(kAlongRows * slot);
+    blurred.resize(2 * used * strip);
     map.resize(strip);
     zeros.assign(strip, 0.0f);
   }
   // Row y's X,Y,B: kept until the maps of the row the kernel reaches down
   // to have been made.
-  float* xybOf(int y) { return xyb.data() + size_t(y % (kReach + 1)) * 6 * padded; }
+  float* xybOf(int y) { return xyb.data() + size_t(y % kXybRows) * 6 * padded; }
+  // Row r's planes blurred both ways, of a pair.
+  float* blurredOf(int r) { return blurred.data() + size_t(r % 2) * (blurred.size() / 2); }
 };
 
 // out[x] = the kernel over in[x .. x + 2 reach], for x < count; every tap
@@ -173,6 +180,37 @@ VORLUX_ROW_LOOP void blurDown(const Kernel& k, const float* const* rows, int cou
   }
 }
 
+// The same for two rows at once, out0 from rows[0 .. 2 reach] and out1
+// from rows[1 .. 2 reach + 1]: each row read once for both.
+template <Isa kIsa>
+VORLUX_ROW_LOOP void blurDownPair(const Kernel& k, const float* const* rows, int count,
+                                  float* __restrict out0, float* __restrict out1) {
+  const float* __restrict r0 = rows[0];
+  const float* __restrict r1 = rows[1];
+  const float* __restrict r2 = rows[2];
+  const float* __restrict r3 = rows[3];
+  const float* __restrict r4 = rows[4];
+  const float* __restrict r5 = rows[5];
+  const float* __restrict r6 = rows[6];
+  const float* __restrict r7 = rows[7];
+  const float* __restrict r8 = rows[8];
+  const float* __restrict r9 = rows[9];
+  const float t0 = k.taps[0], t1 = k.taps[1], t2 = k.taps[2], t3 = k.taps[3], t4 = k.taps[4];
+  VORLUX_SEPARATE_ARRAYS
+  for (int x = 0; x < count; ++x) {
+    float v = r4[x] * t0;
+    v = mulAdd<kIsa>(t1, r3[x] + r5[x], v);
+    v = mulAdd<kIsa>(t2, r2[x] + r6[x], v);
+    v = mulAdd<kIsa>(t3, r1[x] + r7[x], v);
+    out0[x] = mulAdd<kIsa>(t4, r0[x] + r8[x], v);
+    float w = r5[x] * t0;
+    w = mulAdd<kIsa>(t1, r4[x] + r6[x], w);
+    w = mulAdd<kIsa>(t2, r3[x] + r7[x], w);
+    w = mulAdd<kIsa>(t3, r2[x] + r8[x], w);
+    out1[x] = mulAdd<kIsa>(t4, r1[x] + r9[x], w);
+  }
+}
+
 // One channel's planes from its values u and v in the two pictures, for
 // columns [from, to) of padded rows `stride` floats apart.
 VORLUX_ROW_LOOP void channelRow(const Layout& layout, int c, const float* __restrict u,
@@ -202,15 +240,15 @@ VORLUX_ROW_LOOP void channelRow(const Layout& layout, int c, const float* __rest
 
 // The maps of one row of a strip, its X,Y,B `xyb` (padded rows), added to
 // `sums` (18, in BandSums' order).
-VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* xyb, int count,
-                            double* sums) {
+VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* blurred,
+                            const float* xyb, int count, double* sums) {
   const Layout& layout = job.layout;
   const size_t strip = s.strip, padded = s.padded;
   const float* inside = xyb + kReach;
   std::fill(&s.lanes[0][0], &s.lanes[0][0] + 18 * kSums, 0.0f);
   for (int ch = 0; ch < 3; ++ch)
     if (layout.first[ch] >= 0)
-      addChannelMaps(layout, job.level->weighted[ch], ch, s.blurred.data(), strip,
+      addChannelMaps(layout, job.level->weighted[ch], ch, blurred, strip,
                      inside + size_t(ch) * padded, inside + size_t(3 + ch) * padded, count,
                      s.map.data(), s.lanes + 6 * ch);
   for (int m = 0; m < 18; ++m)
@@ -260,7 +298,7 @@ VORLUX_ROW_LOOP void convertRow(const StripJob& job, const StripAt& at, StripScr
 // Row y, both pictures converted: its planes blurred along into the ring.
 template <Isa kIsa>
 VORLUX_ROW_LOOP void blurRowAlong(const StripJob& job, const StripAt& at, StripScratch& s, int y) {
-  const size_t padded = s.padded, ring = 2 * kReach + 1;
+  const size_t padded = s.padded, ring = kAlongRows;
   const float* xyb = s.xybOf(y);
   for (int c = 0; c < 3; ++c)
     if (job.layout.first[c] >= 0)
@@ -271,24 +309,40 @@ VORLUX_ROW_LOOP void blurRowAlong(const StripJob& job, const StripAt& at, StripS
     blurAcross<kIsa>(job.kernel, s.planes.data() + p * padded, at.count, along + p * s.strip);
 }
 
-// Row r, the rows the kernel reaches above and below it blurred along:
-// blurred down and mapped into sums[chunk * 18 + map].
+// Rows r and, with `pair`, r + 1, the rows the kernel reaches above and
+// below them blurred along: blurred down and mapped into
+// sums[chunk * 18 + map].
 template <Isa kIsa>
-VORLUX_ROW_LOOP void blurRowDown(const StripJob& job, const StripAt& at, StripScratch& s, int r,
-                                 double* sums) {
+VORLUX_ROW_LOOP void blurRowsDown(const StripJob& job, const StripAt& at, StripScratch& s, int r,
+                                  bool pair, double* sums) {
   const int reach = kReach, height = job.level->height;
-  const size_t ring = 2 * kReach + 1;
-  const float* rows[2 * kReach + 1];
+  const float* rows[kAlongRows];
   for (size_t p = 0; p < size_t(job.planes); ++p) {
-    for (int i = -reach; i <= reach; ++i) {
+    for (int i = -reach; i <= reach + 1; ++i) {
       const int at_ = r + i;
       rows[i + reach] = at_ < 0 || at_ >= height
                             ? s.zeros.data()
-                            : s.along.data() + size_t(at_) % ring * s.slot + p * s.strip;
+                            : s.along.data() + size_t(at_) % kAlongRows * s.slot + p * s.strip;
     }
-    blurDown<kIsa>(job.kernel, rows, at.count, s.blurred.data() + p * s.strip);
+    if (pair)
+      blurDownPair<kIsa>(job.kernel, rows, at.count, s.blurredOf(r) + p * s.strip,
+                         s.blurredOf(r + 1) + p * s.strip);
+    else
+      blurDown<kIsa>(job.kernel, rows, at.count, s.blurredOf(r) + p * s.strip);
   }
-  mapRow(job, s, s.xybOf(r), at.count, sums + size_t(r / kChunk) * 18);
+  for (int row = r; row <= r + int(pair); ++row)
+    mapRow(job, s, s.blurredOf(row), s.xybOf(row), at.count, sums + size_t(row / kChunk) * 18);
+}
+
+// Row r, the next in turn whose rows below are blurred along: rows go down
+// in pairs, the last one alone when the height is odd.
+template <Isa kIsa>
+VORLUX_ROW_LOOP void blurRowDown(const StripJob& job, const StripAt& at, StripScratch& s, int r,
+                                 double* sums) {
+  if (r % 2)
+    blurRowsDown<kIsa>(job, at, s, r - 1, true, sums);
+  else if (r + 1 == job.level->height)
+    blurRowsDown<kIsa>(job, at, s, r, false, sums);
 }
 
 // Measures strip `strip` into sums[chunk * 18 + map]; false when stopped.
