@@ -410,8 +410,13 @@ VORLUX_ROW_LOOP float mulAdd(float a, float b, float c) {
 // split in two.
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(VORLUX_PLAIN_ROWS)
 #define VORLUX_AVX2 __attribute__((target("avx2,fma")))
+#if defined(__clang__)
+#define VORLUX_AVX512 \
+  __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw,avx512dq"), min_vector_width(512)))
+#else
 #define VORLUX_AVX512 \
   __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512")))
+#endif
 inline Isa widestIsa() {
   __builtin_cpu_init();
   const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
