@@ -69,38 +69,55 @@ class Preview {
   vorlux::LargeBuffer pixels_;  // as the preview's bitmap, in huge pages
 };
 
+// The window's compression of the photo: the encoder, its request and the
+// preview it decodes into, kept between setting changes.
+class Compression {
+ public:
+  explicit Compression(const Photo& p) : preview_(p.width, p.height) {
+    request_.pixels = {p.pixels.data(), p.stride, p.width, p.height};
+    request_.chromaSteps = vorlux::jpeg::scaledChrominanceTable(4 * 35);
+  }
+  // Compresses with luminance factor `luma`; false when this libjpeg-turbo
+  // release makes no preview.
+  bool run(int luma) {
+    request_.lumaSteps = vorlux::jpeg::scaledLuminanceTable(4 * luma);
+    encoder_.encode(request_, {}, out_, preview_.target());
+    return out_.decoded;
+  }
+  vorlux::PixelRows preview() const { return preview_.rows(); }
+
+ private:
+  vorlux::jpeg::OptimisingEncoder encoder_;
+  vorlux::jpeg::EncodedJpeg out_;
+  Preview preview_;
+  vorlux::jpeg::EncodeRequest request_;
+};
+
+double metricOf(const Photo& p, const Compression& c) {
+  return vorlux::measureSsimulacra2({p.pixels.data(), p.stride}, c.preview(), p.width, p.height)
+      .value;
+}
+
 void MetricAfterCompression(benchmark::State& state) {
   const Photo p = dragonfly();
-  if (!p.pixels.data()) {
-    state.SkipWithError("photo not found; pass --photos DIR");
-    return;
-  }
-  vorlux::jpeg::OptimisingEncoder encoder;
-  vorlux::jpeg::EncodedJpeg out;
-  Preview preview(p.width, p.height);
-  vorlux::jpeg::EncodeRequest request;
-  request.pixels = {p.pixels.data(), p.stride, p.width, p.height};
-  std::vector<double> compression, metric;
+  if (!p.pixels.data()) return state.SkipWithError("photo not found; pass --photos DIR");
+  Compression compression(p);
+  std::vector<double> compressing, metric;
   double score = 0;
   int step = 0;
   for (auto _ : state) {
-    const int luma = 25 + (step++ % 2);
-    request.lumaSteps = vorlux::jpeg::scaledLuminanceTable(4 * luma);
-    request.chromaSteps = vorlux::jpeg::scaledChrominanceTable(4 * 35);
     auto start = Clock::now();
-    encoder.encode(request, {}, out, preview.target());
-    compression.push_back(msSince(start));
-    if (!out.decoded) return state.SkipWithError("no preview from this libjpeg-turbo release");
+    const bool made = compression.run(25 + (step++ % 2));
+    compressing.push_back(msSince(start));
+    if (!made) return state.SkipWithError("no preview from this libjpeg-turbo release");
     start = Clock::now();
-    score =
-        vorlux::measureSsimulacra2({p.pixels.data(), p.stride}, preview.rows(), p.width, p.height)
-            .value;
+    score = metricOf(p, compression);
     metric.push_back(msSince(start));
   }
   if (!std::isfinite(score)) state.SkipWithError("the measurement failed");
   state.counters["metric_ms"] = median(metric);
-  state.counters["compression_ms"] = median(compression);
-  state.counters["ratio"] = median(metric) / median(compression);
+  state.counters["compression_ms"] = median(compressing);
+  state.counters["ratio"] = median(metric) / median(compressing);
   state.counters["score"] = score;
 }
 BENCHMARK(MetricAfterCompression)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
@@ -109,26 +126,15 @@ BENCHMARK(MetricAfterCompression)->Unit(benchmark::kMillisecond)->Iterations(8)-
 // the metric itself. metric_ms is the median.
 void MetricAlone(benchmark::State& state) {
   const Photo p = dragonfly();
-  if (!p.pixels.data()) {
-    state.SkipWithError("photo not found; pass --photos DIR");
-    return;
-  }
-  vorlux::jpeg::OptimisingEncoder encoder;
-  vorlux::jpeg::EncodedJpeg out;
-  Preview preview(p.width, p.height);
-  vorlux::jpeg::EncodeRequest request;
-  request.pixels = {p.pixels.data(), p.stride, p.width, p.height};
-  request.lumaSteps = vorlux::jpeg::scaledLuminanceTable(4 * 25);
-  request.chromaSteps = vorlux::jpeg::scaledChrominanceTable(4 * 35);
-  encoder.encode(request, {}, out, preview.target());
-  if (!out.decoded) return state.SkipWithError("no preview from this libjpeg-turbo release");
+  if (!p.pixels.data()) return state.SkipWithError("photo not found; pass --photos DIR");
+  Compression compression(p);
+  if (!compression.run(25))
+    return state.SkipWithError("no preview from this libjpeg-turbo release");
   std::vector<double> metric;
   double score = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    score =
-        vorlux::measureSsimulacra2({p.pixels.data(), p.stride}, preview.rows(), p.width, p.height)
-            .value;
+    score = metricOf(p, compression);
     metric.push_back(msSince(start));
   }
   state.counters["metric_ms"] = median(metric);

@@ -115,6 +115,17 @@ VORLUX_ROW_LOOP void bytesToLinear(const uint8_t* __restrict p, int width,
   }
 }
 
+// Rows a and b from column 2x on, two vectors V of each: a's first and
+// second, then b's.
+template <typename V>
+VORLUX_ROW_LOOP void loadPairs(const float* a, const float* b, int x, V (&v)[4]) {
+  constexpr int n = sizeof(V) / sizeof(float);
+  __builtin_memcpy(&v[0], a + 2 * x, sizeof(V));
+  __builtin_memcpy(&v[1], a + 2 * x + n, sizeof(V));
+  __builtin_memcpy(&v[2], b + 2 * x, sizeof(V));
+  __builtin_memcpy(&v[3], b + 2 * x + n, sizeof(V));
+}
+
 // 2x2 means of rows a and b (`width` wide), the last column repeated when
 // the width is odd; summed in the order the metric's reference sums them.
 // With AVX2, eight at a time: the even and odd columns are picked within
@@ -129,17 +140,14 @@ VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict
   if constexpr (kIsa == Isa::Avx512) {
     using Sixteen = float __attribute__((vector_size(64)));
     for (; x + 16 <= pairs; x += 16) {
-      Sixteen a0, a1, b0, b1;
-      __builtin_memcpy(&a0, a + 2 * x, sizeof a0);
-      __builtin_memcpy(&a1, a + 2 * x + 16, sizeof a1);
-      __builtin_memcpy(&b0, b + 2 * x, sizeof b0);
-      __builtin_memcpy(&b1, b + 2 * x + 16, sizeof b1);
+      Sixteen v[4];
+      loadPairs(a, b, x, v);
 #define VORLUX_EVEN 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30
 #define VORLUX_ODD 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31
-      const Sixteen mean = (((__builtin_shufflevector(a0, a1, VORLUX_EVEN) +
-                              __builtin_shufflevector(a0, a1, VORLUX_ODD)) +
-                             __builtin_shufflevector(b0, b1, VORLUX_EVEN)) +
-                            __builtin_shufflevector(b0, b1, VORLUX_ODD)) *
+      const Sixteen mean = (((__builtin_shufflevector(v[0], v[1], VORLUX_EVEN) +
+                              __builtin_shufflevector(v[0], v[1], VORLUX_ODD)) +
+                             __builtin_shufflevector(v[2], v[3], VORLUX_EVEN)) +
+                            __builtin_shufflevector(v[2], v[3], VORLUX_ODD)) *
                            0.25f;
 #undef VORLUX_EVEN
 #undef VORLUX_ODD
@@ -149,16 +157,13 @@ VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict
   if constexpr (kIsa != Isa::Plain) {
     using Eight = float __attribute__((vector_size(32)));
     for (; x + 8 <= pairs; x += 8) {
-      Eight a0, a1, b0, b1;
-      __builtin_memcpy(&a0, a + 2 * x, sizeof a0);
-      __builtin_memcpy(&a1, a + 2 * x + 8, sizeof a1);
-      __builtin_memcpy(&b0, b + 2 * x, sizeof b0);
-      __builtin_memcpy(&b1, b + 2 * x + 8, sizeof b1);
+      Eight v[4];
+      loadPairs(a, b, x, v);
       // Columns 0 2 8 10 4 6 12 14 of the sixteen, and the odd ones beside them.
-      const Eight sum = (((__builtin_shufflevector(a0, a1, 0, 2, 8, 10, 4, 6, 12, 14) +
-                           __builtin_shufflevector(a0, a1, 1, 3, 9, 11, 5, 7, 13, 15)) +
-                          __builtin_shufflevector(b0, b1, 0, 2, 8, 10, 4, 6, 12, 14)) +
-                         __builtin_shufflevector(b0, b1, 1, 3, 9, 11, 5, 7, 13, 15)) *
+      const Eight sum = (((__builtin_shufflevector(v[0], v[1], 0, 2, 8, 10, 4, 6, 12, 14) +
+                           __builtin_shufflevector(v[0], v[1], 1, 3, 9, 11, 5, 7, 13, 15)) +
+                          __builtin_shufflevector(v[2], v[3], 0, 2, 8, 10, 4, 6, 12, 14)) +
+                         __builtin_shufflevector(v[2], v[3], 1, 3, 9, 11, 5, 7, 13, 15)) *
                         0.25f;
       const Eight mean = __builtin_shufflevector(sum, sum, 0, 1, 4, 5, 2, 3, 6, 7);
       __builtin_memcpy(out + x, &mean, sizeof mean);

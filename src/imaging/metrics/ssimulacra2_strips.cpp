@@ -156,32 +156,9 @@ VORLUX_ROW_LOOP void blurAcross(const Kernel& k, const float* __restrict in, int
   }
 }
 
-// out[x] = the kernel down rows[0 .. 2 reach] at x, for x < count.
-template <Isa kIsa>
-VORLUX_ROW_LOOP void blurDown(const Kernel& k, const float* const* rows, int count,
-                              float* __restrict out) {
-  const float* __restrict r0 = rows[0];
-  const float* __restrict r1 = rows[1];
-  const float* __restrict r2 = rows[2];
-  const float* __restrict r3 = rows[3];
-  const float* __restrict r4 = rows[4];
-  const float* __restrict r5 = rows[5];
-  const float* __restrict r6 = rows[6];
-  const float* __restrict r7 = rows[7];
-  const float* __restrict r8 = rows[8];
-  const float t0 = k.taps[0], t1 = k.taps[1], t2 = k.taps[2], t3 = k.taps[3], t4 = k.taps[4];
-  VORLUX_SEPARATE_ARRAYS
-  for (int x = 0; x < count; ++x) {
-    float v = r4[x] * t0;
-    v = mulAdd<kIsa>(t1, r3[x] + r5[x], v);
-    v = mulAdd<kIsa>(t2, r2[x] + r6[x], v);
-    v = mulAdd<kIsa>(t3, r1[x] + r7[x], v);
-    out[x] = mulAdd<kIsa>(t4, r0[x] + r8[x], v);
-  }
-}
-
-// The same for two rows at once, out0 from rows[0 .. 2 reach] and out1
-// from rows[1 .. 2 reach + 1]: each row read once for both.
+// out0[x] = the kernel down rows[0 .. 2 reach] at x and out1[x] down
+// rows[1 .. 2 reach + 1], for x < count: two rows blurred down at once,
+// each row read once for both.
 template <Isa kIsa>
 VORLUX_ROW_LOOP void blurDownPair(const Kernel& k, const float* const* rows, int count,
                                   float* __restrict out0, float* __restrict out1) {
@@ -324,11 +301,9 @@ VORLUX_ROW_LOOP void blurRowsDown(const StripJob& job, const StripAt& at, StripS
                             ? s.zeros.data()
                             : s.along.data() + size_t(at_) % kAlongRows * s.slot + p * s.strip;
     }
-    if (pair)
-      blurDownPair<kIsa>(job.kernel, rows, at.count, s.blurredOf(r) + p * s.strip,
-                         s.blurredOf(r + 1) + p * s.strip);
-    else
-      blurDown<kIsa>(job.kernel, rows, at.count, s.blurredOf(r) + p * s.strip);
+    // A row alone makes its pair's other row too, which is not mapped.
+    blurDownPair<kIsa>(job.kernel, rows, at.count, s.blurredOf(r) + p * s.strip,
+                       s.blurredOf(r + 1) + p * s.strip);
   }
   for (int row = r; row <= r + int(pair); ++row)
     mapRow(job, s, s.blurredOf(row), s.xybOf(row), at.count, sums + size_t(row / kChunk) * 18);
