@@ -80,10 +80,10 @@ Bitmap cropOf(const Bitmap& b, int width, int height) {
 // parts of rows and columns split unevenly between threads.
 TEST(Ssimulacra2, TheThreadCountDoesNotChangeTheScore) {
   const Bitmap source = load("kleiber.png"), compressed = load("kleiber-q40-22.jpg");
-  // 1026 x 1009: 1:2 in three strips, the last one column wide; 1:4 and
+  // 1538 x 1009: 1:2 in three strips, the last one column wide; 1:4 and
   // 1:8, which the two largest scales' strips make when more than one
   // thread measures, odd both ways.
-  for (auto [w, h] : {std::pair{768, 512}, std::pair{599, 509}, std::pair{1026, 1009}}) {
+  for (auto [w, h] : {std::pair{768, 512}, std::pair{599, 509}, std::pair{1538, 1009}}) {
     const Bitmap a = cropOf(source, w, h), b = cropOf(compressed, w, h);
     const double one = measureSsimulacra2(a, b, 1).value;
     for (int threads : {2, 3, 7}) EXPECT_EQ(measureSsimulacra2(a, b, threads).value, one) << w;

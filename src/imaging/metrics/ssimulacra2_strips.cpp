@@ -18,7 +18,7 @@ namespace vorlux::ssimulacra2 {
 namespace {
 
 constexpr int kStrip = 512;      // columns per strip
-constexpr int kHalfStrip = 256;  // 1:2 columns per strip when measured with the full scale
+constexpr int kHalfStrip = 384;  // 1:2 columns per strip when measured with the full scale
 // How far the kernel reaches either side: the recursions' radius less one,
 // 4 for the metric's sigma of 1.5.
 constexpr int kReach = 4;
