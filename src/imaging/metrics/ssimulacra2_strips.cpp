@@ -132,8 +132,8 @@ struct StripScratch {
     map.resize(strip);
     zeros.assign(strip, 0.0f);
   }
-  // Row y's X,Y,B: kept until the maps of the row the kernel reaches down
-  // to have been made.
+  // Row y's X,Y,B: kept until the maps of the pair of rows the kernel
+  // reaches down to have been made.
   float* xybOf(int y) { return xyb.data() + size_t(y % kXybRows) * 6 * padded; }
   // Row r's planes blurred both ways, of a pair.
   float* blurredOf(int r) { return blurred.data() + size_t(r % 2) * (blurred.size() / 2); }
