@@ -5,7 +5,6 @@
 #include "imaging/imaging_context.h"
 #include "imaging/io/picture_file.h"
 #include "imaging/io/safe_file_write.h"
-#include "imaging/jpeg/jpeg_coefficients.h"
 #include "imaging/metrics/quality_metrics.h"
 #include "imaging/recompression.h"
 #include "imaging/resample/resampler.h"
@@ -25,8 +24,7 @@ class CorePictureWork : public PictureWork {
  public:
   Result<LoadedPicture> load(const QString& path) override {
     Result<LoadedPicture> result;
-    result.status =
-        loadPictureFile(path, result.value, coefficientPathPays({.luminanceFactor = 255}));
+    result.status = loadPictureFile(path, result.value);
     return result;
   }
 
@@ -37,12 +35,11 @@ class CorePictureWork : public PictureWork {
     return Result<Picture>{Status::Ok, {}, std::make_shared<const Bitmap>(std::move(target))};
   }
 
-  Result<CompressedPreview> compress(const Bitmap& source, const JpegCoefficients& coefficients,
-                                     const vorlux::JpegSettings& settings,
+  Result<CompressedPreview> compress(const Bitmap& source, const vorlux::JpegSettings& settings,
                                      const vorlux::ColourProfile& profile,
                                      std::stop_token stop) override {
     Result<Recompressed> made =
-        recompress(context_, source, coefficients, settings, bytesOf(profile), false, stop);
+        recompress(context_, source, settings, bytesOf(profile), false, stop);
     if (!made.ok()) return Result<CompressedPreview>::failed(made.status, std::move(made.message));
     return Result<CompressedPreview>{
         Status::Ok,
@@ -57,12 +54,10 @@ class CorePictureWork : public PictureWork {
     return vorlux::measureQuality(context_, source, preview, stop);
   }
 
-  Status save(const Bitmap& source, const JpegCoefficients& coefficients,
-              const vorlux::JpegSettings& settings, const vorlux::ColourProfile& profile,
-              const QString& path) override {
+  Status save(const Bitmap& source, const vorlux::JpegSettings& settings,
+              const vorlux::ColourProfile& profile, const QString& path) override {
     std::vector<uint8_t> jpeg;
-    const Status status =
-        encodeJpeg(context_, source, coefficients, settings, jpeg, bytesOf(profile));
+    const Status status = encodeJpeg(context_, source, settings, jpeg, bytesOf(profile));
     return status == Status::Ok ? writeFileAtomically(jpeg, path) : status;
   }
 

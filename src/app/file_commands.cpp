@@ -62,8 +62,7 @@ void FileCommands::show(const QString& path, Result<LoadedPicture> loaded) {
   if (!path.isEmpty() && loaded.ok()) {
     picture = std::make_shared<const Bitmap>(std::move(loaded.value.bitmap));
   }
-  ws_.session.setSource(picture, std::move(loaded.value.colourProfile),
-                        std::move(loaded.value.coefficients));
+  ws_.session.setSource(picture, std::move(loaded.value.colourProfile));
   ws_.view.showSourcePicture(picture);
   paths.openDialog = paths.source;
   // The Save As dialog is offered the opened file until Save As has been used.
@@ -101,9 +100,8 @@ void FileCommands::saveAs() {
   if (chosen.isEmpty() || !ws_.session.source()) return;
 
   // The settings of the preview, so the file holds what the preview showed.
-  const Status status =
-      ws_.work->save(*ws_.session.source(), ws_.session.coefficients(), ws_.session.settings,
-                     ws_.session.colourProfile(), paths.save);
+  const Status status = ws_.work->save(*ws_.session.source(), ws_.session.settings,
+                                       ws_.session.colourProfile(), paths.save);
   ws_.check.passed(CheckKind::Save, status != Status::Ok);
 }
 

@@ -7,7 +7,6 @@
 #include "app/picture.h"
 #include "imaging/colour/colour_profile.h"
 #include "imaging/io/picture_file.h"
-#include "imaging/jpeg/jpeg_coefficients.h"
 #include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/metrics/quality_metrics.h"
 #include "imaging/result.h"
@@ -30,12 +29,8 @@ class PictureWork {
   virtual Result<Picture> resample(const Bitmap& source, int width, int height) = 0;
   // Ends early as Cancelled once `stop` is requested. The JPEG carries
   // `profile` where it suits the output, so the byte count is that of the
-  // saved file. `coefficients` are those of the JPEG `source` was loaded
-  // from (null for any other picture): compress and save start from them
-  // alike, so the saved file is the one the preview showed.
-  virtual Result<CompressedPreview> compress(const Bitmap& source,
-                                             const JpegCoefficients& coefficients,
-                                             const JpegSettings& settings,
+  // saved file.
+  virtual Result<CompressedPreview> compress(const Bitmap& source, const JpegSettings& settings,
                                              const ColourProfile& profile,
                                              std::stop_token stop) = 0;
   // The preview against its source (SSIMULACRA2, SSIM and PSNR); Cancelled
@@ -43,9 +38,8 @@ class PictureWork {
   // as long as the compression.
   virtual Result<QualityMetrics> measure(const Bitmap& source, const Bitmap& preview,
                                          std::stop_token stop) = 0;
-  virtual Status save(const Bitmap& source, const JpegCoefficients& coefficients,
-                      const JpegSettings& settings, const ColourProfile& profile,
-                      const QString& path) = 0;
+  virtual Status save(const Bitmap& source, const JpegSettings& settings,
+                      const ColourProfile& profile, const QString& path) = 0;
 };
 
 // The imaging core's implementation.

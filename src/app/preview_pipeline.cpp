@@ -30,9 +30,9 @@ void PreviewPipeline::refresh() {
   // The job keeps its own reference: a resample or another open may replace
   // the session's picture while it runs.
   compressions_.start<Result<CompressedPreview>>(
-      [work = work_, source = session_.source(), coefficients = session_.coefficients(),
-       settings = session_.settings, profile = session_.colourProfile()](std::stop_token stop) {
-        return work->compress(*source, coefficients, settings, profile, stop);
+      [work = work_, source = session_.source(), settings = session_.settings,
+       profile = session_.colourProfile()](std::stop_token stop) {
+        return work->compress(*source, settings, profile, stop);
       },
       [this](Result<CompressedPreview> result) { apply(result); });
 }

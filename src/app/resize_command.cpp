@@ -95,8 +95,7 @@ void ResizeCommand::restore() {
         ws_.view.showSourcePicture(nullptr);
         if (!ws_.check.passed(CheckKind::Load, !loaded.ok())) return;
         Picture picture = std::make_shared<const Bitmap>(std::move(loaded.value.bitmap));
-        ws_.session.setSource(picture, std::move(loaded.value.colourProfile),
-                              std::move(loaded.value.coefficients));
+        ws_.session.setSource(picture, std::move(loaded.value.colourProfile));
         ws_.view.showSourcePicture(picture);
         ws_.view.setSourceSizeText(sourceSizeText(ws_));
         finish();

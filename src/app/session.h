@@ -3,7 +3,6 @@
 
 #include "app/picture.h"
 #include "imaging/colour/colour_profile.h"
-#include "imaging/jpeg/jpeg_coefficients.h"
 #include "imaging/jpeg/jpeg_encoder.h"
 
 namespace vorlux {
@@ -39,14 +38,9 @@ class Session {
   // The source file's colour profile, kept through resampling: the saved JPEG
   // carries it. Null when the file has none.
   const vorlux::ColourProfile& colourProfile() const { return colourProfile_; }
-  // The coefficients of the JPEG the picture was loaded from, when an encode
-  // starts from them; a resampled picture has none.
-  const JpegCoefficients& coefficients() const { return coefficients_; }
-  void setSource(Picture picture, vorlux::ColourProfile profile = {},
-                 JpegCoefficients coefficients = {}) {
+  void setSource(Picture picture, vorlux::ColourProfile profile = {}) {
     source_ = std::move(picture);
     colourProfile_ = std::move(profile);
-    coefficients_ = std::move(coefficients);
   }
   // A picture and the file it came from: what the preview, zoom and resize need.
   bool hasPicture() const { return source_ && !paths.source.isEmpty(); }
@@ -56,7 +50,6 @@ class Session {
   SessionState state_ = SessionState::Empty;
   Picture source_;
   vorlux::ColourProfile colourProfile_;
-  JpegCoefficients coefficients_;
 };
 
 }  // namespace vorlux

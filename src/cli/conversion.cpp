@@ -15,24 +15,13 @@ namespace vorlux::cli {
 // The tuned allocator keeps freed blocks on the heap for reuse; the decoder's
 // working memory (a progressive JPEG's coefficients, a reader's own image)
 // would then stay resident beside both pictures of a resample, so it is
-// handed back (returnFreedMemory) at the steps below.
+// handed back (returnFreedMemory) before a resample.
 
 PreparedPicture preparePicture(ImagingContext& context, std::span<const uint8_t> source,
                                const ConversionSettings& settings, MappedFile* mapped) {
   PreparedPicture picture;
-  // Read before the pixels: libjpeg's copy of them and ours overlap briefly,
-  // and not beside the picture too.
-  JpegSettings coarsest = settings.jpeg;  // searches may try any factor
-  if (settings.targetSize || settings.targetQuality) coarsest.luminanceFactor = 255;
-  const bool samePicture = settings.width == 0 && settings.height == 0 &&
-                           !settings.jpeg.grayscale && coefficientPathPays(coarsest);
-  if (samePicture && detectFormat(source) == PictureFormat::Jpeg) {
-    picture.coefficients = readJpegCoefficients(source, settings.jpeg.subsampling);
-    returnFreedMemory();
-  }
   DecodedPicture decoded = decodePicture(source);
   if (mapped) mapped->releaseResidentPages();
-  if (picture.coefficients) returnFreedMemory();  // a progressive decode's coefficients
   if (decoded.status != Status::Ok) {
     picture.status = decoded.status;
     picture.problem = describe(decoded.status);
@@ -85,7 +74,7 @@ ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t
   if (settings.targetSize) {
     const int64_t limit = settings.targetSize->limitFor(int64_t(source.size()));
     const Encode encode = [&](const JpegSettings& s, std::vector<uint8_t>& out) {
-      return encodeJpeg(context, picture.bitmap, picture.coefficients, s, out, profile);
+      return encodeJpeg(context, picture.bitmap, s, out, profile);
     };
     FactorSearch search =
         searchFactorsForSize(settings.jpeg, limit - int64_t(metadata.fileBytes()), encode);
@@ -106,7 +95,7 @@ ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t
     jpeg = std::move(search.jpeg);
   } else if (settings.targetQuality) {
     const Encode encode = [&](const JpegSettings& s, std::vector<uint8_t>& out) {
-      return encodeJpeg(context, picture.bitmap, picture.coefficients, s, out, profile);
+      return encodeJpeg(context, picture.bitmap, s, out, profile);
     };
     Bitmap decoded;  // reused by every trial
     const Score score = [&](const std::vector<uint8_t>& trial, double& reached) {
@@ -133,8 +122,7 @@ ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t
     result.factorsSearched = true;
     result.score = search.score;
     jpeg = std::move(search.jpeg);
-  } else if (Status s = encodeJpeg(context, picture.bitmap, picture.coefficients, settings.jpeg,
-                                   jpeg, profile);
+  } else if (Status s = encodeJpeg(context, picture.bitmap, settings.jpeg, jpeg, profile);
              s != Status::Ok) {
     result.status = s;
     result.problem = describe(s);

@@ -10,7 +10,6 @@
 #include "imaging/colour/colour_profile.h"
 #include "imaging/imaging_context.h"
 #include "imaging/io/mapped_file.h"
-#include "imaging/jpeg/jpeg_coefficients.h"
 #include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/status.h"
 
@@ -21,8 +20,7 @@ struct PreparedPicture {
   Status status = Status::Ok;
   QString problem;  // why, when status is not Ok
   Bitmap bitmap;
-  ColourProfile colourProfile;    // the source's, written into every output
-  JpegCoefficients coefficients;  // a JPEG source's, when an encode can start from them
+  ColourProfile colourProfile;  // the source's, written into every output
   int sourceBitsPerPixel = 0;
   bool resized = false;
 };

@@ -38,11 +38,11 @@ Result<Recompressed> recompress(ImagingContext& context, const Bitmap& source,
 }
 
 Result<Recompressed> recompress(ImagingContext& context, const Bitmap& source,
-                                const JpegCoefficients& coefficients, const JpegSettings& settings,
+                                const JpegSettings& settings,
                                 std::span<const uint8_t> colourProfile, bool measure,
                                 std::stop_token stop) {
   const JpegEncodeStep encode = [&](std::vector<uint8_t>& out, Bitmap* decoded) {
-    return encodeJpeg(context, source, coefficients, settings, out, colourProfile, decoded, stop);
+    return encodeJpeg(context, source, settings, out, colourProfile, decoded, stop);
   };
   return recompress(context, source, encode, measure, stop);
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bitmap.h"
-#include "imaging/jpeg/jpeg_coefficients.h"
 #include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/metrics/quality_metrics.h"
 #include "imaging_context.h"
@@ -38,10 +37,9 @@ Result<Recompressed> recompress(ImagingContext& context, const Bitmap& source,
                                 const JpegEncodeStep& encode, bool measure,
                                 std::stop_token stop = {});
 
-// The same with encodeJpeg at `settings`, starting from `coefficients` (those
-// of the JPEG `source` was decoded from, or null) and carrying `colourProfile`.
+// The same with encodeJpeg at `settings`, carrying `colourProfile`.
 Result<Recompressed> recompress(ImagingContext& context, const Bitmap& source,
-                                const JpegCoefficients& coefficients, const JpegSettings& settings,
+                                const JpegSettings& settings,
                                 std::span<const uint8_t> colourProfile, bool measure,
                                 std::stop_token stop = {});
 

@@ -65,14 +65,14 @@ TEST_P(PreviewExactness, PreviewAndItsFiguresAreThoseOfTheSavedFileDecoded) {
   const Bitmap source = grainyPicture(328, 200);
   const JpegSettings& settings = GetParam().settings;
 
-  const Result<CompressedPreview> compressed = work->compress(source, nullptr, settings, {}, {});
+  const Result<CompressedPreview> compressed = work->compress(source, settings, {}, {});
   ASSERT_EQ(compressed.status, Status::Ok);
   const CompressedPreview& preview = compressed.value;
   ASSERT_TRUE(preview.decoded);
 
   QTemporaryDir dir;
   const QString path = dir.filePath(QString::fromUtf8("náhled s mezerou.jpg"));
-  ASSERT_EQ(work->save(source, nullptr, settings, {}, path), Status::Ok);
+  ASSERT_EQ(work->save(source, settings, {}, path), Status::Ok);
   const std::vector<uint8_t> saved = jpeg_fixtures::readFile(path);
   EXPECT_EQ(preview.jpegBytes, static_cast<int64_t>(saved.size()));
   Bitmap decoded;
@@ -97,7 +97,7 @@ TEST(CorePictureWork, AStopRequestedBeforehandCancelsTheCompression) {
   std::stop_source stop;
   stop.request_stop();
   const Result<CompressedPreview> preview =
-      work->compress(grainyPicture(64, 48), nullptr, JpegSettings{}, {}, stop.get_token());
+      work->compress(grainyPicture(64, 48), JpegSettings{}, {}, stop.get_token());
   EXPECT_EQ(preview.status, Status::Cancelled);
   EXPECT_FALSE(preview.value.decoded);
   const Bitmap picture = grainyPicture(64, 48);
@@ -120,14 +120,14 @@ TEST(CorePictureWork, TheSourceProfileReachesThePreviewCountAndTheSavedFile) {
 
   const Bitmap& picture = loaded.value.bitmap;
   const ColourProfile& sourceProfile = loaded.value.colourProfile;
-  const Result<CompressedPreview> with = work->compress(picture, nullptr, {}, sourceProfile, {});
-  const Result<CompressedPreview> without = work->compress(picture, nullptr, {}, {}, {});
+  const Result<CompressedPreview> with = work->compress(picture, {}, sourceProfile, {});
+  const Result<CompressedPreview> without = work->compress(picture, {}, {}, {});
   ASSERT_EQ(with.status, Status::Ok);
   ASSERT_EQ(without.status, Status::Ok);
   EXPECT_GT(with.value.jpegBytes, without.value.jpegBytes + static_cast<int64_t>(profile.size()));
 
   const QString savedPath = dir.filePath(QString::fromUtf8("uložený.jpg"));
-  ASSERT_EQ(work->save(picture, nullptr, {}, sourceProfile, savedPath), Status::Ok);
+  ASSERT_EQ(work->save(picture, {}, sourceProfile, savedPath), Status::Ok);
   const std::vector<uint8_t> saved = jpeg_fixtures::readFile(savedPath);
   EXPECT_EQ(static_cast<int64_t>(saved.size()), with.value.jpegBytes);
   EXPECT_EQ(colourProfileOf(saved), profile);
@@ -140,8 +140,7 @@ TEST(CorePictureWork, RefusalsComeBackAsStatuses) {
   EXPECT_EQ(work->load(dir.path()).status, Status::NotAFile);
   const Bitmap source = jpeg_fixtures::smoothBitmap(16, 16);
   EXPECT_EQ(work->resample(source, 0, 10).status, Status::BadArgument);
-  EXPECT_EQ(work->save(source, nullptr, {}, {}, dir.filePath("chybí/x.jpg")),
-            Status::FolderNotFound);
+  EXPECT_EQ(work->save(source, {}, {}, dir.filePath("chybí/x.jpg")), Status::FolderNotFound);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include "batch_fixture.h"
 #include "exif_builder.h"
-#include "imaging/jpeg/jpeg_coefficients.h"
 
 using namespace vorlux;
 using jpeg_fixtures::readFile;
@@ -134,8 +133,7 @@ TEST_F(BatchOptionsTest, TargetSizeUsesTheFactorsItPrintsAndFits) {
         .chrominanceFactor = chroma,
         .subsampling = c.options.contains("--subsampling") ? Subsampling::Full : Subsampling::Both,
         .grayscale = c.options.contains("--gray")};
-    const JpegCoefficients coefficients = readJpegCoefficients(readFile(inPath("detail.jpg")));
-    ASSERT_EQ(encodeJpeg(source.bitmap, coefficients, settings, expected), Status::Ok);
+    ASSERT_EQ(encodeJpeg(source.bitmap, settings, expected), Status::Ok);
     EXPECT_EQ(written, expected);
   }
 

@@ -13,7 +13,6 @@
 #include "cli_run.h"
 #include "imaging/decoders/picture_decoder.h"
 #include "imaging/io/bmp_file.h"
-#include "imaging/jpeg/jpeg_coefficients.h"
 #include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/metrics/quality_metrics.h"
 #include "jpeg_fixtures.h"
@@ -95,9 +94,7 @@ TEST_F(CliTest, ConversionWritesWhatTheProgramsSaveWrites) {
     const CliRun run = runCli(QStringList{input, "-o", out} + c.options);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     std::vector<uint8_t> expected;
-    // A JPEG source at its own size starts from its coefficients, as the window does.
-    ASSERT_EQ(encodeJpeg(picture.bitmap, readJpegCoefficients(source), c.settings, expected),
-              Status::Ok);
+    ASSERT_EQ(encodeJpeg(picture.bitmap, c.settings, expected), Status::Ok);
     EXPECT_EQ(readFile(out), expected) << c.options.join(' ').toStdString();
   }
 }
@@ -183,8 +180,6 @@ TEST_F(CliTest, MetricsAndPreviewBitmapDescribeTheWrittenJpeg) {
     EXPECT_EQ(figures[0].toLongLong(), int64_t(jpeg.size())) << name;
     EXPECT_NEAR(figures[1].toDouble(), quality.ssimulacra2, 5e-4) << name;
     EXPECT_NEAR(figures[2].toDouble(), quality.ssim, 5e-7) << name;
-    // A JPEG kept at its own size whose steps are all at least as fine as
-    // the new ones keeps its coefficients: no loss at all.
     if (std::isinf(quality.psnr))
       EXPECT_TRUE(std::isinf(figures[3].toDouble())) << name;
     else
@@ -210,8 +205,7 @@ TEST_F(CliTest, MetricsAloneWriteNothingAndEqualPicturesGiveAnInfinitePsnr) {
   const CliRun run = runCli({input, "--metrics"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   std::vector<uint8_t> expected;
-  ASSERT_EQ(encodeJpeg(decodePicture(readFile(input)).bitmap, readJpegCoefficients(readFile(input)),
-                       JpegSettings{}, expected),
+  ASSERT_EQ(encodeJpeg(decodePicture(readFile(input)).bitmap, JpegSettings{}, expected),
             Status::Ok);
   EXPECT_TRUE(run.out.startsWith(QString::number(expected.size()) + ' ')) << run.out.toStdString();
   const QStringList untouched{"plocha.bmp", "vstupní obrázek.jpg"};

@@ -14,7 +14,7 @@
 #include "imaging/imaging_context.h"
 #include "imaging/jpeg/baseline_codes.h"
 #include "imaging/jpeg/block_quantiser.h"
-#include "imaging/jpeg/jpeg_coefficients.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/jpeg/scan_scripts.h"
@@ -114,14 +114,13 @@ TEST(MemoryRunningOut, AnywhereInTheEncodeEndsItAsOutOfMemory) {
   ImagingContext context(2);
   std::vector<uint8_t> fresh;
   Bitmap freshPixels;
-  ASSERT_EQ(encodeJpeg(context, picture, nullptr, JpegSettings{}, fresh, {}, &freshPixels),
-            Status::Ok);
+  ASSERT_EQ(encodeJpeg(context, picture, JpegSettings{}, fresh, {}, &freshPixels), Status::Ok);
   int failures = 0;
   for (size_t from = size_t(1) << 14; from <= size_t(1) << 22; from *= 2) {
     std::vector<uint8_t> out{1, 2, 3};
     Bitmap decoded;
     failingEverywhereFrom = from;
-    const Status status = encodeJpeg(context, picture, nullptr, JpegSettings{}, out, {}, &decoded);
+    const Status status = encodeJpeg(context, picture, JpegSettings{}, out, {}, &decoded);
     failingEverywhereFrom = std::numeric_limits<size_t>::max();
     if (status == Status::Ok) continue;  // nothing this big was asked for
     ++failures;
@@ -130,8 +129,7 @@ TEST(MemoryRunningOut, AnywhereInTheEncodeEndsItAsOutOfMemory) {
     EXPECT_TRUE(decoded.isNull()) << from;
     std::vector<uint8_t> again;
     Bitmap againPixels;
-    ASSERT_EQ(encodeJpeg(context, picture, nullptr, JpegSettings{}, again, {}, &againPixels),
-              Status::Ok);
+    ASSERT_EQ(encodeJpeg(context, picture, JpegSettings{}, again, {}, &againPixels), Status::Ok);
     EXPECT_EQ(again, fresh) << from;
   }
   EXPECT_GE(failures, 3);

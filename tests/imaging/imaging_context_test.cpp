@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "imaging/decoders/picture_decoder.h"
-#include "imaging/jpeg/jpeg_coefficients.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/metrics/quality_metrics.h"
 #include "imaging/resample/resampler.h"
 #include "imaging/usable_cores.h"
@@ -66,7 +66,7 @@ TEST(ImagingContext, EncodeAndMeasureWithRefusedThreadsGiveTheSameBytesAndScores
   const Bitmap source = grainyPicture(640, 480);
   ImagingContext usual(2);
   std::vector<uint8_t> expectedJpeg;
-  ASSERT_EQ(encodeJpeg(usual, source, nullptr, JpegSettings{}, expectedJpeg), Status::Ok);
+  ASSERT_EQ(encodeJpeg(usual, source, JpegSettings{}, expectedJpeg), Status::Ok);
   Bitmap compressed;
   ASSERT_EQ(decodeJpegInto(expectedJpeg, compressed), Status::Ok);
   const QualityMetrics expected = measureQuality(usual, source, compressed).value;
@@ -75,7 +75,7 @@ TEST(ImagingContext, EncodeAndMeasureWithRefusedThreadsGiveTheSameBytesAndScores
     int asked = 0;
     ImagingContext refusing(2, startingUpTo(failFrom, asked));
     std::vector<uint8_t> jpeg;
-    ASSERT_EQ(encodeJpeg(refusing, source, nullptr, JpegSettings{}, jpeg), Status::Ok) << failFrom;
+    ASSERT_EQ(encodeJpeg(refusing, source, JpegSettings{}, jpeg), Status::Ok) << failFrom;
     EXPECT_EQ(jpeg, expectedJpeg) << "threads refused from start " << failFrom;
     const QualityMetrics m = measureQuality(refusing, source, compressed).value;
     EXPECT_EQ(m.ssim, expected.ssim) << failFrom;
@@ -99,8 +99,8 @@ TEST(ImagingContext, OverlappingEncodesOnOneContextMakeTheBytesOfSeparateOnes) {
     Status status[2] = {Status::Failed, Status::Failed};
     {
       std::jthread other(
-          [&] { status[1] = encodeJpeg(context, pictures[1], nullptr, JpegSettings{}, made[1]); });
-      status[0] = encodeJpeg(context, pictures[0], nullptr, JpegSettings{}, made[0]);
+          [&] { status[1] = encodeJpeg(context, pictures[1], JpegSettings{}, made[1]); });
+      status[0] = encodeJpeg(context, pictures[0], JpegSettings{}, made[0]);
     }
     for (int i = 0; i < 2; ++i) {
       ASSERT_EQ(status[i], Status::Ok) << round;

@@ -13,7 +13,6 @@
 #include "imaging/decoders/format_decoders.h"
 #include "imaging/decoders/picture_decoder.h"
 #include "imaging/imaging_context.h"
-#include "imaging/jpeg/jpeg_coefficients.h"
 #include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "jpeg_fixtures.h"

@@ -26,7 +26,7 @@ TEST(Recompression, TheEncodersPixelsAndTheFileDecodeAndMeasureAlike) {
   const Bitmap picture = jpeg_fixtures::smoothBitmap(240, 160);
   ImagingContext context;
   const Result<Recompressed> fromEncoder =
-      recompress(context, picture, nullptr, JpegSettings{}, {}, /*measure=*/true);
+      recompress(context, picture, JpegSettings{}, {}, /*measure=*/true);
   ASSERT_EQ(fromEncoder.status, Status::Ok);
   ASSERT_TRUE(fromEncoder.value.quality);
 

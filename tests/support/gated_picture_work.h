@@ -87,13 +87,12 @@ class GatedPictureWork : public PictureWork {
     ++resamples.finished;
     return result;
   }
-  Result<CompressedPreview> compress(const Bitmap& source, const JpegCoefficients& coefficients,
-                                     const JpegSettings& settings, const ColourProfile& profile,
-                                     std::stop_token stop) override {
+  Result<CompressedPreview> compress(const Bitmap& source, const JpegSettings& settings,
+                                     const ColourProfile& profile, std::stop_token stop) override {
     compressions.pass(settings.chrominanceFactor);
-    Result<CompressedPreview> result =
-        failCompression ? Result<CompressedPreview>::failed(Status::Damaged)
-                        : core_->compress(source, coefficients, settings, profile, stop);
+    Result<CompressedPreview> result = failCompression
+                                           ? Result<CompressedPreview>::failed(Status::Damaged)
+                                           : core_->compress(source, settings, profile, stop);
     ++compressions.finished;
     return result;
   }
@@ -101,10 +100,9 @@ class GatedPictureWork : public PictureWork {
                                  std::stop_token stop) override {
     return core_->measure(source, preview, stop);
   }
-  Status save(const Bitmap& source, const JpegCoefficients& coefficients,
-              const JpegSettings& settings, const ColourProfile& profile,
+  Status save(const Bitmap& source, const JpegSettings& settings, const ColourProfile& profile,
               const QString& path) override {
-    return core_->save(source, coefficients, settings, profile, path);
+    return core_->save(source, settings, profile, path);
   }
 
  private:

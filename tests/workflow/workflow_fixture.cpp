@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imaging/jpeg/jpeg_coefficients.h"
 #include "support/wait.h"
 #include "view/picture_view.h"
 #include "windows/mouse_pointer.h"
@@ -129,18 +128,8 @@ void WorkflowTest::expectLoaded() {
 }
 
 std::vector<uint8_t> WorkflowTest::expectedJpeg(const vorlux::JpegSettings& settings) {
-  // The window starts a JPEG source at its own size from the file's
-  // coefficients; a resampled picture, of another size, from its pixels.
-  QFile file(session().paths.source);
-  std::vector<uint8_t> bytes;
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray all = file.readAll();
-    bytes.assign(all.begin(), all.end());
-  }
   std::vector<uint8_t> out;
-  EXPECT_EQ(
-      vorlux::encodeJpeg(*session().source(), vorlux::readJpegCoefficients(bytes), settings, out),
-      vorlux::Status::Ok);
+  EXPECT_EQ(vorlux::encodeJpeg(*session().source(), settings, out), vorlux::Status::Ok);
   return out;
 }
 

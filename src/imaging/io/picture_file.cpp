@@ -9,12 +9,9 @@
 namespace vorlux {
 namespace {
 
-Status load(const QString& path, LoadedPicture& out, bool keepJpegCoefficients) {
+Status load(const QString& path, LoadedPicture& out) {
   MappedFile file;
   if (Status s = file.open(path); s != Status::Ok) return s;
-  // Before the pixels, so libjpeg's copy of them is gone when those come.
-  if (keepJpegCoefficients && detectFormat(file.bytes()) == PictureFormat::Jpeg)
-    out.coefficients = readJpegCoefficients(file.bytes());
   DecodedPicture picture = decodePicture(file.bytes());
   if (picture.status != Status::Ok) return picture.status;
   out.bitmap = std::move(picture.bitmap);
@@ -26,10 +23,10 @@ Status load(const QString& path, LoadedPicture& out, bool keepJpegCoefficients) 
 
 }  // namespace
 
-Status loadPictureFile(const QString& path, LoadedPicture& out, bool keepJpegCoefficients) {
+Status loadPictureFile(const QString& path, LoadedPicture& out) {
   // The old picture goes first: its memory is what the new one may reuse.
   out = LoadedPicture{};
-  const Status s = atCoreBoundary([&] { return load(path, out, keepJpegCoefficients); });
+  const Status s = atCoreBoundary([&] { return load(path, out); });
   if (s != Status::Ok) out = LoadedPicture{};
   return s;
 }

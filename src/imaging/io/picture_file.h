@@ -5,26 +5,22 @@
 #include "imaging/bitmap.h"
 #include "imaging/colour/colour_profile.h"
 #include "imaging/decoders/picture_decoder.h"
-#include "imaging/jpeg/jpeg_coefficients.h"
 #include "imaging/status.h"
 
 namespace vorlux {
 
 // A picture file as the open command needs it.
 struct LoadedPicture {
-  Bitmap bitmap;                  // 24-bit B,G,R
-  int fileBitsPerPixel = 0;       // depth of the file's pixels (8 for grey, 32 for CMYK...)
-  int64_t fileBytes = 0;          // length of the file
-  ColourProfile colourProfile;    // the file's embedded ICC profile; null if none
-  JpegCoefficients coefficients;  // when asked for and an encode can start from them
+  Bitmap bitmap;                // 24-bit B,G,R
+  int fileBitsPerPixel = 0;     // depth of the file's pixels (8 for grey, 32 for CMYK...)
+  int64_t fileBytes = 0;        // length of the file
+  ColourProfile colourProfile;  // the file's embedded ICC profile; null if none
 };
 
 // Reads and decodes the picture file at `path` (format from its content).
 // The refusals of MappedFile::open, otherwise the decoder's status; `out` is
 // left empty on any refusal. Thread-safe: touches nothing but its arguments.
-// With `keepJpegCoefficients`, a JPEG's coefficients come along where an
-// encode can start from them (readJpegCoefficients, any sampling).
-Status loadPictureFile(const QString& path, LoadedPicture& out, bool keepJpegCoefficients = false);
+Status loadPictureFile(const QString& path, LoadedPicture& out);
 
 // The size and depth of the picture file at `path` without decoding it where
 // the format allows (readPictureInfo); the refusals of loadPictureFile.

@@ -6,8 +6,6 @@
 #include "imaging/core_boundary.h"
 #include "imaging/jpeg/encoder_pool.h"
 #include "imaging/jpeg/quantisation_tables.h"
-#include "imaging/jpeg/source_coefficients.h"
-#include "jpeg_coefficients.h"
 
 namespace vorlux {
 namespace {
@@ -22,20 +20,9 @@ bool validSettings(const JpegSettings& s) {
 
 int quantScalePercent(int factor) { return 4 * factor; }
 
-namespace {
-
-// Whether an encode with `request`'s frame may start from `source`.
-bool startsFromCoefficients(const jpeg::SourceCoefficients& source,
-                            const jpeg::EncodeRequest& request) {
-  const jpeg::PictureGeometry& g = source.geometry;
-  return !request.grayscale && g.components == 3 && g.width == request.pixels.width &&
-         g.height == request.pixels.height && g.maxHSamp == request.lumaHSamp &&
-         g.maxVSamp == request.lumaVSamp;
-}
-
-Status encode(ImagingContext& context, const Bitmap& bitmap, const jpeg::SourceCoefficients* source,
-              const JpegSettings& settings, std::vector<uint8_t>& out,
-              std::span<const uint8_t> colourProfile, Bitmap* decoded, std::stop_token stop) {
+Status encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegSettings& settings,
+                  std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile,
+                  Bitmap* decoded, std::stop_token stop) {
   // Whatever fails, the caller gets no half-made pixels.
   const auto failed = [&](Status s) {
     if (decoded) decoded->reset();
@@ -59,8 +46,6 @@ Status encode(ImagingContext& context, const Bitmap& bitmap, const jpeg::SourceC
         settings.subsampling == Subsampling::Vertical || settings.subsampling == Subsampling::Both
             ? 2
             : 1;
-    if (source && coefficientPathPays(settings) && startsFromCoefficients(*source, request))
-      request.source = source;
     jpeg::EncoderLease encoder(context);
     jpeg::EncodedJpeg encoded;
     encoded.file.swap(out);  // reuse the caller's capacity
@@ -82,27 +67,10 @@ Status encode(ImagingContext& context, const Bitmap& bitmap, const jpeg::SourceC
   return failed(status);
 }
 
-}  // namespace
-
 Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
                   std::span<const uint8_t> colourProfile, Bitmap* decoded, std::stop_token stop) {
   ImagingContext context;
-  return encode(context, bitmap, nullptr, settings, out, colourProfile, decoded, std::move(stop));
-}
-
-Status encodeJpeg(const Bitmap& bitmap, const JpegCoefficients& source,
-                  const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile, Bitmap* decoded, std::stop_token stop) {
-  ImagingContext context;
-  return encode(context, bitmap, source.get(), settings, out, colourProfile, decoded,
-                std::move(stop));
-}
-
-Status encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegCoefficients& source,
-                  const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile, Bitmap* decoded, std::stop_token stop) {
-  return encode(context, bitmap, source.get(), settings, out, colourProfile, decoded,
-                std::move(stop));
+  return encodeJpeg(context, bitmap, settings, out, colourProfile, decoded, std::move(stop));
 }
 
 Status saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,

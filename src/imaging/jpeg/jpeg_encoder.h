@@ -12,6 +12,8 @@
 
 namespace vorlux {
 
+class ImagingContext;
+
 // Chroma subsampling modes.
 enum class Subsampling : int32_t {
   Full,        // 4:4:4
@@ -50,6 +52,12 @@ int quantScalePercent(int factor);
 Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
                   std::span<const uint8_t> colourProfile = {}, Bitmap* decoded = nullptr,
                   std::stop_token stop = {});
+
+// The same on `context`'s threads, with the encoder memory it keeps from one
+// encode to the next: what a caller that encodes again and again uses.
+Status encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegSettings& settings,
+                  std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile = {},
+                  Bitmap* decoded = nullptr, std::stop_token stop = {});
 
 // Encodes to a file: written beside the target and renamed into place, so a
 // failed save leaves an existing file as it was. WriteFailed on any I/O error.

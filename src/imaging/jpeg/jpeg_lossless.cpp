@@ -12,7 +12,7 @@ Status optimiseJpegLosslessly(std::span<const uint8_t> source, std::vector<uint8
   const Status status = atCoreBoundary([&] {
     LosslessRewrite rewrite;
     jpeg::SourceCoefficients coefficients;
-    const jpeg::CoefficientRead read = jpeg::readSourceCoefficients(source, coefficients, &out);
+    const jpeg::CoefficientRead read = jpeg::readSourceCoefficients(source, coefficients, out);
     if (read.status != Status::Ok) return read.status;
     rewrite.otherLayout = read.otherLayout;
     if (!read.otherLayout) {

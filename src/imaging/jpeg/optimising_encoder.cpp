@@ -48,8 +48,6 @@ struct Pass {
   int rowStep;
   CoefficientStore* store;
   std::stop_token stop;
-  const SourceCoefficients* source = nullptr;
-  const float (*sourceScale)[64] = nullptr;  // per table: source level to forwardDct output
   MaskingTuning masking{};
   ChromaHalving chromaHalving = ChromaHalving::Average;
   float deringDcStep = 0;             // luma's DC step when deringing clipped runs, else 0
@@ -60,9 +58,8 @@ struct Pass {
 bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
   const PictureGeometry& g = *pass.geometry;
   McuRowSampler sampler(*pass.pixels, g, pass.chromaHalving);
-  // Pixels are sampled only without a source; its blocks keep lambda as is.
-  BlockMasking masking(
-      g, pass.source || pass.quantisation == Quantisation::Plain ? MaskingTuning{} : pass.masking);
+  BlockMasking masking(g,
+                       pass.quantisation == Quantisation::Plain ? MaskingTuning{} : pass.masking);
   const bool dering = pass.deringDcStep > 0 && pass.quantisation == Quantisation::Optimal;
   std::optional<AcBandCounter> counters[3];
   for (int c = 0; c < g.components; ++c) {
@@ -75,7 +72,7 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
   for (int slot = firstSlot; slot < endSlot; ++slot) {
     if (pass.stop.stop_requested()) return false;
     const int mcuRow = slot * pass.rowStep;
-    if (!pass.source) sampler.sample(mcuRow);
+    sampler.sample(mcuRow);
     if (masking.enabled()) masking.measure(sampler.plane(0), sampler.planeWidth(0));
     for (int c = 0; c < g.components; ++c) {
       const ComponentGeometry& cg = g.component[c];
@@ -86,21 +83,14 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
         if (blockRow >= cg.blocksDown) break;
         for (int bx = 0; bx < cg.blocksAcross; ++bx) {
           const size_t at = size_t(blockRow) * size_t(cg.blocksAcross) + size_t(bx);
-          bool deringed = false;
-          if (pass.source) {
-            const int16_t* levels = pass.source->store.block(c, blockRow, bx);
-            const float* scale = pass.sourceScale[table];
-            for (int n = 0; n < 64; ++n) samples[n] = float(levels[n]) * scale[n];
-          } else {
-            const float* src = sampler.plane(c) + size_t(br) * 8 * size_t(width) + size_t(bx) * 8;
-            for (int y = 0; y < 8; ++y)
-              for (int x = 0; x < 8; ++x)
-                samples[8 * y + x] = src[size_t(y) * size_t(width) + size_t(x)];
-            deringed =
-                c == 0 && dering && deringClipped(samples, deringedSamples, pass.deringDcStep);
-            if (deringed) forwardDct(deringedSamples);
-            forwardDct(samples);
-          }
+          const float* src = sampler.plane(c) + size_t(br) * 8 * size_t(width) + size_t(bx) * 8;
+          for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+              samples[8 * y + x] = src[size_t(y) * size_t(width) + size_t(x)];
+          const bool deringed =
+              c == 0 && dering && deringClipped(samples, deringedSamples, pass.deringDcStep);
+          if (deringed) forwardDct(deringedSamples);
+          forwardDct(samples);
           int16_t* out = pass.store ? pass.store->block(c, blockRow, bx) : scratch;
           const BlockQuantiser& quantiser = *pass.quantiser[table];
           if (pass.quantisation == Quantisation::Plain) {
@@ -169,11 +159,6 @@ bool progressiveLooksSmaller(const AcCounts& counts, const AcBands (&bands)[2], 
 
 bool validSampling(int s) { return s == 1 || s == 2; }
 
-bool sameFrame(const PictureGeometry& a, const PictureGeometry& b) {
-  return a.width == b.width && a.height == b.height && a.components == b.components &&
-         a.maxHSamp == b.maxHSamp && a.maxVSamp == b.maxVSamp;
-}
-
 }  // namespace
 
 Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOptions& options,
@@ -191,7 +176,6 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
 
   const PictureGeometry geometry = PictureGeometry::make(px.width, px.height, request.grayscale,
                                                          request.lumaHSamp, request.lumaVSamp);
-  if (request.source && !sameFrame(request.source->geometry, geometry)) return Status::BadArgument;
   store_.reshape(geometry);
   const ImagingContext ownThreads;
   const ImagingContext& context = options.context ? *options.context : ownThreads;
@@ -212,16 +196,6 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
   pass.masking = options.masking;
   pass.chromaHalving = options.chromaHalving;
   if (options.deringClipped) pass.deringDcStep = float(request.lumaSteps[0]);
-  float sourceScale[2][64];
-  if (request.source) {
-    for (int n = 0; n < 64; ++n) {
-      const double scale = dctOutputScale(n);
-      sourceScale[0][n] = float(request.source->lumaSteps[size_t(n)] * scale);
-      sourceScale[1][n] = float(request.source->chromaSteps[size_t(n)] * scale);
-    }
-    pass.source = request.source;
-    pass.sourceScale = sourceScale;
-  }
   // When a progressive file may be written (most pictures take it), levels
   // are priced band by band as its scans code them. Chroma is priced as
   // the script that splits its bands sends it: pricing it as one band gave

@@ -13,7 +13,6 @@
 #include "imaging/status.h"
 #include "jpeg_file_writer.h"
 #include "mcu_row_sampler.h"
-#include "source_coefficients.h"
 
 namespace vorlux {
 class ImagingContext;
@@ -29,9 +28,6 @@ struct EncodeRequest {
   int lumaVSamp = 2;
   bool grayscale = false;
   std::span<const uint8_t> iccProfile;
-  // The JPEG the pixels were decoded from, in this frame's geometry: its
-  // blocks' dequantised coefficients stand in for the pixels' DCT.
-  const SourceCoefficients* source = nullptr;
 };
 
 struct EncoderOptions {
@@ -65,7 +61,7 @@ struct EncoderOptions {
   ChromaHalving chromaHalving = ChromaHalving::Average;
   // With optimised levels, luma runs of pure white overshoot smoothly past
   // it (see clipped_deringing.h): less ringing at the hard edges of text and
-  // graphics on white. Only for pixels, not for a source's coefficients.
+  // graphics on white.
   bool deringClipped = true;
   std::stop_token stop;  // polled between rows of blocks; a stop ends the encode as Cancelled
 };

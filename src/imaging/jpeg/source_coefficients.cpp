@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "imaging/decoders/exif_orientation.h"
 #include "imaging/decoders/jpeg_scans.h"
 #include "imaging/jpeg/jpeg_error_manager.h"
 #include "imaging/limits.h"
@@ -63,7 +62,6 @@ bool readHeader(Reader* r, const uint8_t* data, size_t size) {
   r->scanGuard.pub.progress_monitor = checkScans;
   r->cinfo.progress = &r->scanGuard.pub;
   jpeg_mem_src(&r->cinfo, data, static_cast<unsigned long>(size));
-  jpeg_save_markers(&r->cinfo, JPEG_APP0 + 1, 0xFFFF);  // Exif orientation
   jpeg_save_markers(&r->cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
   jpeg_read_header(&r->cinfo, TRUE);
   return true;
@@ -112,15 +110,6 @@ bool rewrite(Reader* r, Rewriter* w, bool progressive, const JOCTET* profile,
   if (profile && profileBytes > 0) jpeg_write_icc_profile(&w->cinfo, profile, profileBytes);
   jpeg_finish_compress(&w->cinfo);
   return true;
-}
-
-int orientationOf(const jpeg_decompress_struct& c) {
-  for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next)
-    if (m->marker == JPEG_APP0 + 1) {
-      const int o = exifOrientation(m->data, m->data_length);
-      if (o != 1) return o;
-    }
-  return 1;
 }
 
 Status failure(const JpegErrorManager& err) {
@@ -202,7 +191,7 @@ CoefficientRead rewriteSmallest(Reader& r, const MallocedBytes& profile,
 }
 
 CoefficientRead read(std::span<const uint8_t> jpeg, SourceCoefficients& out,
-                     std::vector<uint8_t>* rewritten, int lumaHSamp, int lumaVSamp) {
+                     std::vector<uint8_t>& rewritten) {
   CoefficientRead result;
   if (jpeg.size() < 3 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || jpeg[2] != 0xFF) {
     result.status = Status::UnknownFormat;
@@ -215,14 +204,6 @@ CoefficientRead read(std::span<const uint8_t> jpeg, SourceCoefficients& out,
   }
   if (!withinLimits(r.cinfo.image_width, r.cinfo.image_height)) {
     result.status = Status::TooLarge;
-    return result;
-  }
-  const jpeg_component_info& luma = r.cinfo.comp_info[0];
-  const bool otherSampling =
-      lumaHSamp != 0 && (r.cinfo.num_components != 3 || luma.h_samp_factor != lumaHSamp ||
-                         luma.v_samp_factor != lumaVSamp);
-  if (!rewritten && (otherSampling || !encoderSampling(r.cinfo))) {
-    result.otherLayout = true;
     return result;
   }
   if (Status s = judgeJpegScans(jpeg, r.cinfo); s != Status::Ok) {
@@ -239,11 +220,7 @@ CoefficientRead read(std::span<const uint8_t> jpeg, SourceCoefficients& out,
     return result;
   }
   PictureGeometry geometry;
-  if (!encoderLayout(r.cinfo, geometry)) {
-    if (rewritten) return rewriteSmallest(r, profile, *rewritten);
-    result.otherLayout = true;
-    return result;
-  }
+  if (!encoderLayout(r.cinfo, geometry)) return rewriteSmallest(r, profile, rewritten);
   out.geometry = geometry;
   out.store.reshape(geometry);
   for (int c = 0; c < geometry.components; ++c) {
@@ -257,16 +234,14 @@ CoefficientRead read(std::span<const uint8_t> jpeg, SourceCoefficients& out,
   out.chromaSteps =
       geometry.components == 3 ? stepsOf(r.cinfo.comp_info[1].quant_table) : out.lumaSteps;
   out.iccProfile.assign(profile.data, profile.data + profile.size);
-  out.orientation = orientationOf(r.cinfo);
   return result;
 }
 
 }  // namespace
 
 CoefficientRead readSourceCoefficients(std::span<const uint8_t> jpeg, SourceCoefficients& out,
-                                       std::vector<uint8_t>* rewrite, int lumaHSamp,
-                                       int lumaVSamp) {
-  return read(jpeg, out, rewrite, lumaHSamp, lumaVSamp);
+                                       std::vector<uint8_t>& rewrite) {
+  return read(jpeg, out, rewrite);
 }
 
 }  // namespace vorlux::jpeg

@@ -20,7 +20,6 @@ struct SourceCoefficients {
   std::array<uint16_t, 64> chromaSteps{};  // natural order, 1..255 (unused when grey)
   CoefficientStore store;
   std::vector<uint8_t> iccProfile;  // the file's own, empty if none
-  int orientation = 1;              // its Exif orientation
 };
 
 struct CoefficientRead {
@@ -32,16 +31,11 @@ struct CoefficientRead {
 
 // Reads the coefficients of `jpeg` (any process: sequential or progressive,
 // Huffman or arithmetic coded, with or without restart markers) into `out`.
-// When the layout is another and `rewrite` is given, the same coefficients go
-// there instead, written again by libjpeg with optimised Huffman codes: the
-// smaller of one scan and its standard progressive script, the frame header,
-// colour space markers and colour profile as the source has them.
-// Without `rewrite`, a layout found to be another in the frame header ends
-// the read there, before any coefficient is decoded.
-// `lumaHSamp`/`lumaVSamp` other than 0 ask for that sampling of colour
-// pictures and count any other as another layout. Throws std::bad_alloc.
+// When the layout is another, the same coefficients go to `rewrite` instead,
+// written again by libjpeg with optimised Huffman codes: the smaller of one
+// scan and its standard progressive script, the frame header, colour space
+// markers and colour profile as the source has them. Throws std::bad_alloc.
 CoefficientRead readSourceCoefficients(std::span<const uint8_t> jpeg, SourceCoefficients& out,
-                                       std::vector<uint8_t>* rewrite = nullptr, int lumaHSamp = 0,
-                                       int lumaVSamp = 0);
+                                       std::vector<uint8_t>& rewrite);
 
 }  // namespace vorlux::jpeg
