@@ -34,6 +34,18 @@ bool isFolder(const QString& path) {
   return ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Strictly later: within one tick of a coarse clock the input may have
+// changed after the output was written.
+bool modifiedLater(const QString& path, const QString& than) {
+  struct stat a {
+  }, b{};
+  if (::stat(nativePath(path).constData(), &a) != 0 ||
+      ::stat(nativePath(than).constData(), &b) != 0)
+    return false;
+  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+  return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
 int64_t sizeOf(const QString& path) {
   struct stat st {};
   return ::stat(nativePath(path).constData(), &st) == 0 ? int64_t(st.st_size) : 0;
@@ -125,6 +137,8 @@ BatchPlan planBatch(const Options& options) {
     else if (id && inputs.contains(*id))
       item.problem = QStringLiteral("the output \"%1\" is an input; inputs are never overwritten")
                          .arg(item.output);
+    else if (id && options.update)
+      item.upToDate = modifiedLater(item.output, item.input);
     else if (id && !options.overwrite)
       item.problem = QStringLiteral("\"%1\" exists; --overwrite replaces it").arg(item.output);
   }

@@ -15,6 +15,7 @@ struct BatchItem {
   QString output;
   int64_t inputBytes = 0;
   QString problem;
+  bool upToDate = false;  // with --update: the output is newer than the input
 };
 
 // A picture a folder walk found but the batch leaves alone, and why.
@@ -32,7 +33,8 @@ struct BatchPlan {
 // Expands folders (their pictures; with recursive, also those of subfolders,
 // mirrored under the output folder), names each output after its input with
 // ".jpg", and refuses outputs that are inputs, that exist without
-// overwrite, or that two inputs would share. A picture a walk finds at the
+// overwrite or update, or that two inputs would share; with update, an
+// output modified later than its input marks the item up to date. A picture a walk finds at the
 // very place where this run writes the JPEG of another input is taken for
 // an earlier output of the same command and skipped; nothing else is.
 BatchPlan planBatch(const Options& options);

@@ -9,8 +9,9 @@ struct FileReport {
   QString input;
   QString output;
   bool ok = false;
-  QString problem;  // why it failed
-  QString note;     // factors chosen, source kept
+  bool upToDate = false;  // ok, and left alone: the output was newer (--update)
+  QString problem;        // why it failed
+  QString note;           // factors chosen, source kept
   int64_t bytesBefore = 0;
   int64_t bytesAfter = 0;
 };

@@ -26,8 +26,9 @@ namespace {
 
 FileReport convert(ImagingContext& context, const BatchItem& item,
                    const ConversionSettings& settings) {
-  FileReport report{item.input, item.output, false, item.problem, {}, item.inputBytes, 0};
-  if (!item.problem.isEmpty()) return report;
+  FileReport report{item.input,   item.output, item.upToDate,   item.upToDate,
+                    item.problem, {},          item.inputBytes, 0};
+  if (!item.problem.isEmpty() || item.upToDate) return report;
   MappedFile source;
   if (Status s = source.open(item.input); s != Status::Ok) {
     report.problem = describe(s);
@@ -90,7 +91,7 @@ FileReport convertOne(ImagingContext& context, const BatchItem& item,
   try {
     return convert(context, item, settings);
   } catch (const std::bad_alloc&) {
-    return FileReport{item.input, item.output,     false, describe(Status::OutOfMemory),
+    return FileReport{item.input, item.output,     false, false, describe(Status::OutOfMemory),
                       {},         item.inputBytes, 0};
   }
 }

@@ -6,11 +6,13 @@ namespace vorlux::cli {
 
 QStringList batchSummary(const std::vector<FileReport>& reports,
                          const std::vector<SkippedPicture>& skipped) {
-  int converted = 0;
+  int converted = 0, upToDate = 0;
   int64_t before = 0, after = 0;
   QStringList failures;
   for (const FileReport& r : reports) {
-    if (r.ok) {
+    if (r.upToDate) {
+      ++upToDate;
+    } else if (r.ok) {
       ++converted;
       before += r.bytesBefore;
       after += r.bytesAfter;
@@ -23,6 +25,7 @@ QStringList batchSummary(const std::vector<FileReport>& reports,
                .arg(reports.size())
                .arg(converted)
                .arg(failures.size());
+  if (upToDate > 0) lines.last() += QStringLiteral(", %1 up to date").arg(upToDate);
   if (!skipped.empty()) lines.last() += QStringLiteral(", %1 skipped").arg(skipped.size());
   if (converted > 0) {
     lines << QStringLiteral("bytes: %1 before, %2 after (%3 %)")

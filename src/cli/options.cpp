@@ -61,6 +61,10 @@ QList<QCommandLineOption> optionTable() {
       {{"r", "recursive"},
        "Also take the pictures in the subfolders of input folders, mirrored under --out-dir."},
       {"overwrite", "Replace outputs that already exist (never an input)."},
+      {"update",
+       "Skip a picture whose output exists and was modified later than the picture; an output "
+       "as old or older (equal times: a coarse file system clock) is converted again. Outputs "
+       "appear only when complete, so the same command run again finishes a stopped batch."},
       {{"j", "jobs"}, "Pictures converted at once (default: one per core).", "N"},
       {{"q", "quiet"}, "No progress and no summary; failures are still reported."},
       {"chroma",
@@ -137,6 +141,7 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   o.outDir = parser.value("out-dir");
   o.recursive = parser.isSet("recursive");
   o.overwrite = parser.isSet("overwrite");
+  o.update = parser.isSet("update");
   o.quiet = parser.isSet("quiet");
 
   ConversionSettings& c = o.conversion;
@@ -186,7 +191,7 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   }
 
   // Which mode the options ask for, and whether they fit together.
-  const bool batchOnly = o.recursive || parser.isSet("jobs");
+  const bool batchOnly = o.recursive || o.update || parser.isSet("jobs");
   if (parser.isSet("info")) {
     o.mode = Mode::Info;
     if (o.inputs.size() != 1) return QStringLiteral("--info takes exactly one input picture");
@@ -211,7 +216,7 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
     return QStringLiteral(
         "-o, --bmp, --preview-bmp and --metrics take exactly one input picture; use --out-dir "
         "for many");
-  if (batchOnly) return QStringLiteral("-r and --jobs belong to --out-dir");
+  if (batchOnly) return QStringLiteral("-r, --jobs and --update belong to --out-dir");
   return {};
 }
 

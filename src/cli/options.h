@@ -46,6 +46,7 @@ struct Options {
   QString outDir;
   bool recursive = false;
   bool overwrite = false;
+  bool update = false;  // skip pictures whose output is newer than they are
   bool quiet = false;
   int jobs = 0;  // 0: one per core
 };

@@ -41,13 +41,15 @@ ProgressDisplay::ProgressDisplay(Style style, int totalFiles, int64_t totalBytes
 void ProgressDisplay::fileDone(const FileReport& report) {
   ++filesDone_;
   inputBytesDone_ += report.bytesBefore;
-  if (report.ok) {
+  if (report.ok && !report.upToDate) {
     bytesBefore_ += report.bytesBefore;
     bytesAfter_ += report.bytesAfter;
   }
   if (style_ == Style::Bar) clearBar();
   if (!report.ok) {
     printError(QStringLiteral("%1: %2").arg(report.input, report.problem));
+  } else if (style_ == Style::Lines && report.upToDate) {
+    printLine(QStringLiteral("%1 -> %2: up to date").arg(report.input, report.output));
   } else if (style_ == Style::Lines) {
     QString line = QStringLiteral("%1 -> %2: %3 -> %4")
                        .arg(report.input, report.output, byteText(report.bytesBefore),
