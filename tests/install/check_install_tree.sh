@@ -43,7 +43,10 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 
 # The installed command-line tool runs and converts a picture.
-"$prefix/bin/vorlux-cli" --help | grep -q -- --out-dir || fail "vorlux-cli --help"
+# Read whole first: grep -q stops reading at the match, and the tool's later
+# writes into the closed pipe would end it by SIGPIPE.
+help=$("$prefix/bin/vorlux-cli" --help) || fail "vorlux-cli --help exits with $?"
+grep -q -- --out-dir <<<"$help" || fail "vorlux-cli --help"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$(dirname "$0")/../../resources/pictures/about.jpg" "$work/o obrázku.jpg"
