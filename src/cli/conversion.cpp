@@ -24,7 +24,7 @@ PreparedPicture preparePicture(ImagingContext& context, std::span<const uint8_t>
   if (mapped) mapped->releaseResidentPages();
   if (decoded.status != Status::Ok) {
     picture.status = decoded.status;
-    picture.problem = describe(decoded.status);
+    picture.problem = describe(decoded.status, decoded.unsupportedKind);
     return picture;
   }
   picture.bitmap = std::move(decoded.bitmap);

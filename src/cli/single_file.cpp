@@ -58,7 +58,8 @@ int runInfo(const Options& options) {
   const QString& input = options.inputs.first();
   const PictureInfo info = readPictureFileInfo(input);
   if (info.status != Status::Ok) {
-    printError(QStringLiteral("cannot open \"%1\": %2").arg(input, describe(info.status)));
+    printError(QStringLiteral("cannot open \"%1\": %2")
+                   .arg(input, describe(info.status, info.unsupportedKind)));
     return kExitFailed;
   }
   printLine(QStringLiteral("%1 %2 %3 %4")

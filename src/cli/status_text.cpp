@@ -40,4 +40,9 @@ QString describe(Status status) {
   return QStringLiteral("unknown error");
 }
 
+QString describe(Status status, const std::string& unsupportedKind) {
+  if (status != Status::Unsupported || unsupportedKind.empty()) return describe(status);
+  return QStringLiteral("not supported: %1").arg(QString::fromStdString(unsupportedKind));
+}
+
 }  // namespace vorlux::cli

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <string>
 
 #include "imaging/status.h"
 
@@ -7,5 +8,7 @@ namespace vorlux::cli {
 
 // A refusal of the imaging core in words, for messages and the summary.
 QString describe(Status status);
+// The same, naming what is not supported when the core names it.
+QString describe(Status status, const std::string& unsupportedKind);
 
 }  // namespace vorlux::cli

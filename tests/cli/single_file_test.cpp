@@ -75,6 +75,31 @@ TEST_F(CliTest, HostileJpegHeadersAreRefusedWithTheirReason) {
   }
 }
 
+// A valid file of a kind the core does not read is named as such, never
+// called damaged; a truncated copy of it is damaged.
+TEST_F(CliTest, KindsNotReadAreNamedAsNotSupported) {
+  const QString fixtures = QStringLiteral(VORLUX_SOURCE_DIR "/tests/imaging/fixtures/decoders/");
+  std::vector<uint8_t> truncated = readFile(fixtures + "rgba64.bmp");
+  truncated.resize(40);
+  ASSERT_TRUE(writeFile(path("uříznutý.bmp"), truncated));
+  const struct {
+    QString file;
+    const char* reason;
+  } cases[] = {
+      {fixtures + "rgba64.bmp", "not supported: 64-bit BMP"},
+      {fixtures + "rgb24png.bmp", "not supported: BMP holding a PNG"},
+      {path("uříznutý.bmp"), "the picture is damaged or truncated"},
+  };
+  for (const auto& c : cases)
+    for (const QStringList& args :
+         {QStringList{"--info", c.file}, QStringList{c.file, "-o", path("out.jpg")}}) {
+      const CliRun run = runCli(args);
+      EXPECT_EQ(run.exitCode, 1) << c.reason;
+      EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+      EXPECT_FALSE(QFile::exists(path("out.jpg")));
+    }
+}
+
 TEST_F(CliTest, ConversionWritesWhatTheProgramsSaveWrites) {
   struct Case {
     QStringList options;

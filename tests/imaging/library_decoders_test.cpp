@@ -130,7 +130,7 @@ struct BmpRunCase {
 
 class BmpRunLength : public testing::TestWithParam<BmpRunCase> {};
 
-TEST_P(BmpRunLength, DecodesEscapesAndRefusesOverflow) {
+TEST_P(BmpRunLength, DecodesEscapesDropsRowOverflowAndRefusesTheRest) {
   const BmpRunCase& c = GetParam();
   const Palette palette = testPalette(4);
   BmpOptions o = bmp(c.compression == 1 ? 8 : 4, c.compression);
@@ -167,8 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    {0, 3, 0x12, 0x30, 1, 0x00, 0, 0, 4, 0x11, 0, 1},
                    {1, 1, 1, 1, 1, 2, 3, 0}},
-        BmpRunCase{"run_past_row_end", 1, {5, 1, 0, 0, 4, 1, 0, 1}, {}},
-        BmpRunCase{"absolute_past_row_end", 1, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1}, {}},
+        // Pixels past a row's end are dropped, not carried into the next row.
+        BmpRunCase{"run_past_row_end", 1, {5, 1, 3, 2, 0, 0, 4, 3, 0, 1}, {3, 3, 3, 3, 1, 1, 1, 1}},
+        BmpRunCase{
+            "absolute_past_row_end", 1, {0, 5, 1, 2, 1, 2, 3, 0, 0, 1}, {0, 0, 0, 0, 1, 2, 1, 2}},
+        BmpRunCase{"rle4_run_past_row_end", 2, {5, 0x12, 0, 1}, {0, 0, 0, 0, 1, 2, 1, 2}},
         BmpRunCase{"rows_past_the_top", 1, {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}, {}},
         BmpRunCase{"delta_out_of_picture", 1, {0, 2, 9, 0, 0, 1}, {}},
         BmpRunCase{"no_end_of_bitmap", 1, {4, 1, 0, 0, 4, 1, 0, 0}, {}}),

@@ -35,6 +35,10 @@ DecodedPicture decodeBmp(std::span<const uint8_t> data) {
   const BmpHeader& h = *header;
   if (!withinLimits(h.width, h.height)) return refusedPicture(Status::TooLarge);
 
+  if (h.os2v2 && h.compression == BmpHeader::BitFields)
+    return unsupportedPicture("Huffman-coded BMP");
+  if (h.os2v2 && h.compression == BmpHeader::Jpeg)
+    return unsupportedPicture("BMP with 24-bit runs");
   switch (h.compression) {
     case BmpHeader::Rle8:
     case BmpHeader::Rle4:
@@ -43,12 +47,17 @@ DecodedPicture decodeBmp(std::span<const uint8_t> data) {
     case BmpHeader::BitFields:
     case BmpHeader::AlphaBitFields:
       break;
+    case BmpHeader::Jpeg:
+      return unsupportedPicture("BMP holding a JPEG");
+    case BmpHeader::Png:
+      return unsupportedPicture("BMP holding a PNG");
     default:
-      return refusedPicture(Status::Unsupported);  // embedded JPEG or PNG
+      return refusedPicture(Status::Damaged);
   }
+  if (h.bits == 64) return unsupportedPicture("64-bit BMP");
   if (h.bits == 16 || h.bits == 32) return decodeBmpBitFields(data, h);
-  if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 24)
-    return refusedPicture(Status::Damaged);
+  if (h.bits >= 1 && h.bits <= 8 && 8 % h.bits == 0) return decodeBmpIndexed(data, h);
+  if (h.bits != 24) return refusedPicture(Status::Damaged);
   // Qt fills missing rows silently; a short file is damaged.
   if (h.pixelOffset > data.size() ||
       uint64_t(data.size() - h.pixelOffset) < uint64_t(h.stride()) * uint64_t(h.height))

@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <array>
-
 #include "bmp_header.h"
 #include "byte_reader.h"
 #include "decoder_support.h"
@@ -9,20 +6,17 @@ namespace vorlux {
 
 namespace {
 
-struct Colour {
-  uint8_t r = 0, g = 0, b = 0;
-};
-
-// Writes decoded indices into the bitmap, bottom row first; refuses any
-// pixel that would land outside the picture.
+// Writes decoded indices into the bitmap, bottom row first. Pixels past the
+// end of a row are dropped, as other readers drop them (some writers emit
+// one too many); a row above the picture is refused.
 class RleCanvas {
  public:
-  RleCanvas(Bitmap& bitmap, const std::array<Colour, 256>& palette)
-      : bitmap_(bitmap), palette_(palette) {}
+  RleCanvas(Bitmap& bitmap, const BmpPalette& palette) : bitmap_(bitmap), palette_(palette) {}
 
   bool put(int index) {
-    if (x_ >= bitmap_.width() || y_ >= bitmap_.height()) return false;
-    const Colour c = palette_[index];
+    if (y_ >= bitmap_.height()) return false;
+    if (x_ >= bitmap_.width()) return true;
+    const BmpColour c = palette_[index];
     putRgb(bitmap_.row(bitmap_.height() - 1 - y_) + 3 * x_, c.r, c.g, c.b);
     ++x_;
     return true;
@@ -39,7 +33,7 @@ class RleCanvas {
 
  private:
   Bitmap& bitmap_;
-  const std::array<Colour, 256>& palette_;
+  const BmpPalette& palette_;
   int x_ = 0;
   int y_ = 0;
 };
@@ -79,13 +73,8 @@ DecodedPicture decodeBmpRunLength(std::span<const uint8_t> data, const BmpHeader
   // Runs are stored bottom-up only, each of 8 or 4 bits.
   if (h.topDown || h.bits != (fourBit ? 4 : 8) || h.pixelOffset > data.size())
     return refusedPicture(Status::Damaged);
-  std::array<Colour, 256> palette{};
-  ByteReader entries(data, h.paletteOffset);
-  for (int i = 0; i < h.paletteEntries; ++i) {
-    std::span<const uint8_t> e;
-    if (!entries.bytes(size_t(h.paletteEntryBytes), e)) return refusedPicture(Status::Damaged);
-    palette[i] = {e[2], e[1], e[0]};
-  }
+  BmpPalette palette;
+  if (!readBmpPalette(data, h, palette)) return refusedPicture(Status::Damaged);
   // Two bytes yield at most 255 pixels: refuse a header claiming far more.
   if (uint64_t(data.size() - h.pixelOffset) * 128 < uint64_t(h.width) * uint64_t(h.height))
     return refusedPicture(Status::Damaged);

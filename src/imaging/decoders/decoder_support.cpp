@@ -1,5 +1,7 @@
 #include "decoder_support.h"
 
+#include <utility>
+
 #include "imaging/limits.h"
 
 namespace vorlux {
@@ -13,6 +15,12 @@ Status allocatePicture(int64_t width, int64_t height, DecodedPicture& out) {
 DecodedPicture refusedPicture(Status status) {
   DecodedPicture picture;
   picture.status = status;
+  return picture;
+}
+
+DecodedPicture unsupportedPicture(std::string kind) {
+  DecodedPicture picture = refusedPicture(Status::Unsupported);
+  picture.unsupportedKind = std::move(kind);
   return picture;
 }
 

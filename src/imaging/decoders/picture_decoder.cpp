@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "imaging/decoders/byte_reader.h"
 #include "imaging/decoders/decoder_support.h"
@@ -38,8 +39,9 @@ bool looksLikeBmp(std::span<const uint8_t> data) {
   if (!os2 && data.size() < 30) return false;
   const uint16_t planes = os2 ? readU16le(data, 22) : readU16le(data, 26);
   const uint16_t bits = os2 ? readU16le(data, 24) : readU16le(data, 28);
-  const bool knownBits =
-      bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+  // 0 for embedded JPEG or PNG data; 2 from Windows CE; 64 from newer Windows.
+  const bool knownBits = bits == 0 || bits == 1 || bits == 2 || bits == 4 || bits == 8 ||
+                         bits == 16 || bits == 24 || bits == 32 || bits == 64;
   return planes == 1 && knownBits;
 }
 
@@ -98,11 +100,20 @@ DecodedPicture decodePicture(std::span<const uint8_t> data) {
 }
 
 PictureInfo readPictureInfo(std::span<const uint8_t> data) {
-  if (int64_t(data.size()) > kMaxFileBytes) return {Status::TooLarge};
+  PictureInfo info;
+  if (int64_t(data.size()) > kMaxFileBytes) {
+    info.status = Status::TooLarge;
+    return info;
+  }
   if (detectFormat(data) == PictureFormat::Jpeg) return readJpegInfo(data);
-  const DecodedPicture picture = decodePicture(data);
-  if (picture.status != Status::Ok) return {picture.status};
-  return {Status::Ok, picture.bitmap.width(), picture.bitmap.height(), picture.sourceBitsPerPixel};
+  DecodedPicture picture = decodePicture(data);
+  info.status = picture.status;
+  info.unsupportedKind = std::move(picture.unsupportedKind);
+  if (picture.status != Status::Ok) return info;
+  info.width = picture.bitmap.width();
+  info.height = picture.bitmap.height();
+  info.sourceBitsPerPixel = picture.sourceBitsPerPixel;
+  return info;
 }
 
 }  // namespace vorlux

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "imaging/bitmap.h"
 #include "imaging/colour/colour_profile.h"
@@ -19,17 +20,20 @@ struct DecodedPicture {
   Bitmap bitmap;                // 24-bit B,G,R; transparency composed over white
   int sourceBitsPerPixel = 0;   // depth of the file's pixels (8 for grey, 32 for CMYK...)
   ColourProfile colourProfile;  // the file's embedded ICC profile (JPEG, PNG, TIFF); null if none
+  std::string unsupportedKind;  // with Status::Unsupported: what we do not read ("12-bit JPEG")
 };
 
 // Decodes a whole file held in memory. Refuses with a status: unknown format,
-// damaged or truncated data, a side over 32767 or more than 256 megapixels
-// (checked before the bitmap is allocated).
+// a valid variant we do not read (Unsupported, naming it), damaged or
+// truncated data, a side over 32767 or more than 256 megapixels (checked
+// before the bitmap is allocated).
 DecodedPicture decodePicture(std::span<const uint8_t> data);
 
 struct PictureInfo {
   Status status = Status::Ok;
-  int width = 0, height = 0;   // as the decoded picture will be (turned upright)
-  int sourceBitsPerPixel = 0;  // as DecodedPicture's
+  int width = 0, height = 0;    // as the decoded picture will be (turned upright)
+  int sourceBitsPerPixel = 0;   // as DecodedPicture's
+  std::string unsupportedKind;  // as DecodedPicture's
 };
 
 // What decodePicture would give, without the pixels: a JPEG's header is read

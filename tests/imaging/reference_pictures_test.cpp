@@ -1,0 +1,105 @@
+// Files from public test suites, decoded as the well-kept readers decode
+// them, and the kinds we do not read refused as such, naming the kind.
+// fixtures/decoders/README.md names each file's source and reference.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "imaging/decoders/picture_decoder.h"
+
+using namespace vorlux;
+
+namespace {
+
+const std::string kFixtures = VORLUX_SOURCE_DIR "/tests/imaging/fixtures/decoders/";
+
+std::vector<uint8_t> fixture(const std::string& name) {
+  std::ifstream in(kFixtures + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ReferenceCase {
+  const char* file;
+  const char* reference;  // under reference/, as ImageMagick or Pillow decode the file
+  int tolerance;          // per channel
+};
+
+class ReferencePicture : public testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(ReferencePicture, DecodesAsTheReferenceReaders) {
+  const ReferenceCase& c = GetParam();
+  const DecodedPicture decoded = decodePicture(fixture(c.file));
+  const DecodedPicture reference = decodePicture(fixture(std::string("reference/") + c.reference));
+  ASSERT_EQ(decoded.status, Status::Ok);
+  ASSERT_EQ(reference.status, Status::Ok);
+  const Bitmap &a = decoded.bitmap, &b = reference.bitmap;
+  ASSERT_EQ(a.width(), b.width());
+  ASSERT_EQ(a.height(), b.height());
+  int worst = 0, worstX = 0, worstY = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < 3 * a.width(); ++x) {
+      const int d = std::abs(a.row(y)[x] - b.row(y)[x]);
+      if (d > worst) worst = d, worstX = x / 3, worstY = y;
+    }
+  EXPECT_LE(worst, c.tolerance) << "at " << worstX << "," << worstY;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Suites, ReferencePicture,
+    testing::Values(
+        // An OS/2 1.x palette of 252 colours: the pixels start where the header says.
+        ReferenceCase{"pal8os2sp.bmp", "pal8.png", 0},
+        // A short OS/2 2.x header.
+        ReferenceCase{"pal8os2v2-16.bmp", "pal8.png", 0},
+        // 300 colours, of which 8 bits index 256.
+        ReferenceCase{"pal8oversizepal.bmp", "pal8.png", 0},
+        ReferenceCase{"pal2.bmp", "pal2.png", 0},
+        // Runs that carry one pixel past the row's end.
+        ReferenceCase{"g04rle.bmp", "g04rle.png", 0},
+        ReferenceCase{"hopper_rle8_row_overflow.bmp", "hopper_rle8_row_overflow.png", 0}),
+    [](const auto& testInfo) {
+      std::string name = testInfo.param.file;
+      std::replace_if(
+          name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+      return name;
+    });
+
+struct UnsupportedCase {
+  const char* file;
+  const char* kind;
+};
+
+class UnsupportedKind : public testing::TestWithParam<UnsupportedCase> {};
+
+TEST_P(UnsupportedKind, IsRefusedAsNotSupportedNamingTheKind) {
+  const UnsupportedCase& c = GetParam();
+  const std::vector<uint8_t> file = fixture(c.file);
+  const DecodedPicture decoded = decodePicture(file);
+  EXPECT_EQ(decoded.status, Status::Unsupported);
+  EXPECT_EQ(decoded.unsupportedKind, c.kind);
+  EXPECT_TRUE(decoded.bitmap.isNull());
+  const PictureInfo info = readPictureInfo(file);
+  EXPECT_EQ(info.status, Status::Unsupported);
+  EXPECT_EQ(info.unsupportedKind, c.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Suites, UnsupportedKind,
+                         testing::Values(UnsupportedCase{"pal1huffmsb.bmp", "Huffman-coded BMP"},
+                                         UnsupportedCase{"rgba64.bmp", "64-bit BMP"},
+                                         UnsupportedCase{"rgb24jpeg.bmp", "BMP holding a JPEG"},
+                                         UnsupportedCase{"rgb24png.bmp", "BMP holding a PNG"}),
+                         [](const auto& testInfo) {
+                           std::string name = testInfo.param.file;
+                           std::replace_if(
+                               name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); },
+                               '_');
+                           return name;
+                         });
+
+}  // namespace
