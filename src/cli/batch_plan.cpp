@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cli/file_identity.h"
+#include "cli/file_list.h"
 #include "cli/folder_walk.h"
 #include "cli/output_folder.h"
 #include "imaging/io/native_path.h"
@@ -51,25 +52,51 @@ int64_t sizeOf(const QString& path) {
   return ::stat(nativePath(path).constData(), &st) == 0 ? int64_t(st.st_size) : 0;
 }
 
-std::vector<Candidate> candidatesOf(const Options& options) {
+// The pictures of `folder`, their outputs under `outFolder` ("" or ending in
+// '/') mirroring the walk's subfolders.
+void addFolder(const Options& options, const QString& folder, const QString& outFolder,
+               std::vector<Candidate>& candidates) {
+  const QDir outDir(options.outDir);
+  const FolderWalk walk = walkFolder(folder, options.recursive);
+  for (const FoundPicture& found : walk.pictures) {
+    const QString sub = found.relativeFolder.isEmpty() ? QString() : found.relativeFolder + '/';
+    candidates.push_back(
+        {found.path,
+         QDir::cleanPath(outDir.filePath(outFolder + sub + outputName(found.path))),
+         true,
+         {}});
+  }
+  for (const UnreadableFolder& unreadable : walk.unreadable)
+    candidates.push_back({unreadable.path, {}, false, unreadable.reason});
+}
+
+// The command line's inputs, their outputs straight in the output folder, then
+// the listed ones, whose outputs mirror their names' folders.
+std::vector<Candidate> candidatesOf(const Options& options, const std::vector<QString>& listed) {
   const QDir outDir(options.outDir);
   std::vector<Candidate> candidates;
   for (const QString& input : options.inputs) {
-    if (!isFolder(input)) {
+    if (isFolder(input))
+      addFolder(options, input, {}, candidates);
+    else
       candidates.push_back({input, QDir::cleanPath(outDir.filePath(outputName(input))), false, {}});
-      continue;
+  }
+  for (const QString& name : listed) {
+    const std::optional<QString> mirrored = mirroredName(name);
+    if (!mirrored) {
+      candidates.push_back(
+          {name,
+           {},
+           false,
+           QStringLiteral("the name climbs out of the current folder; its output would land "
+                          "outside the output folder")});
+    } else if (isFolder(name)) {
+      addFolder(options, name, *mirrored == "." ? QString() : *mirrored + '/', candidates);
+    } else {
+      const QString folder = mirrored->left(mirrored->lastIndexOf('/') + 1);
+      candidates.push_back(
+          {name, QDir::cleanPath(outDir.filePath(folder + outputName(name))), false, {}});
     }
-    const FolderWalk walk = walkFolder(input, options.recursive);
-    for (const FoundPicture& found : walk.pictures) {
-      const QString folder =
-          found.relativeFolder.isEmpty() ? QString() : found.relativeFolder + '/';
-      candidates.push_back({found.path,
-                            QDir::cleanPath(outDir.filePath(folder + outputName(found.path))),
-                            true,
-                            {}});
-    }
-    for (const UnreadableFolder& folder : walk.unreadable)
-      candidates.push_back({folder.path, {}, false, folder.reason});
   }
   return candidates;
 }
@@ -100,12 +127,21 @@ const Candidate* producerOf(const Candidate& picture, const ExistingOutputs& out
 
 BatchPlan planBatch(const Options& options) {
   BatchPlan plan;
+  NameList listed;
+  if (!options.filesFrom.isEmpty()) {
+    listed = readNameList(options.filesFrom, options.listSeparator);
+    if (!listed.error.isEmpty()) {
+      plan.error = QStringLiteral("cannot read the list of names \"%1\": %2")
+                       .arg(options.filesFrom, listed.error);
+      return plan;
+    }
+  }
   if (const QString reason = makeFolders(options.outDir); !reason.isEmpty()) {
     plan.error =
         QStringLiteral("cannot make the output folder \"%1\": %2").arg(options.outDir, reason);
     return plan;
   }
-  const std::vector<Candidate> candidates = candidatesOf(options);
+  const std::vector<Candidate> candidates = candidatesOf(options, listed.names);
 
   // A picture found where another input's JPEG goes is what an earlier run of
   // this command wrote there (an output folder inside an input folder, or

@@ -65,6 +65,13 @@ QList<QCommandLineOption> optionTable() {
        "Skip a picture whose output exists and was modified later than the picture; an output "
        "as old or older (equal times: a coarse file system clock) is converted again. Outputs "
        "appear only when complete, so the same command run again finishes a stopped batch."},
+      {"files-from",
+       "Also take the pictures and folders named in <file> (- for standard input), one a line; "
+       "each output mirrors the name's folders under --out-dir, as -r does. A name may be "
+       "absolute (mirrored without its leading /), never climb out of the current folder "
+       "with ..: no output lands outside --out-dir.",
+       "file"},
+      {"0", "The names of --files-from end with a NUL byte (find -print0), not a line break."},
       {{"j", "jobs"}, "Pictures converted at once (default: one per core).", "N"},
       {{"q", "quiet"}, "No progress and no summary; failures are still reported."},
       {"chroma",
@@ -142,6 +149,8 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   o.recursive = parser.isSet("recursive");
   o.overwrite = parser.isSet("overwrite");
   o.update = parser.isSet("update");
+  o.filesFrom = parser.value("files-from");
+  if (parser.isSet("0")) o.listSeparator = '\0';
   o.quiet = parser.isSet("quiet");
 
   ConversionSettings& c = o.conversion;
@@ -191,13 +200,16 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   }
 
   // Which mode the options ask for, and whether they fit together.
-  const bool batchOnly = o.recursive || o.update || parser.isSet("jobs");
+  if (parser.isSet("0") && o.filesFrom.isEmpty())
+    return QStringLiteral("-0 tells how --files-from's names end; give --files-from");
+  const bool batchOnly = o.recursive || o.update || !o.filesFrom.isEmpty() || parser.isSet("jobs");
   if (parser.isSet("info")) {
     o.mode = Mode::Info;
     if (o.inputs.size() != 1) return QStringLiteral("--info takes exactly one input picture");
     return {};
   }
-  if (o.inputs.isEmpty()) return QStringLiteral("name an input picture or folder (see --help)");
+  if (o.inputs.isEmpty() && o.filesFrom.isEmpty())
+    return QStringLiteral("name an input picture or folder (see --help)");
   if (!o.outDir.isEmpty()) {
     o.mode = Mode::Batch;
     if (!o.output.isEmpty() || !o.bmpOutput.isEmpty() || !o.previewBmpOutput.isEmpty())
@@ -208,6 +220,7 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
     return {};
   }
   o.mode = Mode::Single;
+  if (batchOnly) return QStringLiteral("-r, --jobs, --update and --files-from belong to --out-dir");
   if (o.output.isEmpty() && o.bmpOutput.isEmpty() && o.previewBmpOutput.isEmpty() && !c.metrics)
     return QStringLiteral(
         "nothing to do: give --out-dir DIR, -o OUT.jpg, --bmp OUT.bmp, --preview-bmp OUT.bmp, "
@@ -216,7 +229,6 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
     return QStringLiteral(
         "-o, --bmp, --preview-bmp and --metrics take exactly one input picture; use --out-dir "
         "for many");
-  if (batchOnly) return QStringLiteral("-r, --jobs and --update belong to --out-dir");
   return {};
 }
 

@@ -47,6 +47,8 @@ struct Options {
   bool recursive = false;
   bool overwrite = false;
   bool update = false;  // skip pictures whose output is newer than they are
+  QString filesFrom;    // a list of input names, "-" for standard input
+  char listSeparator = '\n';
   bool quiet = false;
   int jobs = 0;  // 0: one per core
 };

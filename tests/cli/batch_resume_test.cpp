@@ -1,11 +1,17 @@
-// vorlux-cli batches run again or in pieces: --update.
+// vorlux-cli batches run again or in pieces: --update and --files-from.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "batch_fixture.h"
+#include "cli/file_list.h"
+#include "imaging/io/native_path.h"
+#include "raw_cli.h"
 
 using namespace vorlux;
 using jpeg_fixtures::readFile;
@@ -93,5 +99,124 @@ TEST_F(BatchResumeTest, RunAgainWithUpdateFinishesTheBatchAndConvertsNothingTwic
   EXPECT_EQ(self.exitCode, 1);
   EXPECT_TRUE(self.err.contains("inputs are never overwritten")) << self.err.toStdString();
 }
+
+TEST(ListedNames, MirrorTheirFoldersAndNeverClimbOut) {
+  const struct {
+    const char* listed;
+    std::optional<QString> mirrored;
+  } cases[] = {
+      {"a.png", "a.png"},
+      {"./alba/./2020/a.png", "alba/2020/a.png"},
+      {"alba//a.png", "alba/a.png"},
+      {"alba/../a.png", "a.png"},
+      {"/data/alba/a.png", "data/alba/a.png"},
+      {"//data/a.png", "data/a.png"},
+      {"..tečky.png", "..tečky.png"},
+      {"../a.png", std::nullopt},
+      {"alba/../../a.png", std::nullopt},
+      {"/../a.png", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cli::mirroredName(QString::fromUtf8(c.listed)), c.mirrored) << c.listed;
+}
+
+// A tree of pictures named from the working folder, one name not UTF-8.
+class FilesFromTest : public BatchResumeTest, public testing::WithParamInterface<char> {
+ protected:
+  void SetUp() override {
+    BatchResumeTest::SetUp();
+    for (const char* name : {"alba/2020/léto.png", "alba/zima.bmp", "volné.jpg", "alba/a.jpg"})
+      writePicture(dir.filePath(QString::fromUtf8(name)), 40, 30,
+                   QByteArray(name).endsWith("png")   ? "PNG"
+                   : QByteArray(name).endsWith("bmp") ? "BMP"
+                                                      : "JPG");
+    writePicture(dir.filePath("alba/raw.png"), 41, 30, "PNG");
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("alba/raw.png")).constData(),
+                       (QFile::encodeName(dir.path()) + "/alba/\xff\xfe.png").constData()),
+              0);
+    names = {"alba/2020/léto.png", "./alba/zima.bmp", "volné.jpg", "alba/a.jpg",
+             "alba/\xff\xfe.png"};
+    if (GetParam() == '\0') {
+      writePicture(dir.filePath("řádek\nzlom.png"), 42, 30, "PNG");
+      names.push_back("řádek\nzlom.png");
+    }
+  }
+  // Runs the tool in the working folder on `listed`, read from a file or,
+  // NUL-separated, from standard input.
+  RawRun runOn(const std::vector<QByteArray>& listed, const QString& output,
+               std::vector<QByteArray> options = {}) {
+    QByteArray list;
+    for (const QByteArray& name : listed) list += name + GetParam();
+    const QString listFile = dir.filePath("seznam");
+    EXPECT_TRUE(writeFile(listFile, std::vector<uint8_t>(list.begin(), list.end())));
+    const bool fromStandardInput = GetParam() == '\0';
+    options.insert(options.end(), {"--files-from", fromStandardInput ? "-" : "seznam", "--out-dir",
+                                   QFile::encodeName(output)});
+    if (fromStandardInput) options.push_back("-0");
+    return runRawCli(
+        options, {.workingFolder = QFile::encodeName(dir.path()),
+                  .standardInput = fromStandardInput ? QFile::encodeName(listFile) : QByteArray()});
+  }
+  // Every file under `folder` by its path there, with its bytes; names as bytes.
+  static std::map<QString, std::vector<uint8_t>> treeOf(const QString& folder) {
+    std::map<QString, std::vector<uint8_t>> tree;
+    const std::string root = nativePath(folder).toStdString();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string path = entry.path().native();
+      std::ifstream file(path, std::ios::binary);
+      tree[pathFromNative(path.substr(root.size()))] = {std::istreambuf_iterator<char>(file), {}};
+    }
+    return tree;
+  }
+  std::vector<QByteArray> names;
+};
+
+TEST_P(FilesFromTest, OutputsMirrorTheNamesAndHalvesOfTheListWriteWhatTheWholeDoes) {
+  const RawRun whole = runOn(names, out);
+  EXPECT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+  const auto tree = treeOf(out);
+  std::vector<QString> expected = {"/alba/2020/léto.jpg", "/alba/zima.jpg", "/volné.jpg",
+                                   "/alba/a.jpg", pathFromNative("/alba/\xff\xfe.jpg")};
+  if (GetParam() == '\0') expected.push_back("/řádek\nzlom.jpg");
+  ASSERT_EQ(tree.size(), expected.size());
+  for (const QString& path : expected) {
+    ASSERT_TRUE(tree.contains(path)) << path.toStdString();
+    EXPECT_EQ(decodePicture(tree.at(path)).status, Status::Ok) << path.toStdString();
+  }
+
+  const QString shared = dir.filePath("sdílený");
+  const size_t half = names.size() / 2;
+  const RawRun first = runOn({names.begin(), names.begin() + qsizetype(half)}, shared);
+  const RawRun second = runOn({names.begin() + qsizetype(half), names.end()}, shared, {"-j", "2"});
+  EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+  EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+  EXPECT_EQ(treeOf(shared), tree);
+}
+
+TEST_P(FilesFromTest, NoOutputLandsOutsideTheOutputFolder) {
+  const QByteArray absolute = QFile::encodeName(dir.filePath("alba/zima.bmp"));
+  // Folders in the list are walked, with -r their subfolders too.
+  const RawRun run = runOn({"../" + QFile::encodeName(QDir(dir.path()).dirName()) + "/volné.jpg",
+                            "alba/../volné.jpg", absolute, "alba"},
+                           out, {"-r"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains("the name climbs out of the current folder")) << run.err.data();
+  std::vector<QString> expected = {
+      "/volné.jpg",          QFile::decodeName(absolute).chopped(4) + ".jpg",
+      "/alba/2020/léto.jpg", "/alba/zima.jpg",
+      "/alba/a.jpg",         pathFromNative("/alba/\xff\xfe.jpg")};
+  const auto tree = treeOf(out);
+  EXPECT_EQ(tree.size(), expected.size());
+  for (const QString& path : expected) EXPECT_TRUE(tree.contains(path)) << path.toStdString();
+  // Where the climbing name's output would have gone.
+  EXPECT_FALSE(QFile::exists(dir.filePath(QDir(dir.path()).dirName() + "/volné.jpg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, FilesFromTest, testing::Values('\n', '\0'),
+                         [](const testing::TestParamInfo<char>& param) {
+                           return std::string(param.param == '\n' ? "Lines"
+                                                                  : "NulFromStandardInput");
+                         });
 
 }  // namespace

@@ -144,6 +144,9 @@ TEST_F(BatchTest, UsageErrorsDoNothingAndExitWithTwo) {
       {in, "--out-dir", out, "--target-size", "abc%"},
       {in, "--out-dir", out, "--chroma", "300"},
       {in, "--out-dir"},
+      {in, "--out-dir", out, "-0"},
+      {"--files-from", dir.filePath("seznam"), "-o", dir.filePath("x.jpg")},
+      {inPath("a.jpg"), "--update", "-o", dir.filePath("x.jpg")},
   };
   for (const QStringList& arguments : cases) {
     const CliRun run = runCli(arguments);

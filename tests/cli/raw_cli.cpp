@@ -39,6 +39,10 @@ RawCli::RawCli(const std::vector<QByteArray>& arguments, const Setup& setup) {
   const int out = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
+  if (!setup.standardInput.isEmpty()) {
+    const int in = ::open(setup.standardInput.constData(), O_RDONLY);
+    if (in < 0 || ::dup2(in, 0) < 0) ::_exit(127);
+  }
   if (!setup.workingFolder.isEmpty() && ::chdir(setup.workingFolder.constData()) != 0) ::_exit(127);
   ::execv(argv[0], argv.data());
   ::_exit(127);

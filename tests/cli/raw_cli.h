@@ -16,6 +16,7 @@ class RawCli {
     // For root: started without the right to read what the mode bits forbid,
     // so an unreadable folder is unreadable. Needs setpriv(1).
     bool obeyModeBits = false;
+    QByteArray standardInput = {};  // a file read as standard input; empty: the test's own
   };
   RawCli(const std::vector<QByteArray>& arguments, const Setup& setup);
   ~RawCli();
