@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "format_fixtures.h"
+#include "imaging/decoders/exif_orientation.h"
 #include "imaging/decoders/format_decoders.h"
 #include "library_fixtures.h"
 
@@ -260,6 +261,30 @@ TEST(TiffDecoder, SixteenBitCmykDecodesAsItsEightBitVersion) {
     for (int y = 0; y < 21; ++y)
       EXPECT_EQ(std::memcmp(eight.bitmap.row(y), sixteen.bitmap.row(y), 3 * 37), 0)
           << "row " << y << (tiles ? ", tiled" : ", striped");
+  }
+}
+
+// Every orientation turns the picture as a JPEG's Exif orientation does,
+// on libtiff's RGBA path as on our own sample path.
+TEST(TiffDecoder, EveryOrientationTurnsThePictureOnEveryPath) {
+  const TiffOptions layouts[] = {{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW},
+                                 {PHOTOMETRIC_MINISBLACK, 16, 2, COMPRESSION_NONE, true, true}};
+  for (TiffOptions o : layouts) {
+    TestPicture expected;
+    const DecodedPicture stored = decodeTiff(makeTiff(o, 37, 21, expected));
+    ASSERT_EQ(stored.status, Status::Ok);
+    for (uint16_t orientation = 2; orientation <= 8; ++orientation) {
+      o.orientation = orientation;
+      const DecodedPicture turned = decodeTiff(makeTiff(o, 37, 21, expected));
+      Bitmap upright;
+      ASSERT_EQ(applyOrientation(stored.bitmap, orientation, upright), Status::Ok);
+      ASSERT_EQ(turned.status, Status::Ok) << orientation;
+      ASSERT_EQ(turned.bitmap.width(), upright.width()) << orientation;
+      ASSERT_EQ(turned.bitmap.height(), upright.height()) << orientation;
+      for (int y = 0; y < upright.height(); ++y)
+        ASSERT_EQ(std::memcmp(turned.bitmap.row(y), upright.row(y), 3 * size_t(upright.width())), 0)
+            << "orientation " << orientation << ", bits " << o.bits << ", row " << y;
+    }
   }
 }
 

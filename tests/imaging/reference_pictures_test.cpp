@@ -62,7 +62,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"pal2.bmp", "pal2.png", 0},
         // Runs that carry one pixel past the row's end.
         ReferenceCase{"g04rle.bmp", "g04rle.png", 0},
-        ReferenceCase{"hopper_rle8_row_overflow.bmp", "hopper_rle8_row_overflow.png", 0}),
+        ReferenceCase{"hopper_rle8_row_overflow.bmp", "hopper_rle8_row_overflow.png", 0},
+        // Bilevel G4 pages turned by their orientation tag, 5..8 swapping the sides.
+        ReferenceCase{"g4_orientation_5.tif", "g4_orientation_5.png", 0},
+        ReferenceCase{"g4_orientation_6.tif", "g4_orientation_6.png", 0},
+        ReferenceCase{"g4_orientation_7.tif", "g4_orientation_7.png", 0},
+        ReferenceCase{"g4_orientation_8.tif", "g4_orientation_8.png", 0},
+        // Signed samples: the most negative is black. The readers round 0 to 127 or 128.
+        ReferenceCase{"16bit.s.tif", "16bit.s.png", 1},
+        // CIELab with the default D50 white against LittleCMS (through Pillow); the
+        // two round dark saturated colours, where the sRGB curve is steep, apart.
+        ReferenceCase{"lab.tif", "lab.png", 1}, ReferenceCase{"lab-red.tif", "lab-red.png", 2},
+        ReferenceCase{"lab-green.tif", "lab-green.png", 0},
+        ReferenceCase{"hopper.Lab.tif", "hopper.Lab.png", 9},
+        // 4-bit RGB samples, which libtiff's RGBA interface has no routine for.
+        ReferenceCase{"flower-rgb-contig-04.tif", "flower-rgb-contig-04.png", 0}),
     [](const auto& testInfo) {
       std::string name = testInfo.param.file;
       std::replace_if(

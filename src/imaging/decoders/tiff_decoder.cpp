@@ -5,13 +5,16 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "decoder_support.h"
+#include "exif_orientation.h"
 #include "format_decoders.h"
 #include "imaging/colour/colour_profile.h"
 #include "imaging/limits.h"
 #include "imaging/memory/memory_budget.h"
-#include "tiff_sixteen_bit.h"
+#include "tiff_samples.h"
 
 namespace vorlux {
 
@@ -103,6 +106,42 @@ bool straightAlpha(TIFF* tif) {
   return extra[0] != EXTRASAMPLE_ASSOCALPHA;
 }
 
+// The kind of a picture libtiff cannot turn into RGBA, for the refusal.
+std::string kindOf(TIFF* tif) {
+  uint16_t photometric = 0, bits = 1, format = SAMPLEFORMAT_UINT;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  std::string colour;
+  switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+      colour = "grey";
+      break;
+    case PHOTOMETRIC_RGB:
+      colour = "RGB";
+      break;
+    case PHOTOMETRIC_PALETTE:
+      colour = "palette";
+      break;
+    case PHOTOMETRIC_SEPARATED:
+      colour = "CMYK";
+      break;
+    case PHOTOMETRIC_YCBCR:
+      colour = "YCbCr";
+      break;
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+      colour = "Lab";
+      break;
+    default:
+      colour = "photometric " + std::to_string(photometric);
+  }
+  const char* kind = format == SAMPLEFORMAT_IEEEFP ? "-bit floating-point " : "-bit ";
+  return std::to_string(bits) + kind + colour + " TIFF";
+}
+
 // libtiff's own allocations (strip tables, decode buffers) stay below this.
 constexpr tmsize_t kLibtiffAllocationLimit = 512 * 1024 * 1024;
 
@@ -132,8 +171,6 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
   if (width == 0 || height == 0) return refusedPicture(Status::Damaged);
   if (!withinLimits(width, height)) return refusedPicture(Status::TooLarge);
-  char message[1024] = {};
-  if (!TIFFRGBAImageOK(tif.get(), message)) return refusedPicture(Status::Unsupported);
 
   DecodedPicture out;
   out.sourceBitsPerPixel = bitsPerSample * samplesPerPixel;
@@ -141,19 +178,37 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
   void* profile = nullptr;
   if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &profileBytes, &profile) && profile)
     out.colourProfile = makeColourProfile({static_cast<const uint8_t*>(profile), profileBytes});
-  if (!stripsInsideFile(tif.get(), data.size())) return refusedPicture(Status::Damaged);
-  if (needsOwnSixteenBitPath(tif.get())) {
-    if (Status s = decodeSixteenBitTiff(tif.get(), width, height, out); s != Status::Ok)
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+  if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT)
+    orientation = ORIENTATION_TOPLEFT;
+  // Pictures are read as stored, then turned here: libtiff's RGBA interface
+  // only mirrors, and would lay 5..8 out as their mirrored 1..4.
+  auto turned = [&]() -> DecodedPicture {
+    if (orientation == ORIENTATION_TOPLEFT) return std::move(out);
+    Bitmap upright;
+    if (Status s = applyOrientation(out.bitmap, orientation, upright); s != Status::Ok)
       return refusedPicture(s);
-    return out;
+    out.bitmap = std::move(upright);
+    return std::move(out);
+  };
+  if (needsOwnSamplePath(tif.get())) {
+    if (!stripsInsideFile(tif.get(), data.size())) return refusedPicture(Status::Damaged);
+    if (Status s = decodeTiffSamples(tif.get(), width, height, out); s != Status::Ok)
+      return refusedPicture(s);
+    return turned();
   }
+  char message[1024] = {};
+  if (!TIFFRGBAImageOK(tif.get(), message)) return unsupportedPicture(kindOf(tif.get()));
+  if (!stripsInsideFile(tif.get(), data.size())) return refusedPicture(Status::Damaged);
   const int64_t rasterBytes = int64_t(width) * height * 4;
   if (!fitsMemoryBudget(rasterBytes + Bitmap::strideFor(int(width)) * height))
     return refusedPicture(Status::OutOfMemory);
   // Left uninitialised: libtiff writes every pixel or fails.
   std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(width) * height]);
   if (!raster) return refusedPicture(Status::OutOfMemory);
-  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.get(), ORIENTATION_TOPLEFT, 1))
+  // Asking for the file's own orientation leaves the rows as stored.
+  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.get(), orientation, 1))
     return refusedPicture(Status::Damaged);
   if (Status s = allocatePicture(width, height, out); s != Status::Ok) return refusedPicture(s);
   const bool straight = straightAlpha(tif.get());
@@ -174,7 +229,8 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
       }
     }
   }
-  return out;
+  raster.reset();  // before the turn takes its second bitmap
+  return turned();
 }
 
 }  // namespace vorlux
