@@ -1,12 +1,13 @@
 #include <png.h>
 
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "byte_reader.h"
 #include "decoder_support.h"
 #include "format_decoders.h"
 #include "imaging/colour/colour_profile.h"
+#include "imaging/decoders/png_structure.h"
 #include "imaging/limits.h"
 
 // libpng itself rather than Qt's reader: Qt 6.4 mis-reads 16-bit colour
@@ -30,6 +31,27 @@ int channelsOf(int colourType) {
     default:
       return 0;
   }
+}
+
+constexpr uint32_t kIhdr = 0x49484452, kIdat = 0x49444154, kIend = 0x49454E44;
+
+// The filtered rows of a width x height picture: a filter byte ahead of each
+// row's packed samples.
+int64_t filteredBytes(int64_t width, int64_t height, int bitsPerPixel) {
+  return height * (1 + (width * bitsPerPixel + 7) / 8);
+}
+
+// The same over Adam7's seven passes, each a sub-picture of its own.
+int64_t interlacedBytes(int64_t width, int64_t height, int bitsPerPixel) {
+  static constexpr int kX0[7] = {0, 4, 0, 2, 0, 1, 0}, kDx[7] = {8, 8, 4, 4, 2, 2, 1};
+  static constexpr int kY0[7] = {0, 0, 4, 0, 2, 0, 1}, kDy[7] = {8, 8, 8, 4, 4, 2, 2};
+  int64_t bytes = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    const int64_t columns = width > kX0[pass] ? (width - kX0[pass] + kDx[pass] - 1) / kDx[pass] : 0;
+    const int64_t rows = height > kY0[pass] ? (height - kY0[pass] + kDy[pass] - 1) / kDy[pass] : 0;
+    if (columns > 0 && rows > 0) bytes += filteredBytes(columns, rows, bitsPerPixel);
+  }
+  return bytes;
 }
 
 struct PngSource {
@@ -66,6 +88,11 @@ bool readHeader(PngReader& r) {
   png_set_read_fn(r.png, &r.source, readFromSpan);
   png_set_user_limits(r.png, uint32_t(kMaxSide), uint32_t(kMaxSide));
   png_set_chunk_malloc_max(r.png, 64 * 1024 * 1024);
+  png_set_chunk_cache_max(r.png, 1000);
+  // Ancillary chunks we do not use are skipped unread: each would otherwise
+  // take memory of its own, and some, such as sPLT, take their whole length.
+  static constexpr png_byte kUnused[] = "sPLT\0tEXt\0zTXt\0iTXt\0eXIf\0hIST\0pCAL\0sCAL\0tIME\0";
+  png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kUnused, int(sizeof kUnused / 5));
   png_read_info(r.png, r.info);
   png_charp name = nullptr;
   int compression = 0;
@@ -82,7 +109,24 @@ bool readHeader(PngReader& r) {
   return png_get_rowbytes(r.png, r.info) == size_t(png_get_image_width(r.png, r.info)) * 4;
 }
 
-bool readRows(PngReader& r, png_bytepp rows) {
+void putOverWhite(const uint8_t* rgba, uint8_t* bgr, int width) {
+  for (int x = 0; x < width; ++x, rgba += 4)
+    putRgb(bgr + 3 * x, overWhite(rgba[0], rgba[3]), overWhite(rgba[1], rgba[3]),
+           overWhite(rgba[2], rgba[3]));
+}
+
+// Row by row through `rgba`, one row long, straight into the bitmap.
+bool readRowsInto(PngReader& r, uint8_t* rgba, Bitmap& bitmap) {
+  if (setjmp(png_jmpbuf(r.png))) return false;
+  for (int y = 0; y < bitmap.height(); ++y) {
+    png_read_row(r.png, rgba, nullptr);
+    putOverWhite(rgba, bitmap.row(y), bitmap.width());
+  }
+  return true;
+}
+
+// Interlaced pictures come out whole, after the last pass.
+bool readImage(PngReader& r, png_bytepp rows) {
   if (setjmp(png_jmpbuf(r.png))) return false;
   png_read_image(r.png, rows);
   return true;
@@ -90,15 +134,39 @@ bool readRows(PngReader& r, png_bytepp rows) {
 
 }  // namespace
 
-DecodedPicture decodePng(std::span<const uint8_t> data) {
-  // Signature, then IHDR: length, type, width, height, bit depth, colour type.
-  if (data.size() < 33 || readU32be(data, 12) != 0x49484452)  // "IHDR"
-    return refusedPicture(Status::Damaged);
+Status checkPngStructure(std::span<const uint8_t> data) {
+  // Signature, then IHDR: length, type, width, height, bit depth, colour
+  // type, compression, filter, interlace.
+  if (data.size() < 33 || readU32be(data, 12) != kIhdr) return Status::Damaged;
   const int64_t width = readU32be(data, 16);
   const int64_t height = readU32be(data, 20);
   const int channels = channelsOf(data[25]);
-  if (channels == 0 || width == 0 || height == 0) return refusedPicture(Status::Damaged);
-  if (!withinLimits(width, height)) return refusedPicture(Status::TooLarge);
+  if (channels == 0 || width == 0 || height == 0) return Status::Damaged;
+  if (!withinLimits(width, height)) return Status::TooLarge;
+  const int bitsPerPixel = data[24] * channels;
+  const int64_t needed = data[28] == 0 ? filteredBytes(width, height, bitsPerPixel)
+                                       : interlacedBytes(width, height, bitsPerPixel);
+  int64_t pictureData = 0;
+  for (size_t at = 8; data.size() - at >= 12;) {  // length, type, checksum
+    const size_t length = readU32be(data, at);
+    const uint32_t type = readU32be(data, at + 4);
+    const bool whole = length <= data.size() - at - 12;
+    if (type == kIdat) {
+      pictureData += int64_t(whole ? length : data.size() - at - 8);
+    } else if (!whole && pictureData == 0) {
+      return Status::Damaged;
+    }
+    if (!whole || type == kIend) break;
+    at += 12 + length;
+  }
+  return maxInflatedBytes(pictureData) < needed ? Status::Damaged : Status::Ok;
+}
+
+DecodedPicture decodePng(std::span<const uint8_t> data) {
+  if (Status s = checkPngStructure(data); s != Status::Ok) return refusedPicture(s);
+  const int64_t width = readU32be(data, 16);
+  const int64_t height = readU32be(data, 20);
+  const int channels = channelsOf(data[25]);
 
   PngReader r;
   r.source.data = data;
@@ -115,18 +183,17 @@ DecodedPicture decodePng(std::span<const uint8_t> data) {
   out.colourProfile = makeColourProfile(r.colourProfile);
   if (Status s = allocatePicture(width, height, out); s != Status::Ok) return refusedPicture(s);
   // An exhausted heap here reaches the core's boundary as OutOfMemory.
-  std::vector<uint8_t> rgba(size_t(width) * 4 * size_t(height));
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int64_t y = 0; y < height; ++y) rows[y] = &rgba[size_t(y) * size_t(width) * 4];
-  if (!readRows(r, rows.data())) return refusedPicture(Status::Damaged);
-
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* src = rows[y];
-    uint8_t* dst = out.bitmap.row(y);
-    for (int x = 0; x < width; ++x, src += 4)
-      putRgb(dst + 3 * x, overWhite(src[0], src[3]), overWhite(src[1], src[3]),
-             overWhite(src[2], src[3]));
+  const size_t rowBytes = size_t(width) * 4;
+  if (png_get_interlace_type(r.png, r.info) == PNG_INTERLACE_NONE) {
+    const std::unique_ptr<uint8_t[]> row(new uint8_t[rowBytes]);
+    if (!readRowsInto(r, row.get(), out.bitmap)) return refusedPicture(Status::Damaged);
+    return out;
   }
+  const std::unique_ptr<uint8_t[]> rgba(new uint8_t[rowBytes * size_t(height)]);
+  const std::unique_ptr<png_bytep[]> rows(new png_bytep[size_t(height)]);
+  for (int64_t y = 0; y < height; ++y) rows[size_t(y)] = rgba.get() + size_t(y) * rowBytes;
+  if (!readImage(r, rows.get())) return refusedPicture(Status::Damaged);
+  for (int y = 0; y < height; ++y) putOverWhite(rows[size_t(y)], out.bitmap.row(y), int(width));
   return out;
 }
 
