@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dib_picture.h"
+#include "imaging/decoders/png_structure.h"
 #include "rtf_limits.h"
 
 namespace vorlux::rtf {
@@ -88,6 +89,12 @@ std::optional<PictureReader::Picture> PictureReader::decoded(qint64 pixelBudget)
     picture.image = decodeDib(data_);
   } else {
     QByteArray bytes = data_;
+    // Qt's reader takes memory for a chunk's whole claimed length and for
+    // the whole picture before it finds the data short.
+    if (kind_ == Kind::Png &&
+        checkPngStructure({reinterpret_cast<const uint8_t*>(bytes.constData()),
+                           size_t(bytes.size())}) != Status::Ok)
+      return std::nullopt;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, kind_ == Kind::Png ? "png" : "jpeg");

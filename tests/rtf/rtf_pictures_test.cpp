@@ -132,6 +132,24 @@ TEST(RtfPictures, DamagedOrHostileBitmapsAreLeftOut) {
   }
 }
 
+TEST(RtfPictures, PngsThatCannotHoldWhatTheyClaimAreLeftOut) {
+  const QByteArray valid = QByteArray::fromHex(pictureHex("PNG"));
+  const QByteArray afterHeader = valid.left(8 + 25);
+  const struct {
+    const char* name;
+    QByteArray data;
+  } cases[] = {
+      // A palette chunk of 1.9 GB: a reader would allocate it all first.
+      {"chunk past the end", afterHeader + QByteArray::fromHex("71707070") + "sPLT" + "E"},
+      {"no picture data", afterHeader + valid.right(12)},
+  };
+  for (const auto& c : cases) {
+    ReadDocument d(R"({\rtf1\ansi a{\pict\pngblip )" + c.data.toHex() + "}b}");
+    EXPECT_EQ(d.result.pictures, 0) << c.name;
+    EXPECT_EQ(d.text(), "ab") << c.name;
+  }
+}
+
 }  // namespace
 
 }  // namespace vorlux
