@@ -4,11 +4,13 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "imaging/decoders/format_decoders.h"
 #include "imaging/decoders/picture_decoder.h"
@@ -190,6 +192,60 @@ TEST(Decoder, ExifOrientationStandsThePictureUpright) {
       EXPECT_EQ(red(w - 2, h / 2), !c.redOnLeft) << c.orientation;
     }
   }
+}
+
+// The turned picture is put together a strip of rows and a tile of columns
+// at a time: 70 x 150 crosses both edges. Each pixel must come from where
+// the orientation's definition takes it in the upright decode.
+TEST(JpegDecode, EveryOrientationPlacesEveryPixel) {
+  const int w = 70, h = 150;
+  const std::vector<uint8_t> plain = libjpegEncode(smoothBitmap(w, h), {.quality = 95});
+  const DecodedPicture upright = decodeJpeg(plain);
+  ASSERT_EQ(upright.status, Status::Ok);
+  // The source pixel of target pixel (x, y).
+  auto sourceOf = [&](int o, int x, int y) -> std::pair<int, int> {
+    switch (o) {
+      case 2:
+        return {w - 1 - x, y};
+      case 3:
+        return {w - 1 - x, h - 1 - y};
+      case 4:
+        return {x, h - 1 - y};
+      case 5:
+        return {y, x};
+      case 6:
+        return {y, h - 1 - x};
+      case 7:
+        return {w - 1 - y, h - 1 - x};
+      case 8:
+        return {w - 1 - y, x};
+      default:
+        return {x, y};
+    }
+  };
+  for (int o = 1; o <= 8; ++o) {
+    const DecodedPicture turned = decodeJpeg(withExifOrientation(plain, o));
+    ASSERT_EQ(turned.status, Status::Ok) << o;
+    const bool swap = o >= 5;
+    ASSERT_EQ(turned.bitmap.width(), swap ? h : w) << o;
+    ASSERT_EQ(turned.bitmap.height(), swap ? w : h) << o;
+    int wrong = 0;
+    for (int y = 0; y < turned.bitmap.height(); ++y)
+      for (int x = 0; x < turned.bitmap.width(); ++x) {
+        const auto [sx, sy] = sourceOf(o, x, y);
+        wrong += std::memcmp(turned.bitmap.row(y) + 3 * x, upright.bitmap.row(sy) + 3 * sx, 3) != 0;
+      }
+    EXPECT_EQ(wrong, 0) << o;
+  }
+  // CMYK rows take their own road into the strip.
+  const DecodedPicture cmyk = decodeJpeg(withExifOrientation(cmykJpeg(w, h, 10, 200, 30, 5), 6));
+  const DecodedPicture cmykUpright = decodeJpeg(cmykJpeg(w, h, 10, 200, 30, 5));
+  ASSERT_EQ(cmyk.status, Status::Ok);
+  ASSERT_EQ(cmyk.bitmap.width(), h);
+  ASSERT_EQ(cmyk.bitmap.height(), w);
+  EXPECT_EQ(
+      std::memcmp(cmyk.bitmap.row(w - 1) + 3 * (h - 1), cmykUpright.bitmap.row(0) + 3 * (w - 1), 3),
+      0);
 }
 
 // A real progressive file whose last scan comes again `repeats` times.

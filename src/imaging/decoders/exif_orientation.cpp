@@ -1,5 +1,6 @@
 #include "exif_orientation.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorlux {
@@ -74,50 +75,68 @@ int exifOrientation(const uint8_t* data, size_t size) {
   return tiffOrientation({data + 6, size - 6});
 }
 
-Status applyOrientation(const Bitmap& source, int orientation, Bitmap& target) {
-  const int w = source.width(), h = source.height();
-  const bool swap = orientation >= 5 && orientation <= 8;
-  const int tw = swap ? h : w, th = swap ? w : h;
-  if (Status s = target.reshape(tw, th); s != Status::Ok) return s;
-  // For each target pixel (x, y), the source pixel is origin + x * dx + y * dy.
-  int64_t x0 = 0, y0 = 0, xdx = 1, ydx = 0, xdy = 0, ydy = 1;  // source x/y per target x/y
+namespace {
+
+// Where orientation puts a source pixel (x, y) of a w x h picture:
+// x' = x0 + xx * x + xy * y, y' = y0 + yx * x + yy * y.
+struct Placement {
+  int64_t x0, xx, xy, y0, yx, yy;
+};
+
+Placement placementOf(int orientation, int64_t w, int64_t h) {
   switch (orientation) {
     case 2:
-      x0 = w - 1, xdx = -1;
-      break;  // mirrored
+      return {w - 1, -1, 0, 0, 0, 1};  // mirrored
     case 3:
-      x0 = w - 1, y0 = h - 1, xdx = -1, ydy = -1;
-      break;  // upside down
+      return {w - 1, -1, 0, h - 1, 0, -1};  // upside down
     case 4:
-      y0 = h - 1, ydy = -1;
-      break;  // mirrored vertically
+      return {0, 1, 0, h - 1, 0, -1};  // mirrored vertically
     case 5:
-      xdx = 0, ydx = 1, xdy = 1, ydy = 0;
-      break;  // transposed
+      return {0, 0, 1, 0, 1, 0};  // transposed
     case 6:
-      y0 = h - 1, xdx = 0, ydx = -1, xdy = 1, ydy = 0;
-      break;  // turned left
+      return {h - 1, 0, -1, 0, 1, 0};  // turned right
     case 7:
-      x0 = w - 1, y0 = h - 1, xdx = 0, ydx = -1, xdy = -1, ydy = 0;
-      break;
+      return {h - 1, 0, -1, w - 1, -1, 0};
     case 8:
-      x0 = w - 1, xdx = 0, ydx = 1, xdy = -1, ydy = 0;
-      break;  // turned right
+      return {0, 0, 1, w - 1, -1, 0};  // turned left
     default:
-      break;
+      return {0, 1, 0, 0, 0, 1};
   }
-  const int64_t stride = source.stride();
-  const uint8_t* src = source.pixels();
-  for (int y = 0; y < th; ++y) {
-    uint8_t* out = target.row(y);
-    int64_t sx = x0 + xdy * y, sy = y0 + ydy * y;
-    for (int x = 0; x < tw; ++x, sx += xdx, sy += ydx) {
-      const uint8_t* p = src + sy * stride + sx * 3;
-      out[3 * x] = p[0];
-      out[3 * x + 1] = p[1];
-      out[3 * x + 2] = p[2];
+}
+
+}  // namespace
+
+void placeOrientedRows(const uint8_t* rows, int64_t stride, int first, int count, int width,
+                       int height, int orientation, Bitmap& target) {
+  const Placement p = placementOf(orientation, width, height);
+  const int64_t targetStride = target.stride();
+  // Byte offsets in the target of source pixel (0, 0) and of a step along x and y.
+  const int64_t origin = p.y0 * targetStride + p.x0 * 3;
+  const int64_t stepX = p.yx * targetStride + p.xx * 3;
+  const int64_t stepY = p.yy * targetStride + p.xy * 3;
+  uint8_t* out = target.pixels();
+  // Columns a tile at a time: turned, each column becomes a run of one
+  // target row, and a tile's target rows stay in the cache across the rows.
+  constexpr int kTile = 64;
+  for (int x0 = 0; x0 < width; x0 += kTile) {
+    const int x1 = std::min(width, x0 + kTile);
+    for (int r = 0; r < count; ++r) {
+      const uint8_t* in = rows + r * stride;
+      int64_t at = origin + (first + r) * stepY + x0 * stepX;
+      for (int x = x0; x < x1; ++x, at += stepX) {
+        out[at] = in[3 * x];
+        out[at + 1] = in[3 * x + 1];
+        out[at + 2] = in[3 * x + 2];
+      }
     }
   }
+}
+
+Status applyOrientation(const Bitmap& source, int orientation, Bitmap& target) {
+  const int w = source.width(), h = source.height();
+  const bool swap = swapsSides(orientation);
+  if (Status s = target.reshape(swap ? h : w, swap ? w : h); s != Status::Ok) return s;
+  placeOrientedRows(source.pixels(), source.stride(), 0, h, w, h, orientation, target);
   return Status::Ok;
 }
 

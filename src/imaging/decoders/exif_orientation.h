@@ -19,6 +19,16 @@ int tiffOrientation(std::span<const uint8_t> tiff);
 // 1: a picture turned upright must not be turned again by its metadata.
 void resetTiffOrientation(std::span<uint8_t> tiff);
 
+// Whether orientation `orientation` swaps width and height (5..8).
+inline bool swapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+// Writes rows [first, first + count) of a width x height picture, `rows`
+// pointing at the first of them, `stride` bytes apart, where orientation
+// `orientation` puts them in `target`, which already has the turned size. A
+// picture can so be turned a strip at a time as it is decoded.
+void placeOrientedRows(const uint8_t* rows, int64_t stride, int first, int count, int width,
+                       int height, int orientation, Bitmap& target);
+
 // Writes `source` turned as orientation `orientation` asks into `target`
 // (reshaped; 5..8 swap width and height). `target` must not be `source`.
 Status applyOrientation(const Bitmap& source, int orientation, Bitmap& target);

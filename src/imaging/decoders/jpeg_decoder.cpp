@@ -82,22 +82,50 @@ bool readBgrRows(Decompressor* d, JSAMPROW* rows) {
   return true;
 }
 
-// CMYK rows through a one-row buffer. Adobe writes its CMYK inverted (0 = full ink).
+// One CMYK row through `cmyk` into B,G,R. Adobe writes its CMYK inverted (0 = full ink).
+void readCmykRow(jpeg_decompress_struct& c, uint8_t* cmyk, uint8_t* out) {
+  const bool inverted = c.saw_Adobe_marker;
+  JSAMPROW row = cmyk;
+  jpeg_read_scanlines(&c, &row, 1);
+  for (JDIMENSION x = 0; x < c.output_width; ++x) {
+    unsigned cc = cmyk[4 * x], m = cmyk[4 * x + 1], y = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
+    if (!inverted) cc = 255 - cc, m = 255 - m, y = 255 - y, k = 255 - k;
+    out[3 * x] = uint8_t((y * k + 127) / 255);
+    out[3 * x + 1] = uint8_t((m * k + 127) / 255);
+    out[3 * x + 2] = uint8_t((cc * k + 127) / 255);
+  }
+}
+
 bool readCmykRows(Decompressor* d, uint8_t* top, int64_t stride, uint8_t* cmyk) {
   if (setjmp(d->err.jump)) return false;
   jpeg_decompress_struct& c = d->cinfo;
-  const bool inverted = c.saw_Adobe_marker;
+  while (c.output_scanline < c.output_height)
+    readCmykRow(c, cmyk, top + int64_t(c.output_scanline) * stride);
+  return true;
+}
+
+// The rows of a turned picture, a strip at a time, each strip put in place in
+// `target`: the picture is never held twice. `cmyk` is null for B,G,R output.
+constexpr int kStripRows = 64;
+
+bool readTurnedRows(Decompressor* d, Bitmap& strip, uint8_t* cmyk, int orientation,
+                    Bitmap& target) {
+  if (setjmp(d->err.jump)) return false;
+  jpeg_decompress_struct& c = d->cinfo;
+  JSAMPROW rows[kStripRows];
+  for (int i = 0; i < strip.height(); ++i) rows[i] = strip.row(i);
   while (c.output_scanline < c.output_height) {
-    uint8_t* out = top + int64_t(c.output_scanline) * stride;
-    JSAMPROW row = cmyk;
-    jpeg_read_scanlines(&c, &row, 1);
-    for (JDIMENSION x = 0; x < c.output_width; ++x) {
-      unsigned cc = cmyk[4 * x], m = cmyk[4 * x + 1], y = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
-      if (!inverted) cc = 255 - cc, m = 255 - m, y = 255 - y, k = 255 - k;
-      out[3 * x] = uint8_t((y * k + 127) / 255);
-      out[3 * x + 1] = uint8_t((m * k + 127) / 255);
-      out[3 * x + 2] = uint8_t((cc * k + 127) / 255);
+    const int first = int(c.output_scanline);
+    const int count = std::min(strip.height(), int(c.output_height) - first);
+    for (int n = 0; n < count;) {
+      if (cmyk) {
+        readCmykRow(c, cmyk, rows[n++]);
+      } else {
+        n += int(jpeg_read_scanlines(&c, rows + n, JDIMENSION(count - n)));
+      }
     }
+    placeOrientedRows(strip.pixels(), strip.stride(), first, count, int(c.output_width),
+                      int(c.output_height), orientation, target);
   }
   return true;
 }
@@ -175,8 +203,9 @@ Status checkFrame(Decompressor* d, std::span<const uint8_t> data, Frame& frame) 
 
   const int64_t bitmapBytes = Bitmap::strideFor(int(c.image_width)) * c.image_height;
   const int64_t rowPointers = int64_t(sizeof(JSAMPROW)) * c.image_height;
-  const int64_t needed =
-      bitmapBytes * (frame.orientation == 1 ? 1 : 2) + rowPointers + coefficientBytes(c);
+  const int64_t strip =
+      frame.orientation == 1 ? 0 : Bitmap::strideFor(int(c.image_width)) * kStripRows;
+  const int64_t needed = bitmapBytes + strip + rowPointers + coefficientBytes(c);
   const int64_t budget = pictureMemoryBudget();
   if (needed > budget) return Status::OutOfMemory;
   // libjpeg's own allocations stay within what the bitmaps leave.
@@ -205,29 +234,31 @@ Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerP
       *colourProfile = makeColourProfile({profile.data, profile.size});
   }
 
-  // Turned pictures decode into a scratch bitmap first, then into place.
   const bool cmyk = frame.cmyk;
-  Bitmap scratch;
-  Bitmap& target = frame.orientation == 1 ? bitmap : scratch;
-  if (Status s = target.reshape(int(c.image_width), int(c.image_height)); s != Status::Ok) return s;
+  const bool turned = frame.orientation != 1;
+  const int w = int(c.image_width), h = int(c.image_height);
+  const bool swap = swapsSides(frame.orientation);
+  if (Status s = bitmap.reshape(swap ? h : w, swap ? w : h); s != Status::Ok) return s;
+  Bitmap strip;
+  if (turned) {
+    if (Status s = strip.reshape(w, std::min(h, kStripRows)); s != Status::Ok) return s;
+  }
   std::vector<uint8_t> cmykRow(cmyk ? size_t(c.image_width) * 4 : 0);
   // Every row at once: libjpeg then hands out as many rows per call as it can.
-  std::vector<JSAMPROW> rows(cmyk ? 0 : size_t(c.image_height));
-  for (size_t y = 0; y < rows.size(); ++y) rows[y] = target.row(int(y));
+  std::vector<JSAMPROW> rows(cmyk || turned ? 0 : size_t(c.image_height));
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = bitmap.row(int(y));
 
   if (!startDecompress(&d)) return failure(d);
   if (c.output_width != c.image_width || c.output_height != c.image_height ||
       c.output_components != (cmyk ? 4 : 3))
     return Status::Unsupported;
-  const bool ok = cmyk ? readCmykRows(&d, target.pixels(), target.stride(), cmykRow.data())
-                       : readBgrRows(&d, rows.data());
+  const bool ok =
+      turned ? readTurnedRows(&d, strip, cmyk ? cmykRow.data() : nullptr, frame.orientation, bitmap)
+      : cmyk ? readCmykRows(&d, bitmap.pixels(), bitmap.stride(), cmykRow.data())
+             : readBgrRows(&d, rows.data());
   if (!ok) return failure(d);
   // The trailing markers are not read: every pixel is in, and a missing EOI
   // after complete data is no reason to refuse the picture.
-
-  if (frame.orientation != 1) {
-    if (Status s = applyOrientation(scratch, frame.orientation, bitmap); s != Status::Ok) return s;
-  }
   if (sourceBitsPerPixel) *sourceBitsPerPixel = frame.bitsPerPixel;
   return Status::Ok;
 }
