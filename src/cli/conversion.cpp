@@ -1,9 +1,8 @@
 #include "cli/conversion.h"
 
 #include "cli/jpeg_metadata.h"
+#include "cli/settings_search.h"
 #include "cli/status_text.h"
-#include "cli/target_quality.h"
-#include "cli/target_size.h"
 #include "imaging/decoders/picture_decoder.h"
 #include "imaging/memory/allocator_tuning.h"
 #include "imaging/metrics/ssimulacra2.h"
@@ -71,29 +70,7 @@ ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t
   if (picture.colourProfile) profile = *picture.colourProfile;
   std::vector<uint8_t> jpeg;
   result.used = settings.jpeg;
-  if (settings.targetSize) {
-    const int64_t limit = settings.targetSize->limitFor(int64_t(source.size()));
-    const Encode encode = [&](const JpegSettings& s, std::vector<uint8_t>& out) {
-      return encodeJpeg(context, picture.bitmap, s, out, profile);
-    };
-    FactorSearch search =
-        searchFactorsForSize(settings.jpeg, limit - int64_t(metadata.fileBytes()), encode);
-    if (search.status != Status::Ok) {
-      result.status = search.status;
-      result.problem = describe(search.status);
-      return result;
-    }
-    if (!search.fits) {
-      result.status = Status::BadArgument;
-      result.problem = QStringLiteral("cannot fit in %1 bytes: the coarsest factors give %2")
-                           .arg(limit)
-                           .arg(search.smallestBytes + metadata.fileBytes());
-      return result;
-    }
-    result.used = search.settings;
-    result.factorsSearched = true;
-    jpeg = std::move(search.jpeg);
-  } else if (settings.targetQuality) {
+  if (settings.targetSize || settings.targetQuality) {
     const Encode encode = [&](const JpegSettings& s, std::vector<uint8_t>& out) {
       return encodeJpeg(context, picture.bitmap, s, out, profile);
     };
@@ -104,18 +81,33 @@ ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t
       reached = measured.value;
       return measured.status;
     };
-    QualitySearch search =
-        searchFactorsForQuality(settings.jpeg, *settings.targetQuality, encode, score);
+    SearchGoal goal;
+    int64_t limit = 0;
+    if (settings.targetSize) {
+      limit = settings.targetSize->limitFor(int64_t(source.size()));
+      goal.mostBytes = limit - int64_t(metadata.fileBytes());
+    } else {
+      goal.leastScore = *settings.targetQuality;
+    }
+    SettingsSearch search =
+        searchSettings(settings.jpeg, {&settings.jpeg.subsampling, 1}, goal, encode, score);
     if (search.status != Status::Ok) {
       result.status = search.status;
       result.problem = describe(search.status);
       return result;
     }
-    if (!search.reached) {
+    if (!search.found && settings.targetSize) {
+      result.status = Status::BadArgument;
+      result.problem = QStringLiteral("cannot fit in %1 bytes: the coarsest factors give %2")
+                           .arg(limit)
+                           .arg(search.smallestBytes + metadata.fileBytes());
+      return result;
+    }
+    if (!search.found) {
       result.status = Status::BadArgument;
       result.problem = QStringLiteral("cannot reach SSIMULACRA2 %1: the finest factors give %2")
                            .arg(*settings.targetQuality, 0, 'f', 2)
-                           .arg(search.score, 0, 'f', 2);
+                           .arg(search.score.value_or(0), 0, 'f', 2);
       return result;
     }
     result.used = search.settings;

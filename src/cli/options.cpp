@@ -86,13 +86,13 @@ QList<QCommandLineOption> optionTable() {
       {"width", "New width 3..8000; alone, the height follows the aspect ratio.", "N"},
       {"height", "New height 3..8000; alone, the width follows the aspect ratio.", "N"},
       {"target-size",
-       "Largest output file, in bytes or as NN% of the source: the finest quality that fits, "
-       "both factors scaled together.",
+       "Largest output file, in bytes or as NN% of the source: the factors that fit with the "
+       "best SSIMULACRA2 score. Prints the factors, sampling and score.",
        "size"},
       {"target-quality",
        "Least SSIMULACRA2 score (up to 100; 90 visually lossless, 70 high, 50 medium) of the "
-       "output against the picture: the coarsest factors that reach it, both scaled together. "
-       "Prints the factors and the score reached.",
+       "output against the picture: the smallest file that reaches it. Prints the factors, "
+       "sampling and score reached.",
        "score"},
       {"never-larger", "Keep a JPEG source's own bytes when the new file would be larger."},
       {"keep-metadata",

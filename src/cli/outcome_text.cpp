@@ -4,20 +4,34 @@
 
 namespace vorlux::cli {
 
+QString samplingName(Subsampling sampling) {
+  switch (sampling) {
+    case Subsampling::Full:
+      return QStringLiteral("4:4:4");
+    case Subsampling::Horizontal:
+      return QStringLiteral("4:2:2");
+    case Subsampling::Both:
+      return QStringLiteral("4:2:0");
+    case Subsampling::Vertical:
+      return QStringLiteral("4:4:0");
+  }
+  return {};
+}
+
 QString conversionNote(const ConvertedPicture& converted) {
   if (converted.lossless && converted.keptSource)
     return QStringLiteral("kept the source's bytes: the lossless rewrite is not smaller");
   if (converted.keptSource)
     return QStringLiteral("kept the source's bytes: the new file would be larger");
-  if (converted.factorsSearched && converted.score)
-    return QStringLiteral("factors used: chroma %1, luma %2; SSIMULACRA2 %3")
-        .arg(converted.used.chrominanceFactor)
-        .arg(converted.used.luminanceFactor)
-        .arg(*converted.score, 0, 'f', 2);
-  if (converted.factorsSearched)
-    return QStringLiteral("factors used: chroma %1, luma %2")
-        .arg(converted.used.chrominanceFactor)
-        .arg(converted.used.luminanceFactor);
+  if (converted.factorsSearched) {
+    QString note = QStringLiteral("factors used: chroma %1, luma %2, sampling %3")
+                       .arg(converted.used.chrominanceFactor)
+                       .arg(converted.used.luminanceFactor)
+                       .arg(samplingName(converted.used.subsampling));
+    if (converted.score)
+      note += QStringLiteral("; SSIMULACRA2 %1").arg(*converted.score, 0, 'f', 2);
+    return note;
+  }
   return {};
 }
 

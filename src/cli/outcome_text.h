@@ -7,8 +7,11 @@
 
 namespace vorlux::cli {
 
+// "4:2:0" and the like.
+QString samplingName(Subsampling sampling);
+
 // What a reader should know about a conversion beyond its sizes: the
-// factors a size search chose, a source kept by --never-larger. "" if none.
+// settings a search chose, a source kept by --never-larger. "" if none.
 QString conversionNote(const ConvertedPicture& converted);
 
 // --metrics for one picture: "48213 84.265 0.973104 38.520", bytes,

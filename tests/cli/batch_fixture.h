@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "cli/outcome_text.h"
 #include "cli_run.h"
 #include "imaging/decoders/picture_decoder.h"
 #include "imaging/jpeg/jpeg_encoder.h"
@@ -58,3 +59,13 @@ class BatchFixture : public testing::Test {
   QTemporaryDir dir;
   QString in, out;
 };
+
+// The sampling a printed name such as "4:2:0" stands for.
+inline vorlux::Subsampling samplingNamed(const QString& name) {
+  using vorlux::Subsampling;
+  for (Subsampling s :
+       {Subsampling::Full, Subsampling::Horizontal, Subsampling::Both, Subsampling::Vertical})
+    if (vorlux::cli::samplingName(s) == name) return s;
+  ADD_FAILURE() << "no sampling " << name.toStdString();
+  return Subsampling::Both;
+}

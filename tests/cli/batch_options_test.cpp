@@ -100,18 +100,20 @@ TEST_F(BatchOptionsTest, ReadOnlyOutputsAndPipesAreReportedNotWaitedFor) {
 TEST_F(BatchOptionsTest, TargetSizeUsesTheFactorsItPrintsAndFits) {
   writeDetailedJpeg(inPath("detail.jpg"), 400, 300);
   const qint64 sourceBytes = QFileInfo(inPath("detail.jpg")).size();
-  const QRegularExpression factors("factors used: chroma (\\d+), luma (\\d+)");
+  const QRegularExpression factors(
+      "factors used: chroma (\\d+), luma (\\d+), sampling (4:[42]:[420]); SSIMULACRA2");
   const struct {
     QStringList options;
     qint64 limit;
-    double ratio;  // chroma / luma
+    const char* sampling;  // the one named, or null
   } cases[] = {
-      {{"--target-size", "40%"}, sourceBytes * 40 / 100, 35.0 / 25},
-      {{"--target-size", QString::number(sourceBytes / 5)}, sourceBytes / 5, 35.0 / 25},
+      {{"--target-size", "40%"}, sourceBytes * 40 / 100, nullptr},
+      {{"--target-size", QString::number(sourceBytes / 5)}, sourceBytes / 5, nullptr},
       {{"--target-size", QString::number(sourceBytes / 4), "--chroma", "100", "--luma", "20"},
        sourceBytes / 4,
-       5.0},
-      {{"--target-size", "30%", "--gray", "--subsampling", "0"}, sourceBytes * 30 / 100, 35.0 / 25},
+       nullptr},
+      {{"--target-size", "30%", "--subsampling", "3"}, sourceBytes * 30 / 100, "4:4:0"},
+      {{"--target-size", "30%", "--gray", "--subsampling", "0"}, sourceBytes * 30 / 100, "4:4:4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options.join(' ').toStdString());
@@ -121,18 +123,19 @@ TEST_F(BatchOptionsTest, TargetSizeUsesTheFactorsItPrintsAndFits) {
     const auto match = factors.match(run.out);
     ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
     const int chroma = match.captured(1).toInt(), luma = match.captured(2).toInt();
-    EXPECT_NEAR(double(chroma), luma * c.ratio, c.ratio / 2 + 0.5);
+    if (c.sampling) {
+      EXPECT_EQ(match.captured(3), QLatin1String(c.sampling));
+    }
     const std::vector<uint8_t> written = readFile(outPath("detail.jpg"));
     EXPECT_LE(qint64(written.size()), c.limit);
     EXPECT_GT(qint64(written.size()), c.limit / 2) << "far finer factors would fit";
     // The file is the encoding with the printed factors.
     const DecodedPicture source = decodePicture(readFile(inPath("detail.jpg")));
     std::vector<uint8_t> expected;
-    JpegSettings settings{
-        .luminanceFactor = luma,
-        .chrominanceFactor = chroma,
-        .subsampling = c.options.contains("--subsampling") ? Subsampling::Full : Subsampling::Both,
-        .grayscale = c.options.contains("--gray")};
+    JpegSettings settings{.luminanceFactor = luma,
+                          .chrominanceFactor = chroma,
+                          .subsampling = samplingNamed(match.captured(3)),
+                          .grayscale = c.options.contains("--gray")};
     ASSERT_EQ(encodeJpeg(source.bitmap, settings, expected), Status::Ok);
     EXPECT_EQ(written, expected);
   }

@@ -1,0 +1,199 @@
+#include "cli/settings_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <utility>
+
+namespace vorlux::cli {
+namespace {
+
+// The common scale both factors move on: step t equal to the larger base
+// factor gives the base factors, 1 makes the larger one 1, the last step
+// makes both 255; the ratio is kept, each rounded into 1..255.
+class FactorScale {
+ public:
+  explicit FactorScale(const JpegSettings& base) : base_(base) {
+    larger_ = std::max(base.luminanceFactor, base.chrominanceFactor);
+    const int smaller = std::min(base.luminanceFactor, base.chrominanceFactor);
+    steps_ = (255 * larger_ + smaller - 1) / smaller;
+  }
+  int steps() const { return steps_; }
+  int baseStep() const { return larger_; }
+  JpegSettings at(int t) const {
+    JpegSettings s = base_;
+    s.luminanceFactor = scaled(base_.luminanceFactor, t);
+    s.chrominanceFactor = scaled(base_.chrominanceFactor, t);
+    return s;
+  }
+
+ private:
+  int scaled(int factor, int t) const {
+    const long value = std::lround(double(factor) * t / larger_);
+    return int(std::clamp(value, 1L, 255L));
+  }
+  JpegSettings base_;
+  int larger_ = 1;
+  int steps_ = 1;
+};
+
+// The last x in [lo, hi] where `pass` holds, for a `pass` that holds up to
+// some x and not after it; nullopt when it fails at lo. Gallops out from
+// `guess` before bisecting, so a guess near the answer costs few trials.
+template <class Pass>
+std::optional<int> lastPassing(int lo, int hi, int guess, Pass pass) {
+  int good = lo - 1, bad = hi + 1;  // pass(good) and !pass(bad) where they lie inside
+  const int start = std::clamp(guess, lo, hi);
+  if (pass(start)) {
+    good = start;
+    for (int step = 1; good < hi; step *= 2) {
+      const int next = std::min(hi, good + step);
+      if (!pass(next)) {
+        bad = next;
+        break;
+      }
+      good = next;
+    }
+  } else {
+    bad = start;
+    for (int step = 1; bad > lo; step *= 2) {
+      const int next = std::max(lo, bad - step);
+      if (pass(next)) {
+        good = next;
+        break;
+      }
+      bad = next;
+    }
+    if (good < lo) return std::nullopt;
+  }
+  while (bad - good > 1) {
+    const int mid = good + (bad - good) / 2;
+    (pass(mid) ? good : bad) = mid;
+  }
+  return good;
+}
+
+class Searcher {
+ public:
+  Searcher(const SearchGoal& goal, const Encode& encode, const Score& score, SettingsSearch& result)
+      : goal_(goal), encode_(encode), score_(score), result_(result) {}
+
+  bool failed() const { return result_.status != Status::Ok; }
+
+  // Whether `s` meets the goal's bound (reaches the score, fits the size);
+  // false on a failure, which ends the search. Each setting is encoded once.
+  bool meets(const JpegSettings& s) {
+    if (failed()) return false;
+    const auto found = trials_.find(key(s));
+    if (found != trials_.end()) return found->second.meets;
+    Trial trial;
+    ++result_.encodes;
+    result_.status = encode_(s, scratch_);
+    if (failed()) return false;
+    trial.bytes = scratch_.size();
+    if (goal_.leastScore) {
+      double reached = 0;
+      result_.status = score_(scratch_, reached);
+      if (failed()) return false;
+      trial.score = reached;
+      trial.meets = reached >= *goal_.leastScore;
+      if (!trial.meets && !result_.found)
+        result_.score = std::max(result_.score.value_or(reached), reached);
+      if (trial.meets && (!result_.found || trial.bytes < result_.jpeg.size())) keep(s, reached);
+    } else {
+      trial.meets = int64_t(trial.bytes) <= *goal_.mostBytes;
+      if (!result_.found)
+        result_.smallestBytes =
+            std::min(result_.smallestBytes ? result_.smallestBytes : SIZE_MAX, trial.bytes);
+    }
+    trials_.emplace(key(s), trial);
+    return trial.meets;
+  }
+
+  // For a size: encodes and scores a fitting candidate, kept when it scores
+  // best (the smaller file on a tie).
+  void offer(const JpegSettings& s) {
+    if (failed()) return;
+    ++result_.encodes;
+    result_.status = encode_(s, scratch_);
+    if (failed()) return;
+    double reached = 0;
+    result_.status = score_(scratch_, reached);
+    if (failed()) return;
+    const bool better = !result_.found || reached > *result_.score ||
+                        (reached == *result_.score && scratch_.size() < result_.jpeg.size());
+    if (better) keep(s, reached);
+  }
+
+ private:
+  struct Trial {
+    bool meets = false;
+    size_t bytes = 0;
+    std::optional<double> score;
+  };
+  static std::tuple<int, int, int> key(const JpegSettings& s) {
+    return {s.luminanceFactor, s.chrominanceFactor, int(s.subsampling)};
+  }
+  void keep(const JpegSettings& s, double reached) {
+    result_.found = true;
+    result_.settings = s;
+    result_.score = reached;
+    std::swap(result_.jpeg, scratch_);
+  }
+
+  const SearchGoal& goal_;
+  const Encode& encode_;
+  const Score& score_;
+  SettingsSearch& result_;
+  std::vector<uint8_t> scratch_;
+  std::map<std::tuple<int, int, int>, Trial> trials_;
+};
+
+}  // namespace
+
+SettingsSearch searchSettings(const JpegSettings& base, std::span<const Subsampling> samplings,
+                              const SearchGoal& goal, const Encode& encode, const Score& score) {
+  SettingsSearch result;
+  Searcher searcher(goal, encode, score, result);
+  const bool forScore = goal.leastScore.has_value();
+  std::vector<JpegSettings> candidates;  // for a size, scored once every sampling is searched
+  int guess = FactorScale(base).baseStep();
+  for (const Subsampling sampling : samplings) {
+    JpegSettings sampled = base;
+    sampled.subsampling = sampling;
+    const FactorScale scale(sampled);
+    const int steps = scale.steps();
+    // A score is met up to some step, a size from some step on: x counts
+    // steps from the end that meets the goal.
+    const auto stepOf = [&](int x) { return forScore ? x : steps + 1 - x; };
+    const std::optional<int> last = lastPassing(
+        1, steps, stepOf(guess), [&](int x) { return searcher.meets(scale.at(stepOf(x))); });
+    if (searcher.failed()) return result;
+    if (!last) continue;
+    guess = stepOf(*last);
+    const JpegSettings boundary = scale.at(guess);
+    // The chroma factor alone, at the boundary's luma and its neighbour
+    // beyond the goal: coarser luma for a score, finer for a size.
+    const int lumaBeyond = boundary.luminanceFactor + (forScore ? 1 : -1);
+    for (const int luma : {boundary.luminanceFactor, lumaBeyond}) {
+      if (luma < 1 || luma > 255) continue;
+      JpegSettings s = sampled;
+      s.luminanceFactor = luma;
+      const auto chromaOf = [&](int y) { return forScore ? y : 256 - y; };
+      const std::optional<int> lastChroma =
+          lastPassing(1, 255, chromaOf(boundary.chrominanceFactor), [&](int y) {
+            s.chrominanceFactor = chromaOf(y);
+            return searcher.meets(s);
+          });
+      if (searcher.failed()) return result;
+      if (!lastChroma) continue;
+      s.chrominanceFactor = chromaOf(*lastChroma);
+      if (!forScore) candidates.push_back(s);
+    }
+  }
+  for (const JpegSettings& s : candidates) searcher.offer(s);
+  return result;
+}
+
+}  // namespace vorlux::cli
