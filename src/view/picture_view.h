@@ -14,9 +14,11 @@ namespace vorlux {
 using SharedPicture = std::shared_ptr<const vorlux::Bitmap>;
 
 // Shows a picture at 100, 200 or 400 %, nearest neighbour so compression
-// artefacts stay visible, with scroll bars. Only the visible part is painted;
-// no scaled copy of the picture is ever built. Display only: the picture
-// work happens elsewhere.
+// artefacts stay visible, with scroll bars. 100 % is one picture pixel per
+// device pixel on any screen density, so a HiDPI screen shows the picture
+// smaller in logical pixels rather than each pixel as a blurred block. Only the
+// visible part is painted; no scaled copy of the picture is ever built. Display
+// only: the picture work happens elsewhere.
 class PictureView : public QAbstractScrollArea {
   Q_OBJECT
  public:
@@ -28,7 +30,8 @@ class PictureView : public QAbstractScrollArea {
   const SharedPicture& picture() const { return picture_; }
   bool hasPicture() const { return picture_ != nullptr; }
 
-  // Scroll offsets in display pixels (the scroll bars' values).
+  // Scroll offsets in logical pixels (the scroll bars' values), like every
+  // widget size: the views' coupling needs no knowledge of the density.
   int32_t scrollX() const;
   int32_t scrollY() const;
   void setScrollX(int32_t x);
@@ -47,6 +50,7 @@ class PictureView : public QAbstractScrollArea {
   void scrolled();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -54,17 +58,19 @@ class PictureView : public QAbstractScrollArea {
  private:
   int pictureWidth() const { return picture_ ? picture_->width() : 0; }
   int pictureHeight() const { return picture_ ? picture_->height() : 0; }
+  qreal deviceRatio() const { return viewport()->devicePixelRatioF(); }
+  // The zoomed picture in logical pixels, rounded up so that its last device
+  // pixels can be scrolled into view.
   QSize zoomedSize() const;
   // The viewport size once the scroll bars the picture needs are shown; Qt
   // lays them out later, the ranges must be right at once.
   QSize expectedViewportSize() const;
   void updateScrollRanges();
-  void paintPicture(QPainter& painter, const QRect& area);
 
   SharedPicture picture_;
   int zoom_ = 1;
-  QImage buffer_;                 // visible part in display pixels, reused
-  std::vector<int32_t> columns_;  // byte offset in a bitmap row per display column
+  QImage buffer_;                 // the part painted, in device pixels, reused
+  std::vector<int32_t> columns_;  // byte offset in a bitmap row per device column
 };
 
 }  // namespace vorlux
