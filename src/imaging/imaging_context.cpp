@@ -5,7 +5,8 @@
 
 namespace vorlux {
 
-ImagingContext::ImagingContext(unsigned threads, ThreadStarter start) : start_(std::move(start)) {
+ImagingContext::ImagingContext(unsigned threads, ThreadStarter start, InstructionSet widest)
+    : instructionSet_(std::min(widest, widestInstructionSet())), start_(std::move(start)) {
   const unsigned cores = usableCores();
   threads_ = threads == 0 ? cores : std::min(threads, cores);
 }

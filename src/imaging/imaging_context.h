@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "instruction_set.h"
 #include "parallel_bands.h"
 
 namespace vorlux {
@@ -21,14 +22,17 @@ class OptimisingEncoder;
 // encoder of their own, and one of them is kept afterwards.
 class ImagingContext {
  public:
-  // `threads` 0: one per core.
-  explicit ImagingContext(unsigned threads = 0, ThreadStarter start = startThread);
+  // `threads` 0: one per core. The loops use the widest instruction set the
+  // processor runs up to `widest`; every result is the same on each.
+  explicit ImagingContext(unsigned threads = 0, ThreadStarter start = startThread,
+                          InstructionSet widest = InstructionSet::Avx512);
   ~ImagingContext();
   ImagingContext(const ImagingContext&) = delete;
   ImagingContext& operator=(const ImagingContext&) = delete;
 
   // At least 1, never more than the cores.
   unsigned threads() const { return threads_; }
+  InstructionSet instructionSet() const { return instructionSet_; }
 
   // band(0) .. band(count - 1), each exactly once, on this context's threads;
   // a band whose thread cannot start runs on the calling thread. The first
@@ -56,6 +60,7 @@ class ImagingContext {
 
  private:
   unsigned threads_;
+  InstructionSet instructionSet_;
   ThreadStarter start_;
   std::mutex mutex_;
   std::unique_ptr<jpeg::OptimisingEncoder> idle_;

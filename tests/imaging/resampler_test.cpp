@@ -209,8 +209,8 @@ TEST(Resample, RefusesNonsense) {
 
 // The processor-specific loops must agree with the portable ones.
 TEST(ResampleKernels, FastAndPortableAgree) {
-  const auto& fast = vorlux::resampleKernels();
-  const auto& portable = vorlux::portableResampleKernels();
+  const auto& fast = vorlux::resampleKernels(vorlux::widestInstructionSet());
+  const auto& portable = vorlux::resampleKernels(vorlux::InstructionSet::Portable);
   const int count = 3 * 37;  // not a multiple of the vector width
   std::vector<std::vector<uint8_t>> rows(5, std::vector<uint8_t>(count));
   for (int k = 0; k < 5; ++k)

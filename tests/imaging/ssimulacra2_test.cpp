@@ -8,11 +8,15 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "imaging/imaging_context.h"
+#include "imaging/instruction_set.h"
 #include "imaging/io/picture_file.h"
 
 namespace vorlux {
@@ -47,23 +51,44 @@ Bitmap copyOf(const Bitmap& b) {
   return c;
 }
 
-TEST(Ssimulacra2, AgreesWithTheReferenceImplementationOnEveryPair) {
+// The instruction sets this processor runs, narrowest first.
+std::vector<InstructionSet> instructionSetsHere() {
+  std::vector<InstructionSet> sets;
+  for (InstructionSet set :
+       {InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512})
+    if (set <= widestInstructionSet()) sets.push_back(set);
+  return sets;
+}
+
+// The reference implementation's pairs: 768 x 512 photographs at several
+// JPEG qualities, and crops of odd and tiny sizes, whose scales end in a
+// half column or row, run out early, or span several strips.
+TEST(Ssimulacra2, AgreesWithTheReferenceOnEveryPairToTheBitOnEveryInstructionSet) {
   QFile table(kFixtures + "ssimulacra2-reference.tsv");
   ASSERT_TRUE(table.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(table.readAll()).split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 28);  // a header and 27 pairs
-  double worst = 0;
+  ASSERT_EQ(lines.size(), 34);  // a header, 27 photographs' pairs and 6 crops'
+  const std::vector<InstructionSet> sets = instructionSetsHere();
+  std::vector<double> worst(sets.size(), 0.0);
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QStringList row = lines[i].split('\t');
     ASSERT_EQ(row.size(), 3) << lines[i].toStdString();
     const Bitmap source = load(row[0]), compressed = load(row[1]);
     const double expected = row[2].toDouble();
-    const double score = measureSsimulacra2(source, compressed).value;
-    EXPECT_NEAR(score, expected, 0.25) << row[1].toStdString();
-    worst = std::max(worst, std::abs(score - expected));
+    double first = 0;
+    for (size_t s = 0; s < sets.size(); ++s) {
+      const ImagingContext context(0, startThread, sets[s]);
+      const double score = measureSsimulacra2(context, source, compressed).value;
+      EXPECT_NEAR(score, expected, 0.15) << row[1].toStdString() << " " << nameOf(sets[s]);
+      if (s == 0) first = score;
+      EXPECT_EQ(std::bit_cast<uint64_t>(score), std::bit_cast<uint64_t>(first))
+          << row[1].toStdString() << ": " << nameOf(sets[s]) << " " << score << " against "
+          << nameOf(sets[0]) << " " << first;
+      worst[s] = std::max(worst[s], std::abs(score - expected));
+    }
   }
-  RecordProperty("worst_deviation", std::to_string(worst));
-  std::printf("largest deviation from the reference: %.4f\n", worst);
+  for (size_t s = 0; s < sets.size(); ++s)
+    std::printf("largest deviation from the reference, %s: %.4f\n", nameOf(sets[s]), worst[s]);
 }
 
 // width x height of b from its top left, b repeated where it is smaller.

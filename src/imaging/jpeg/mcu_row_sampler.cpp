@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "chroma_halving.h"
+#include "imaging/instruction_set.h"
 
 namespace vorlux::jpeg {
 namespace {
@@ -26,23 +27,16 @@ void convertRowPlain(const uint8_t* px, int width, float* y, float* cb, float* c
   convertRowBody(px, width, y, cb, cr);
 }
 
-#if defined(__x86_64__)
 // The byte de-interleaving vectorises only with AVX2's shuffles. No fused
-// multiply-adds, so both versions give the same bits.
-__attribute__((target("avx2"))) void convertRowAvx2(const uint8_t* px, int width, float* y,
-                                                    float* cb, float* cr) {
+// multiply-adds, so both builds give the same bits.
+VORLUX_TARGET_AVX2 void convertRowAvx2(const uint8_t* px, int width, float* y, float* cb,
+                                       float* cr) {
   convertRowBody(px, width, y, cb, cr);
 }
-#endif
 
-// Chosen once, by a plain run-time test (an ifunc resolver would run before
-// the sanitizers' runtimes are ready).
 ConvertRow chooseConvertRow() {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return convertRowAvx2;
-#endif
-  return convertRowPlain;
+  return builtFor<ConvertRow>(widestInstructionSet(), convertRowPlain, convertRowAvx2,
+                              convertRowAvx2);
 }
 
 }  // namespace

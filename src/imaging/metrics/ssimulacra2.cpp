@@ -251,6 +251,7 @@ struct PlaneBuffer {
 // `next` to make them: linear R,G,B of both pictures.
 void halfOf(const Level& level, PlaneBuffer& planes, Level& half, ssimulacra2::NextLevel& next) {
   half = Level{};
+  half.loops = level.loops;
   half.width = (level.width + 1) / 2;
   half.height = (level.height + 1) / 2;
   const size_t plane = size_t(half.width) * size_t(half.height);
@@ -411,8 +412,8 @@ class Scales {
   std::vector<ScaleNorms> norms_;
 };
 
-Result<double> measure(int threads, PixelRows source, PixelRows compressed, int width, int height,
-                       const std::stop_token& stop) {
+Result<double> measure(int threads, InstructionSet loops, PixelRows source, PixelRows compressed,
+                       int width, int height, const std::stop_token& stop) {
   if (width < 1 || height < 1) return Result<double>::failed(Status::BadArgument);
   return atCoreBoundary([&]() -> Result<double> {
     const std::array<float, 256> lut = linearOfBytes();
@@ -422,6 +423,7 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
     level.bytes[0] = source;
     level.bytes[1] = compressed;
     level.linearOfByte = lut.data();
+    level.loops = loops;
     // The first two scales are blurred with the finite kernel, which moves
     // scores by a few hundredths; from 1:4 on, the score follows the
     // rounding of the reference's recursions by a point or more on nearly
@@ -438,14 +440,15 @@ Result<double> measure(int threads, PixelRows source, PixelRows compressed, int 
 Result<double> measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
                                   int threads, std::stop_token stop) {
   const ImagingContext context;
-  return measure(threads > 0 ? threads : int(context.threads()), source, compressed, width, height,
-                 stop);
+  return measure(threads > 0 ? threads : int(context.threads()), context.instructionSet(), source,
+                 compressed, width, height, stop);
 }
 
 Result<double> measureSsimulacra2(const ImagingContext& context, PixelRows source,
                                   PixelRows compressed, int width, int height,
                                   std::stop_token stop) {
-  return measure(int(context.threads()), source, compressed, width, height, stop);
+  return measure(int(context.threads()), context.instructionSet(), source, compressed, width,
+                 height, stop);
 }
 
 Result<double> measureSsimulacra2(const Bitmap& source, const Bitmap& compressed, int threads,

@@ -1,11 +1,14 @@
 #pragma once
 // The row loops both ways of measuring a scale share. Every loop runs along
-// a row, so the compiler vectorises it; they are inlined into plain, AVX2
-// and AVX-512 entry points, one of which is chosen at run time.
+// a row, so the compiler vectorises it; they are inlined into an entry point
+// per instruction set, one of which is chosen at run time. Each rounds every
+// operation as the others do (no contraction into fused multiply-adds but
+// mulAdd's), so the score is the same to the bit on each.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 
+#include "imaging/instruction_set.h"
 #include "ssimulacra2_rows.h"
 
 #define VORLUX_ROW_LOOP inline __attribute__((always_inline))
@@ -19,8 +22,7 @@
 
 namespace vorlux::ssimulacra2 {
 
-// The instruction set a build of the row loops is for.
-enum class Isa { Plain, Avx2, Avx512 };
+using Isa = InstructionSet;
 
 // Linear R,G,B to the three cone responses, as the metric defines them; the
 // bias keeps the cube root's slope finite near black.
@@ -154,7 +156,7 @@ VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict
       __builtin_memcpy(out + x, &mean, sizeof mean);
     }
   }
-  if constexpr (kIsa != Isa::Plain) {
+  if constexpr (kIsa != Isa::Portable) {
     using Eight = float __attribute__((vector_size(32)));
     for (; x + 8 <= pairs; x += 8) {
       Eight v[4];
@@ -395,54 +397,22 @@ VORLUX_ROW_LOOP void addChannelMaps(const Layout& layout, const bool weighted[6]
 }
 
 // a * b + c rounded once, as the blur's recursions need it: the scores
-// follow their rounding. Without the instruction, in double: the product of
-// two floats is exact there, and rounding the sum twice differs from
-// rounding it once only in the rarest ties.
+// follow their rounding. Without the instruction, in double, where the
+// product is exact, with the sum rounded to odd (its last bit set when
+// inexact), which makes rounding it to float round the exact value once.
 template <Isa kIsa>
 VORLUX_ROW_LOOP float mulAdd(float a, float b, float c) {
-  if constexpr (kIsa != Isa::Plain)
+  if constexpr (kIsa != Isa::Portable) {
     return __builtin_fmaf(a, b, c);
-  else
-    return float(double(a) * double(b) + double(c));
-}
-
-// The entry points of the row loops are built three times: VORLUX_AVX2 and
-// VORLUX_AVX512 mark the builds for those instruction sets, the widest of
-// which the processor runs is taken (widestLoops). VORLUX_PLAIN_ROWS builds
-// all three as plain code and takes the plain one, VORLUX_NO_AVX512 never
-// takes the AVX-512 one, so tests can run the narrower loops anywhere. The
-// AVX-512 build keeps 512-bit vectors, which the compiler would otherwise
-// split in two.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(VORLUX_PLAIN_ROWS)
-#define VORLUX_AVX2 __attribute__((target("avx2,fma")))
-#if defined(__clang__)
-#define VORLUX_AVX512 \
-  __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw,avx512dq"), min_vector_width(512)))
-#else
-#define VORLUX_AVX512 \
-  __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512")))
-#endif
-inline Isa widestIsa() {
-  __builtin_cpu_init();
-  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#if !defined(VORLUX_NO_AVX512)
-  if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq"))
-    return Isa::Avx512;
-#endif
-  return avx2 ? Isa::Avx2 : Isa::Plain;
-}
-#else
-#define VORLUX_AVX2
-#define VORLUX_AVX512
-inline Isa widestIsa() { return Isa::Plain; }
-#endif
-
-// Of one entry point's three builds, the one this processor runs best.
-template <typename Entry>
-Entry widestLoops(Entry plain, Entry avx2, Entry avx512) {
-  const Isa isa = widestIsa();
-  return isa == Isa::Avx512 ? avx512 : isa == Isa::Avx2 ? avx2 : plain;
+  } else {
+    const double p = double(a) * double(b), d = double(c);
+    const double sum = p + d;
+    const double back = sum - p;
+    const double error = (p - (sum - back)) + (d - back);
+    uint64_t bits = __builtin_bit_cast(uint64_t, sum);
+    if (error != 0 && (bits & 1) == 0) bits += (error > 0) == (sum > 0) ? 1 : ~uint64_t{0};
+    return float(__builtin_bit_cast(double, bits));
+  }
 }
 
 }  // namespace vorlux::ssimulacra2

@@ -404,9 +404,9 @@ VORLUX_ROW_LOOP void runPartOf(Pipeline& pl, Scratch& s) {
     runPart<kIsa, kMaxLanes>(pl, s);
 }
 
-void runPartPlain(Pipeline& pl, Scratch& s) { runPartOf<Isa::Plain>(pl, s); }
-VORLUX_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s) { runPartOf<Isa::Avx2>(pl, s); }
-VORLUX_AVX512 void runPartAvx512(Pipeline& pl, Scratch& s) { runPartOf<Isa::Avx512>(pl, s); }
+void runPartPortable(Pipeline& pl, Scratch& s) { runPartOf<Isa::Portable>(pl, s); }
+VORLUX_TARGET_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s) { runPartOf<Isa::Avx2>(pl, s); }
+VORLUX_TARGET_AVX512 void runPartAvx512(Pipeline& pl, Scratch& s) { runPartOf<Isa::Avx512>(pl, s); }
 
 }  // namespace
 
@@ -417,7 +417,7 @@ namespace {
 // The recursions, in tiles, for every channel `level` weighs.
 bool measureInTiles(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
                     const NextLevel* next) {
-  const auto run = widestLoops(runPartPlain, runPartAvx2, runPartAvx512);
+  const auto run = builtFor(level.loops, runPartPortable, runPartAvx2, runPartAvx512);
   Pipeline pl;
   pl.level = &level;
   pl.stop = &stop;

@@ -3,6 +3,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "imaging/instruction_set.h"
 #include "imaging/resample/pixel_rows.h"
 
 namespace vorlux::ssimulacra2 {
@@ -31,6 +32,7 @@ struct Level {
   // finite kernel, in strips, as the two largest scales are blurred; the
   // 4-norms follow the largest errors, not the blur's rounding.
   bool kernelForFourthPowers = false;
+  InstructionSet loops = InstructionSet::Portable;  // which build of the row loops runs
   bool stored() const { return planes[0][0] != nullptr; }
 };
 

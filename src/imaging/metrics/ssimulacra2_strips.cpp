@@ -437,31 +437,32 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrips(TwoScales& t, std::atomic<int>& next
   return true;
 }
 
-bool measureStripsPlain(const StripJob& job, std::atomic<int>& next, StripScratch& s,
-                        std::vector<double>& partial) {
-  return measureStrips<Isa::Plain>(job, next, s, partial);
+bool measureStripsPortable(const StripJob& job, std::atomic<int>& next, StripScratch& s,
+                           std::vector<double>& partial) {
+  return measureStrips<Isa::Portable>(job, next, s, partial);
 }
 
-VORLUX_AVX2 bool measureStripsAvx2(const StripJob& job, std::atomic<int>& next, StripScratch& s,
-                                   std::vector<double>& partial) {
+VORLUX_TARGET_AVX2 bool measureStripsAvx2(const StripJob& job, std::atomic<int>& next,
+                                          StripScratch& s, std::vector<double>& partial) {
   return measureStrips<Isa::Avx2>(job, next, s, partial);
 }
 
-VORLUX_AVX512 bool measureStripsAvx512(const StripJob& job, std::atomic<int>& next, StripScratch& s,
-                                       std::vector<double>& partial) {
+VORLUX_TARGET_AVX512 bool measureStripsAvx512(const StripJob& job, std::atomic<int>& next,
+                                              StripScratch& s, std::vector<double>& partial) {
   return measureStrips<Isa::Avx512>(job, next, s, partial);
 }
 
-bool measureTwoScalesPlain(TwoScales& t, std::atomic<int>& next, TwoScalesScratch& s) {
-  return measureTwoScalesStrips<Isa::Plain>(t, next, s);
+bool measureTwoScalesPortable(TwoScales& t, std::atomic<int>& next, TwoScalesScratch& s) {
+  return measureTwoScalesStrips<Isa::Portable>(t, next, s);
 }
 
-VORLUX_AVX2 bool measureTwoScalesAvx2(TwoScales& t, std::atomic<int>& next, TwoScalesScratch& s) {
+VORLUX_TARGET_AVX2 bool measureTwoScalesAvx2(TwoScales& t, std::atomic<int>& next,
+                                             TwoScalesScratch& s) {
   return measureTwoScalesStrips<Isa::Avx2>(t, next, s);
 }
 
-VORLUX_AVX512 bool measureTwoScalesAvx512(TwoScales& t, std::atomic<int>& next,
-                                          TwoScalesScratch& s) {
+VORLUX_TARGET_AVX512 bool measureTwoScalesAvx512(TwoScales& t, std::atomic<int>& next,
+                                                 TwoScalesScratch& s) {
   return measureTwoScalesStrips<Isa::Avx512>(t, next, s);
 }
 
@@ -500,7 +501,8 @@ bool measuredInStrips() { return recursiveGaussian(1.5).radius - 1 == kReach; }
 
 bool measureInStrips(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
                      const NextLevel* next) {
-  const auto run = widestLoops(measureStripsPlain, measureStripsAvx2, measureStripsAvx512);
+  const auto run =
+      builtFor(level.loops, measureStripsPortable, measureStripsAvx2, measureStripsAvx512);
   const StripJob job = jobFor(level, stop, next, kStrip);
   std::vector<double> partial(size_t(job.strips) * size_t(job.chunks) * 18, 0.0);
   if (!runStrips<StripScratch>(threads, job.strips, job,
@@ -515,7 +517,8 @@ bool measureInStrips(const Level& level, int threads, const std::stop_token& sto
 bool measureTwoScalesInStrips(const Level& full, const Level& half, int threads,
                               const std::stop_token& stop, BandSums* fullSums, BandSums* halfSums,
                               const NextLevel* next) {
-  const auto run = widestLoops(measureTwoScalesPlain, measureTwoScalesAvx2, measureTwoScalesAvx512);
+  const auto run =
+      builtFor(full.loops, measureTwoScalesPortable, measureTwoScalesAvx2, measureTwoScalesAvx512);
   TwoScales t;
   t.full = jobFor(full, stop, nullptr, 2 * kHalfStrip);
   t.half = jobFor(half, stop, next, kHalfStrip);

@@ -69,22 +69,14 @@ void floatsToBytes(const float* in, int count, uint8_t* out) {
 constexpr ResampleKernels kPortable{verticalBytes, verticalFloats, horizontal, bytesToFloats,
                                     floatsToBytes};
 
-const ResampleKernels& pick() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-    return *avx2ResampleKernels();
-#endif
-  return kPortable;
-}
-
 }  // namespace
 
-const ResampleKernels& resampleKernels() {
-  static const ResampleKernels& chosen = pick();
-  return chosen;
+const ResampleKernels& resampleKernels(InstructionSet set) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (set != InstructionSet::Portable) return *avx2ResampleKernels();
+#endif
+  (void)set;
+  return kPortable;
 }
-
-const ResampleKernels& portableResampleKernels() { return kPortable; }
 
 }  // namespace vorlux

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
 
+#include "imaging/instruction_set.h"
+
 namespace vorlux {
 
-// Inner loops of the resampler, on rows of interleaved B,G,R samples. An
-// AVX2/FMA version is chosen at run time when the processor has it.
+// Inner loops of the resampler, on rows of interleaved B,G,R samples, in a
+// portable and an AVX2/FMA build.
 struct ResampleKernels {
   // out[x] = sum_k weights[k] * rows[k][x] for x < count.
   void (*verticalBytes)(const uint8_t* const* rows, const float* weights, int taps, int count,
@@ -21,9 +23,7 @@ struct ResampleKernels {
   void (*floatsToBytes)(const float* in, int count, uint8_t* out);
 };
 
-// The fastest kernels this processor runs.
-const ResampleKernels& resampleKernels();
-// The portable ones, for comparison in tests.
-const ResampleKernels& portableResampleKernels();
+// The build for `set`.
+const ResampleKernels& resampleKernels(InstructionSet set);
 
 }  // namespace vorlux

@@ -1,5 +1,6 @@
 // AVX2/FMA versions of the resampler's inner loops, compiled for that target
 // only here and chosen at run time.
+#include "imaging/instruction_set.h"
 #include "resample_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -7,15 +8,13 @@
 
 #include <algorithm>
 
-#define VORLUX_AVX2 __attribute__((target("avx2,fma")))
-
 namespace vorlux {
 
 namespace {
 
 inline uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
 
-VORLUX_AVX2 inline __m256i roundClamp(__m256 v) {
+VORLUX_TARGET_AVX2 inline __m256i roundClamp(__m256 v) {
   const __m256 lo = _mm256_setzero_ps();
   const __m256 hi = _mm256_set1_ps(255.0f);
   const __m256 half = _mm256_set1_ps(0.5f);
@@ -23,7 +22,8 @@ VORLUX_AVX2 inline __m256i roundClamp(__m256 v) {
 }
 
 // 32 floats to 32 bytes, rounded like toByte.
-VORLUX_AVX2 inline void store32Bytes(__m256 a0, __m256 a1, __m256 a2, __m256 a3, uint8_t* out) {
+VORLUX_TARGET_AVX2 inline void store32Bytes(__m256 a0, __m256 a1, __m256 a2, __m256 a3,
+                                            uint8_t* out) {
   const __m256i w01 = _mm256_packs_epi32(roundClamp(a0), roundClamp(a1));
   const __m256i w23 = _mm256_packs_epi32(roundClamp(a2), roundClamp(a3));
   const __m256i bytes = _mm256_packus_epi16(w01, w23);
@@ -32,13 +32,13 @@ VORLUX_AVX2 inline void store32Bytes(__m256 a0, __m256 a1, __m256 a2, __m256 a3,
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(bytes, order));
 }
 
-VORLUX_AVX2 inline __m256 load8Bytes(const uint8_t* p) {
+VORLUX_TARGET_AVX2 inline __m256 load8Bytes(const uint8_t* p) {
   return _mm256_cvtepi32_ps(
       _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 
-VORLUX_AVX2 void verticalBytes(const uint8_t* const* rows, const float* weights, int taps,
-                               int count, float* out) {
+VORLUX_TARGET_AVX2 void verticalBytes(const uint8_t* const* rows, const float* weights, int taps,
+                                      int count, float* out) {
   int x = 0;
   for (; x + 32 <= count; x += 32) {
     __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
@@ -62,8 +62,8 @@ VORLUX_AVX2 void verticalBytes(const uint8_t* const* rows, const float* weights,
   }
 }
 
-VORLUX_AVX2 void verticalFloats(const float* const* rows, const float* weights, int taps, int count,
-                                uint8_t* out) {
+VORLUX_TARGET_AVX2 void verticalFloats(const float* const* rows, const float* weights, int taps,
+                                       int count, uint8_t* out) {
   int x = 0;
   for (; x + 32 <= count; x += 32) {
     __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
@@ -85,7 +85,7 @@ VORLUX_AVX2 void verticalFloats(const float* const* rows, const float* weights, 
 }
 
 // Two taps per step: pixels k and k+1 go to the low and high lanes.
-VORLUX_AVX2 inline __m256 pairStep(const float* p, const float* w, __m256 acc) {
+VORLUX_TARGET_AVX2 inline __m256 pairStep(const float* p, const float* w, __m256 acc) {
   const __m256i pixelPair = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
   const __m256i weightPair = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   const __m256 d = _mm256_permutevar8x32_ps(_mm256_loadu_ps(p), pixelPair);
@@ -94,8 +94,8 @@ VORLUX_AVX2 inline __m256 pairStep(const float* p, const float* w, __m256 acc) {
   return _mm256_fmadd_ps(d, wv, acc);
 }
 
-VORLUX_AVX2 void horizontal(const float* in, const int* start, const float* weights, int taps,
-                            int width, float* out) {
+VORLUX_TARGET_AVX2 void horizontal(const float* in, const int* start, const float* weights,
+                                   int taps, int width, float* out) {
   for (int x = 0; x < width; ++x) {
     const float* p = in + 3 * start[x];
     const float* w = weights + static_cast<size_t>(x) * taps;
@@ -112,13 +112,13 @@ VORLUX_AVX2 void horizontal(const float* in, const int* start, const float* weig
   }
 }
 
-VORLUX_AVX2 void bytesToFloats(const uint8_t* in, int count, float* out) {
+VORLUX_TARGET_AVX2 void bytesToFloats(const uint8_t* in, int count, float* out) {
   int x = 0;
   for (; x + 8 <= count; x += 8) _mm256_storeu_ps(out + x, load8Bytes(in + x));
   for (; x < count; ++x) out[x] = in[x];
 }
 
-VORLUX_AVX2 void floatsToBytes(const float* in, int count, uint8_t* out) {
+VORLUX_TARGET_AVX2 void floatsToBytes(const float* in, int count, uint8_t* out) {
   int x = 0;
   for (; x + 32 <= count; x += 32)
     store32Bytes(_mm256_loadu_ps(in + x), _mm256_loadu_ps(in + x + 8), _mm256_loadu_ps(in + x + 16),

@@ -29,6 +29,7 @@ struct Plan {
   AxisWeights rows;
   bool verticalFirst;
   double work;
+  InstructionSet instructionSet;
 };
 
 // Rough cost of each order, in vector operations: the vertical pass runs on
@@ -51,7 +52,7 @@ void chooseOrder(Plan& plan) {
 // Output rows [y0, y1): each source row is first combined vertically into a
 // float row of the source's width, which is then filtered horizontally.
 void runVerticalFirst(const Plan& plan, int y0, int y1) {
-  const ResampleKernels& k = resampleKernels();
+  const ResampleKernels& k = resampleKernels(plan.instructionSet);
   const Bitmap& src = *plan.source;
   Bitmap& dst = *plan.target;
   const int inCount = src.width() * 3;
@@ -75,7 +76,7 @@ void runVerticalFirst(const Plan& plan, int y0, int y1) {
 // as many rows as the vertical kernel spans, each source row once, then the
 // ring rows are combined into the output row.
 void runHorizontalFirst(const Plan& plan, int y0, int y1) {
-  const ResampleKernels& k = resampleKernels();
+  const ResampleKernels& k = resampleKernels(plan.instructionSet);
   const Bitmap& src = *plan.source;
   Bitmap& dst = *plan.target;
   const int inCount = src.width() * 3;
@@ -146,7 +147,8 @@ Status resample(const ImagingContext& context, const Bitmap& source, int width, 
               computeAxisWeights(source.width(), width, 2),
               computeAxisWeights(source.height(), height),
               true,
-              0.0};
+              0.0,
+              context.instructionSet()};
     if (Status s = target.reshape(width, height); s != Status::Ok) return s;
     chooseOrder(plan);
     runBands(context, plan);

@@ -1,0 +1,40 @@
+#pragma once
+// The one choice of vector instructions for the core's loops: each loop
+// that pays for it is built once per set and the build taken at run time.
+
+namespace vorlux {
+
+// Ordered: each set includes the ones before it.
+enum class InstructionSet { Portable, Avx2, Avx512 };
+
+// The widest set this processor runs, no wider than the one the environment
+// variable VORLUX_SIMD names (portable, avx2 or avx512), so that a result
+// from another processor can be reproduced here.
+InstructionSet widestInstructionSet();
+
+// The name VORLUX_SIMD takes for `set`.
+const char* nameOf(InstructionSet set);
+
+// Of an entry point's builds, the one for `set`.
+template <typename Entry>
+Entry builtFor(InstructionSet set, Entry portable, Entry avx2, Entry avx512) {
+  return set == InstructionSet::Avx512 ? avx512 : set == InstructionSet::Avx2 ? avx2 : portable;
+}
+
+}  // namespace vorlux
+
+// Mark a function's build for a set. The AVX-512 build keeps 512-bit
+// vectors, which the compilers would otherwise split in two.
+#if defined(__x86_64__) || defined(__i386__)
+#define VORLUX_TARGET_AVX2 __attribute__((target("avx2,fma")))
+#if defined(__clang__)
+#define VORLUX_TARGET_AVX512 \
+  __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw,avx512dq"), min_vector_width(512)))
+#else
+#define VORLUX_TARGET_AVX512 \
+  __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512")))
+#endif
+#else
+#define VORLUX_TARGET_AVX2
+#define VORLUX_TARGET_AVX512
+#endif
