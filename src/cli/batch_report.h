@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <optional>
+
+#include "imaging/jpeg/jpeg_encoder.h"
 
 namespace vorlux::cli {
 
@@ -14,6 +17,13 @@ struct FileReport {
   QString note;           // factors chosen, source kept
   int64_t bytesBefore = 0;
   int64_t bytesAfter = 0;
+  // The factors and sampling of a picture encoded anew (not for a lossless
+  // rewrite or a kept source).
+  std::optional<JpegSettings> encoding;
+  bool lossless = false;
+  bool keptSource = false;
+  std::optional<double> ssimulacra2;  // measured with --metrics or --target-quality
+  double milliseconds = 0;            // reading, converting and writing it
 };
 
 }  // namespace vorlux::cli

@@ -24,10 +24,19 @@ namespace vorlux::cli {
 
 namespace {
 
+FileReport blankReport(const BatchItem& item) {
+  FileReport report;
+  report.input = item.input;
+  report.output = item.output;
+  report.bytesBefore = item.inputBytes;
+  return report;
+}
+
 FileReport convert(ImagingContext& context, const BatchItem& item,
                    const ConversionSettings& settings) {
-  FileReport report{item.input,   item.output, item.upToDate,   item.upToDate,
-                    item.problem, {},          item.inputBytes, 0};
+  FileReport report = blankReport(item);
+  report.ok = report.upToDate = item.upToDate;
+  report.problem = item.problem;
   if (!item.problem.isEmpty() || item.upToDate) return report;
   MappedFile source;
   if (Status s = source.open(item.input); s != Status::Ok) {
@@ -79,6 +88,13 @@ FileReport convert(ImagingContext& context, const BatchItem& item,
   }
   report.ok = true;
   report.bytesAfter = int64_t(made.jpeg.size());
+  report.lossless = converted.lossless;
+  report.keptSource = converted.keptSource;
+  if (!converted.lossless && !converted.keptSource) report.encoding = converted.used;
+  if (made.quality)
+    report.ssimulacra2 = made.quality->ssimulacra2;
+  else
+    report.ssimulacra2 = converted.score;
   report.note = joinedNotes(conversionNote(converted), metricsText);
   return report;
 }
@@ -87,13 +103,18 @@ FileReport convert(ImagingContext& context, const BatchItem& item,
 
 FileReport convertOne(ImagingContext& context, const BatchItem& item,
                       const ConversionSettings& settings) {
+  const auto start = std::chrono::steady_clock::now();
+  FileReport report;
   // An exhausted heap fails this picture only; the others go on.
   try {
-    return convert(context, item, settings);
+    report = convert(context, item, settings);
   } catch (const std::bad_alloc&) {
-    return FileReport{item.input, item.output,     false, false, describe(Status::OutOfMemory),
-                      {},         item.inputBytes, 0};
+    report = blankReport(item);
+    report.problem = describe(Status::OutOfMemory);
   }
+  report.milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return report;
 }
 
 std::vector<FileReport> runBatch(const BatchPlan& plan, const ConversionSettings& settings,

@@ -72,6 +72,10 @@ QList<QCommandLineOption> optionTable() {
        "with ..: no output lands outside --out-dir.",
        "file"},
       {"0", "The names of --files-from end with a NUL byte (find -print0), not a line break."},
+      {"report",
+       "Append one JSON object a line to <file> for each picture, then one for the run (see "
+       "the README); each line in one write, so processes on one machine may share the file.",
+       "file"},
       {{"j", "jobs"}, "Pictures converted at once (default: one per core).", "N"},
       {{"q", "quiet"}, "No progress and no summary; failures are still reported."},
       {"chroma",
@@ -151,6 +155,7 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   o.update = parser.isSet("update");
   o.filesFrom = parser.value("files-from");
   if (parser.isSet("0")) o.listSeparator = '\0';
+  o.reportFile = parser.value("report");
   o.quiet = parser.isSet("quiet");
 
   ConversionSettings& c = o.conversion;
@@ -202,7 +207,8 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   // Which mode the options ask for, and whether they fit together.
   if (parser.isSet("0") && o.filesFrom.isEmpty())
     return QStringLiteral("-0 tells how --files-from's names end; give --files-from");
-  const bool batchOnly = o.recursive || o.update || !o.filesFrom.isEmpty() || parser.isSet("jobs");
+  const bool batchOnly = o.recursive || o.update || !o.filesFrom.isEmpty() ||
+                         !o.reportFile.isEmpty() || parser.isSet("jobs");
   if (parser.isSet("info")) {
     o.mode = Mode::Info;
     if (o.inputs.size() != 1) return QStringLiteral("--info takes exactly one input picture");
@@ -220,7 +226,8 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
     return {};
   }
   o.mode = Mode::Single;
-  if (batchOnly) return QStringLiteral("-r, --jobs, --update and --files-from belong to --out-dir");
+  if (batchOnly)
+    return QStringLiteral("-r, --jobs, --update, --files-from and --report belong to --out-dir");
   if (o.output.isEmpty() && o.bmpOutput.isEmpty() && o.previewBmpOutput.isEmpty() && !c.metrics)
     return QStringLiteral(
         "nothing to do: give --out-dir DIR, -o OUT.jpg, --bmp OUT.bmp, --preview-bmp OUT.bmp, "

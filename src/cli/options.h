@@ -49,6 +49,7 @@ struct Options {
   bool update = false;  // skip pictures whose output is newer than they are
   QString filesFrom;    // a list of input names, "-" for standard input
   char listSeparator = '\n';
+  QString reportFile;  // a JSON line per picture appended to it
   bool quiet = false;
   int jobs = 0;  // 0: one per core
 };
