@@ -10,6 +10,7 @@
 #include "cli/jpeg_metadata.h"
 #include "cli/status_text.h"
 #include "imaging/decoders/exif_orientation.h"
+#include "imaging/decoders/picture_decoder.h"
 #include "imaging/io/native_path.h"
 #include "imaging/jpeg/jpeg_lossless.h"
 
@@ -58,7 +59,9 @@ ConvertedPicture convertLosslessly(std::span<const uint8_t> source,
   std::vector<uint8_t> jpeg;
   if (Status s = optimiseJpegLosslessly(source, jpeg); s != Status::Ok) {
     result.status = s;
-    result.problem = describe(s);
+    // The kind comes from the frame header, as an ordinary decode names it.
+    result.problem = s == Status::Unsupported ? describe(s, readPictureInfo(source).unsupportedKind)
+                                              : describe(s);
     return result;
   }
   CarriedMetadata metadata;

@@ -88,16 +88,19 @@ TEST_F(CliTest, KindsNotReadAreNamedAsNotSupported) {
   } cases[] = {
       {fixtures + "rgba64.bmp", "not supported: 64-bit BMP"},
       {fixtures + "rgb24png.bmp", "not supported: BMP holding a PNG"},
+      {fixtures + "monkey12.jpg", "not supported: 12-bit JPEG"},
       {path("uříznutý.bmp"), "the picture is damaged or truncated"},
   };
-  for (const auto& c : cases)
-    for (const QStringList& args :
-         {QStringList{"--info", c.file}, QStringList{c.file, "-o", path("out.jpg")}}) {
+  for (const auto& c : cases) {
+    QList<QStringList> runs = {{"--info", c.file}, {c.file, "-o", path("out.jpg")}};
+    if (c.file.endsWith(".jpg")) runs.append({c.file, "-o", path("out.jpg"), "--lossless"});
+    for (const QStringList& args : runs) {
       const CliRun run = runCli(args);
       EXPECT_EQ(run.exitCode, 1) << c.reason;
       EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
       EXPECT_FALSE(QFile::exists(path("out.jpg")));
     }
+  }
 }
 
 TEST_F(CliTest, ConversionWritesWhatTheProgramsSaveWrites) {

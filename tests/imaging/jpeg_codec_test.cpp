@@ -377,9 +377,9 @@ TEST(Decoder, SizesBeyondTheLimitsAreRefusedFromTheHeader) {
 
 TEST(Decoder, DamagedAndTruncatedDataAreRefused) {
   const std::vector<uint8_t> good = encoded(smoothBitmap(64, 64));
-  std::vector<uint8_t> noFrame = good;
-  for (size_t i = 2; i + 1 < noFrame.size(); ++i)
-    if (noFrame[i] == 0xFF && noFrame[i + 1] == 0xC0) noFrame[i + 1] = 0xCF;  // unknown SOF
+  std::vector<uint8_t> otherFrame = good;
+  for (size_t i = 2; i + 1 < otherFrame.size(); ++i)
+    if (otherFrame[i] == 0xFF && otherFrame[i + 1] == 0xC0) otherFrame[i + 1] = 0xCF;
   struct Case {
     const char* what;
     std::vector<uint8_t> data;
@@ -388,13 +388,17 @@ TEST(Decoder, DamagedAndTruncatedDataAreRefused) {
       {"all but the last 40 bytes", std::vector<uint8_t>(good.begin(), good.end() - 40)},
       {"only the first markers", std::vector<uint8_t>(good.begin(), good.begin() + 30)},
       {"SOI only", {0xFF, 0xD8, 0xFF}},
-      {"unknown frame type", noFrame},
   };
   for (const Case& c : cases) {
     DecodedPicture picture = decodeJpeg(c.data);
     EXPECT_EQ(picture.status, Status::Damaged) << c.what;
     EXPECT_TRUE(picture.bitmap.isNull()) << c.what;
   }
+  // A frame type libjpeg does not read (here lossless, hierarchical) is named, not called damaged.
+  const DecodedPicture other = decodeJpeg(otherFrame);
+  EXPECT_EQ(other.status, Status::Unsupported);
+  EXPECT_EQ(other.unsupportedKind, "lossless JPEG");
+  EXPECT_TRUE(other.bitmap.isNull());
   EXPECT_EQ(decodeJpeg(std::vector<uint8_t>{'B', 'M', 0, 0}).status, Status::UnknownFormat);
 }
 

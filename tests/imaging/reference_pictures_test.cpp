@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "imaging/decoders/picture_decoder.h"
+#include "jpeg_fixtures.h"
 
 using namespace vorlux;
+using namespace jpeg_fixtures;
 
 namespace {
 
@@ -107,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Suites, UnsupportedKind,
                          testing::Values(UnsupportedCase{"pal1huffmsb.bmp", "Huffman-coded BMP"},
                                          UnsupportedCase{"rgba64.bmp", "64-bit BMP"},
                                          UnsupportedCase{"rgb24jpeg.bmp", "BMP holding a JPEG"},
-                                         UnsupportedCase{"rgb24png.bmp", "BMP holding a PNG"}),
+                                         UnsupportedCase{"rgb24png.bmp", "BMP holding a PNG"},
+                                         UnsupportedCase{"monkey12.jpg", "12-bit JPEG"}),
                          [](const auto& testInfo) {
                            std::string name = testInfo.param.file;
                            std::replace_if(
@@ -115,5 +118,29 @@ INSTANTIATE_TEST_SUITE_P(Suites, UnsupportedKind,
                                '_');
                            return name;
                          });
+
+// Frames libjpeg-turbo's 8-bit build never reads, made by hand; the same
+// file as a baseline frame decodes.
+TEST(UnsupportedJpeg, FramesTheLibraryDoesNotReadAreNamed) {
+  ASSERT_EQ(decodePicture(handMadeJpeg(16, 16, kBaseline, 1, 16)).status, Status::Ok);
+  std::vector<uint8_t> sixteenBit = handMadeJpeg(16, 16, kBaseline, 1, 16);
+  const uint8_t marker[] = {0xFF, kBaseline};
+  const auto frame =
+      std::search(sixteenBit.begin(), sixteenBit.end(), std::begin(marker), std::end(marker));
+  ASSERT_NE(frame, sixteenBit.end());
+  frame[4] = 16;  // sample precision
+  const struct {
+    std::vector<uint8_t> file;
+    const char* kind;
+  } cases[] = {{handMadeJpeg(16, 16, 0xC3, 1, 16), "lossless JPEG"},
+               {handMadeJpeg(16, 16, 0xC5, 1, 16), "hierarchical JPEG"},
+               {sixteenBit, "16-bit JPEG"}};
+  for (const auto& c : cases) {
+    const DecodedPicture decoded = decodePicture(c.file);
+    EXPECT_EQ(decoded.status, Status::Unsupported) << c.kind;
+    EXPECT_EQ(decoded.unsupportedKind, c.kind);
+    EXPECT_EQ(readPictureInfo(c.file).unsupportedKind, c.kind);
+  }
+}
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "imaging/colour/colour_profile.h"
 #include "imaging/core_boundary.h"
+#include "imaging/decoders/byte_reader.h"
 #include "imaging/decoders/exif_orientation.h"
 #include "imaging/decoders/format_decoders.h"
 #include "imaging/decoders/jpeg_scans.h"
@@ -133,6 +135,7 @@ bool readTurnedRows(Decompressor* d, Bitmap& strip, uint8_t* cmyk, int orientati
 Status failure(const Decompressor& d) {
   if (d.err.outOfMemory) return Status::OutOfMemory;
   if (d.err.tooManyScans) return Status::TooManyScans;
+  if (d.err.unsupported) return Status::Unsupported;
   return Status::Damaged;
 }
 
@@ -263,6 +266,31 @@ Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerP
   return Status::Ok;
 }
 
+// What kind of JPEG a refused file is, from its frame header.
+std::string unsupportedKind(std::span<const uint8_t> data) {
+  ByteReader in(data, 2);
+  uint8_t prefix = 0, marker = 0;
+  uint16_t length = 0;
+  while (in.u8(prefix) && in.u8(marker) && prefix == 0xFF) {
+    if (marker == 0xFF) {  // fill byte
+      in = ByteReader(data, in.position() - 1);
+      continue;
+    }
+    if (!in.u16be(length) || length < 2) break;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    std::span<const uint8_t> segment;
+    if (!in.bytes(length - 2u, segment)) break;
+    if (!frame || segment.size() < 6) continue;
+    if ((marker & 3) == 3) return "lossless JPEG";
+    if (marker >= 0xC5 && marker != 0xC9 && marker != 0xCA && marker != 0xCB)
+      return "hierarchical JPEG";
+    if (segment[0] != 8) return std::to_string(segment[0]) + "-bit JPEG";
+    return "JPEG with " + std::to_string(segment[5]) + " colour components";
+  }
+  return "JPEG";
+}
+
 }  // namespace
 
 Status decodeJpegInto(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerPixel) {
@@ -278,6 +306,7 @@ DecodedPicture decodeJpeg(std::span<const uint8_t> data) {
     picture.bitmap.reset();
     picture.colourProfile.reset();
   }
+  if (picture.status == Status::Unsupported) picture.unsupportedKind = unsupportedKind(data);
   return picture;
 }
 
@@ -286,6 +315,7 @@ PictureInfo readJpegInfo(std::span<const uint8_t> data) {
   Decompressor d;
   Frame frame;
   info.status = openFrame(&d, data, false, frame);
+  if (info.status == Status::Unsupported) info.unsupportedKind = unsupportedKind(data);
   if (info.status != Status::Ok) return info;
   const bool turned = frame.orientation >= 5;
   info.width = int(turned ? d.cinfo.image_height : d.cinfo.image_width);

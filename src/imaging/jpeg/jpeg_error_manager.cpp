@@ -12,6 +12,8 @@ namespace {
   // Over max_memory_to_use, libjpeg asks for a backing store it has not.
   if (err->pub.msg_code == JERR_OUT_OF_MEMORY || err->pub.msg_code == JERR_NO_BACKING_STORE)
     err->outOfMemory = true;
+  if (err->pub.msg_code == JERR_BAD_PRECISION || err->pub.msg_code == JERR_SOF_UNSUPPORTED)
+    err->unsupported = true;
   std::longjmp(err->jump, 1);
 }
 

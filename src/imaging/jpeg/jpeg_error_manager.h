@@ -17,6 +17,9 @@ struct JpegErrorManager {
   bool truncated = false;     // the data ended before the picture did
   bool tooManyScans = false;  // a progressive file beyond the scan budget
   bool outOfMemory = false;
+  // A valid frame this libjpeg build does not read: 12-bit samples need a
+  // build of their own, lossless and hierarchical frames it never reads.
+  bool unsupported = false;
 };
 
 // Fills `err` and returns what goes into cinfo.err. Warnings are counted and

@@ -114,6 +114,7 @@ bool rewrite(Reader* r, Rewriter* w, bool progressive, const JOCTET* profile,
 
 Status failure(const JpegErrorManager& err) {
   if (err.tooManyScans) return Status::TooManyScans;
+  if (err.unsupported) return Status::Unsupported;
   return err.outOfMemory ? Status::OutOfMemory : Status::Damaged;
 }
 
