@@ -4,7 +4,9 @@
 #include <tiffio.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -286,6 +288,46 @@ TEST(TiffDecoder, EveryOrientationTurnsThePictureOnEveryPath) {
             << "orientation " << orientation << ", bits " << o.bits << ", row " << y;
     }
   }
+}
+
+// A grey picture of one level in one strip: what each compression packs best.
+std::vector<uint8_t> solidTiff(uint32_t width, uint32_t height, uint16_t compression) {
+  QTemporaryDir dir;
+  const QByteArray path = (dir.path() + "/solid.tif").toLocal8Bit();
+  TIFF* tif = TIFFOpen(path.constData(), "w");
+  if (!tif) return {};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+  const std::vector<uint8_t> row(width, 0);
+  for (uint32_t y = 0; y < height; ++y)
+    TIFFWriteScanline(tif, const_cast<uint8_t*>(row.data()), y, 0);
+  TIFFClose(tif);
+  QFile file(QString::fromLocal8Bit(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  return {bytes.begin(), bytes.end()};
+}
+
+// A header promising more than its compressed strips can hold is refused
+// before the raster is allocated; pictures packed as tightly as each
+// compression packs still open.
+TEST(TiffDecoder, CompressedStripsMustBeAbleToHoldThePicture) {
+  for (int compression : {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_LZW, COMPRESSION_PACKBITS}) {
+    const DecodedPicture solid = decodeTiff(solidTiff(3000, 2000, uint16_t(compression)));
+    EXPECT_EQ(solid.status, Status::Ok) << compression;
+    EXPECT_EQ(solid.bitmap.width(), 3000) << compression;
+  }
+  // One JPEG strip of 96 bytes for 32767 x 7800 pixels.
+  QFile file(QStringLiteral(VORLUX_SOURCE_DIR
+                            "/tests/imaging/fixtures/decoders/tiff-jpeg-strip-218-bytes.tif"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_EQ(decodeTiff(std::vector<uint8_t>(bytes.begin(), bytes.end())).status, Status::Damaged);
 }
 
 TiffOptions rgb(uint16_t compression) { return {PHOTOMETRIC_RGB, 8, 3, compression}; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "byte_reader.h"
 #include "decoder_support.h"
 #include "exif_orientation.h"
 #include "format_decoders.h"
@@ -67,10 +68,44 @@ struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 
-// Every strip or tile must lie inside the file and an uncompressed picture
-// must have all its bytes: a header promising more than the file holds is
-// refused before the raster is allocated.
-bool stripsInsideFile(TIFF* tif, uint64_t fileSize) {
+// A JPEG strip coded arithmetically, whose blocks cost next to nothing.
+bool arithmeticJpeg(std::span<const uint8_t> strip) {
+  ByteReader in(strip, 2);
+  uint8_t prefix = 0, marker = 0;
+  uint16_t length = 0;
+  while (in.u8(prefix) && in.u8(marker) && prefix == 0xFF && marker != 0xDA) {
+    if (marker >= 0xC9 && marker <= 0xCF && marker != 0xCC) return true;
+    if (!in.u16be(length) || length < 2 || !in.skip(length - 2u)) return false;
+  }
+  return false;
+}
+
+// The most decoded bytes (or for JPEG, pixels) one stored byte can give: a
+// run of PackBits gives 128 bytes for 2, a deflate length code 258 for 2
+// bits, an LZW code of 9 bits at most its 4096-entry table's longest
+// string, and a Huffman-coded JPEG block of 64 pixels takes a bit at least.
+uint64_t mostPerByte(uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_PACKBITS:
+      return 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+      return 1032;
+    case COMPRESSION_LZW:
+      return 4096 * 8 / 9 + 1;
+    case COMPRESSION_JPEG:
+      return 8 * 64;
+    default:
+      return 0;  // no bound known
+  }
+}
+
+// Every strip or tile must lie inside the file, and the bytes they hold must
+// be able to give the picture the header promises, uncompressed exactly,
+// compressed at the most their compression gives: such a header is refused
+// before the raster is allocated.
+bool stripsInsideFile(TIFF* tif, std::span<const uint8_t> data) {
+  const uint64_t fileSize = data.size();
   const uint32_t count = TIFFNumberOfStrips(tif);
   if (count == 0) return false;
   uint64_t total = 0;
@@ -81,17 +116,26 @@ bool stripsInsideFile(TIFF* tif, uint64_t fileSize) {
     if (error || offset > fileSize || bytes > fileSize - offset) return false;
     total += bytes;
   }
+  if (total == 0) return false;
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  if (compression != COMPRESSION_NONE) return total > 0;
-  if (TIFFIsTiled(tif)) return total >= uint64_t(TIFFTileSize64(tif)) * count;
-  uint32_t height = 0;
+  uint32_t width = 0, height = 0;
   uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
-  return total >= uint64_t(TIFFScanlineSize64(tif)) * height * planes;
+  const uint64_t decodedBytes = TIFFIsTiled(tif)
+                                    ? uint64_t(TIFFTileSize64(tif)) * count
+                                    : uint64_t(TIFFScanlineSize64(tif)) * height * planes;
+  if (compression == COMPRESSION_NONE) return total >= decodedBytes;
+  const uint64_t most = mostPerByte(compression);
+  if (most == 0) return true;
+  if (compression != COMPRESSION_JPEG) return total * most >= decodedBytes;
+  const uint64_t first = TIFFGetStrileOffset(tif, 0);
+  if (arithmeticJpeg(data.subspan(first, TIFFGetStrileByteCount(tif, 0)))) return true;
+  return total * most >= uint64_t(width) * height;
 }
 
 // libtiff hands colour pictures over premultiplied by alpha, but grey ones
@@ -193,14 +237,14 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
     return std::move(out);
   };
   if (needsOwnSamplePath(tif.get())) {
-    if (!stripsInsideFile(tif.get(), data.size())) return refusedPicture(Status::Damaged);
+    if (!stripsInsideFile(tif.get(), data)) return refusedPicture(Status::Damaged);
     if (Status s = decodeTiffSamples(tif.get(), width, height, out); s != Status::Ok)
       return refusedPicture(s);
     return turned();
   }
   char message[1024] = {};
   if (!TIFFRGBAImageOK(tif.get(), message)) return unsupportedPicture(kindOf(tif.get()));
-  if (!stripsInsideFile(tif.get(), data.size())) return refusedPicture(Status::Damaged);
+  if (!stripsInsideFile(tif.get(), data)) return refusedPicture(Status::Damaged);
   const int64_t rasterBytes = int64_t(width) * height * 4;
   if (!fitsMemoryBudget(rasterBytes + Bitmap::strideFor(int(width)) * height))
     return refusedPicture(Status::OutOfMemory);
