@@ -54,7 +54,9 @@ struct Writer {
   bool created = false;
   // Counted codes of a progressive script, handed in one scan at a time.
   const std::vector<ScanCodes>* scanCodes = nullptr;
-  size_t nextScan = 0;
+  // Each scan has one output pass; the scans with codes to count have a
+  // counting pass before it (a DC refinement scan has none).
+  size_t outputPasses = 0;
   // Scans coded before libjpeg started, one per scan of the script.
   const std::vector<CodedScan>* codedScans = nullptr;
   bool scanSent = false;
@@ -65,17 +67,18 @@ struct Writer {
   }
 };
 
-// libjpeg always counts a progressive file's symbols, in a pass of its own
-// before each scan. When the codes are counted already, that pass skips
+// libjpeg counts a progressive file's symbols in a pass of its own before
+// each scan that has codes. When they are counted already, that pass skips
 // every row (each pass starts again from the first, so nothing is left
 // behind) and ends by installing the scan's codes where libjpeg would put
 // its own.
 boolean skipRow(j_compress_ptr, JSAMPIMAGE) { return TRUE; }
 
+bool hasCountedCodes(const ScanCodes& scan) { return scan.uses[0] || scan.uses[1]; }
+
 void installCountedCodes(j_compress_ptr cinfo) {
   auto* w = static_cast<Writer*>(cinfo->client_data);
-  if (w->nextScan >= w->scanCodes->size()) failJpeg(reinterpret_cast<j_common_ptr>(cinfo));
-  const ScanCodes& scan = (*w->scanCodes)[w->nextScan++];
+  const ScanCodes& scan = (*w->scanCodes)[w->outputPasses];
   for (int t = 0; t < 2; ++t)
     if (scan.uses[t])
       setCodes(scan.dc ? cinfo->dc_huff_tbl_ptrs[t] : cinfo->ac_huff_tbl_ptrs[t], scan.table[t]);
@@ -88,7 +91,7 @@ boolean sendCodedScan(j_compress_ptr cinfo, JSAMPIMAGE) {
   auto* w = static_cast<Writer*>(cinfo->client_data);
   if (w->scanSent) return TRUE;
   w->scanSent = true;
-  const std::vector<uint8_t>& bytes = (*w->codedScans)[w->nextScan - 1].bytes;
+  const std::vector<uint8_t>& bytes = (*w->codedScans)[w->outputPasses - 1].bytes;
   jpeg_destination_mgr* dest = cinfo->dest;
   for (size_t sent = 0; sent < bytes.size();) {
     if (dest->free_in_buffer == 0 && !dest->empty_output_buffer(cinfo))
@@ -104,14 +107,19 @@ boolean sendCodedScan(j_compress_ptr cinfo, JSAMPIMAGE) {
 
 void startEntropyPass(j_compress_ptr cinfo, boolean counting) {
   auto* w = static_cast<Writer*>(cinfo->client_data);
+  if (w->outputPasses >= w->scanCodes->size()) failJpeg(reinterpret_cast<j_common_ptr>(cinfo));
   w->startEntropyPass(cinfo, counting);
   if (counting) {
-    cinfo->entropy->finish_pass = installCountedCodes;
-    cinfo->coef->compress_data = skipRow;
+    // A scan without counted codes keeps libjpeg's own count.
+    if (hasCountedCodes((*w->scanCodes)[w->outputPasses])) {
+      cinfo->entropy->finish_pass = installCountedCodes;
+      cinfo->coef->compress_data = skipRow;
+    } else {
+      cinfo->coef->compress_data = w->compressData;
+    }
     return;
   }
-  // Each scan's counting pass came first and moved on to the next scan.
-  const size_t scan = w->nextScan - 1;
+  const size_t scan = w->outputPasses++;
   const bool coded = w->codedScans && scan < w->codedScans->size() && (*w->codedScans)[scan].coded;
   w->scanSent = false;
   cinfo->coef->compress_data = coded ? sendCodedScan : w->compressData;
