@@ -6,11 +6,13 @@
 
 #include <algorithm>
 
+#include "imaging/imaging_context.h"
 #include "imaging/jpeg/baseline_codes.h"
 #include "imaging/jpeg/block_quantiser.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/jpeg/scan_scripts.h"
+#include "imaging/jpeg/scan_search.h"
 #include "reference_codec.h"
 #include "test_pictures.h"
 
@@ -150,6 +152,135 @@ TEST(ProgressiveCodes, LeavesSuccessiveApproximationToLibjpeg) {
                                          {1, {0, 0, 0, 0}, 1, 63, 1, 0}};
   std::vector<ScanCodes> scanCodes;
   EXPECT_FALSE(countProgressiveAcCodes(store, g, ScanScript{kRefined, 3}, scanCodes));
+}
+
+// What a file's scans take as the search counts them: each scan's header,
+// its code tables and its coded bytes, without the zero bytes stuffed after
+// 0xFF.
+uint64_t unstuffedScanBytes(const std::vector<uint8_t>& file) {
+  uint64_t bytes = 0;
+  for (size_t i = 2; i + 4 <= file.size();) {
+    const uint8_t marker = file[i + 1];
+    if (marker == 0xD9) break;
+    const size_t length = size_t(file[i + 2]) << 8 | file[i + 3];
+    if (marker == 0xC4) bytes += 2 + length;
+    i += 2 + length;
+    if (marker != 0xDA) continue;
+    bytes += 2 + length;
+    for (; i + 1 < file.size() && !(file[i] == 0xFF && file[i + 1] != 0); ++i)
+      bytes += !(file[i] == 0 && file[i - 1] == 0xFF);
+  }
+  return bytes;
+}
+
+// Scripts of the searched family with successive approximation, refinements
+// split into bands, the DC apart and together.
+constexpr jpeg_scan_info kRefinedColour[] = {
+    {3, {0, 1, 2, 0}, 0, 0, 0, 0},  {1, {0, 0, 0, 0}, 1, 5, 0, 2},  {1, {0, 0, 0, 0}, 6, 63, 0, 2},
+    {1, {1, 0, 0, 0}, 1, 63, 0, 1}, {1, {2, 0, 0, 0}, 1, 2, 0, 0},  {1, {2, 0, 0, 0}, 3, 63, 0, 0},
+    {1, {0, 0, 0, 0}, 1, 63, 2, 1}, {1, {1, 0, 0, 0}, 1, 63, 1, 0}, {1, {0, 0, 0, 0}, 1, 63, 1, 0},
+};
+constexpr jpeg_scan_info kRefinedColourDcApart[] = {
+    {1, {0, 0, 0, 0}, 0, 0, 0, 0},  {2, {1, 2, 0, 0}, 0, 0, 0, 0},   {1, {0, 0, 0, 0}, 1, 63, 0, 3},
+    {1, {1, 0, 0, 0}, 1, 8, 0, 1},  {1, {1, 0, 0, 0}, 9, 63, 0, 1},  {1, {2, 0, 0, 0}, 1, 63, 0, 2},
+    {1, {0, 0, 0, 0}, 1, 8, 3, 2},  {1, {0, 0, 0, 0}, 9, 63, 3, 2},  {1, {2, 0, 0, 0}, 1, 63, 2, 1},
+    {1, {0, 0, 0, 0}, 1, 2, 2, 1},  {1, {0, 0, 0, 0}, 3, 63, 2, 1},  {1, {1, 0, 0, 0}, 1, 63, 1, 0},
+    {1, {2, 0, 0, 0}, 1, 12, 1, 0}, {1, {2, 0, 0, 0}, 13, 63, 1, 0}, {1, {0, 0, 0, 0}, 1, 63, 1, 0},
+};
+constexpr jpeg_scan_info kRefinedColourDcEach[] = {
+    {1, {0, 0, 0, 0}, 0, 0, 0, 0},  {1, {1, 0, 0, 0}, 0, 0, 0, 0},  {1, {2, 0, 0, 0}, 0, 0, 0, 0},
+    {1, {0, 0, 0, 0}, 1, 63, 0, 1}, {1, {1, 0, 0, 0}, 1, 63, 0, 0}, {1, {2, 0, 0, 0}, 1, 63, 0, 0},
+    {1, {0, 0, 0, 0}, 1, 63, 1, 0},
+};
+constexpr jpeg_scan_info kRefinedGray[] = {
+    {1, {0, 0, 0, 0}, 0, 0, 0, 0},   {1, {0, 0, 0, 0}, 1, 9, 0, 1},
+    {1, {0, 0, 0, 0}, 10, 63, 0, 1}, {1, {0, 0, 0, 0}, 1, 42, 1, 0},
+    {1, {0, 0, 0, 0}, 43, 63, 1, 0},
+};
+constexpr ScanScript kRefinedColourScripts[] = {
+    {kRefinedColour, int(std::size(kRefinedColour))},
+    {kRefinedColourDcApart, int(std::size(kRefinedColourDcApart))},
+    {kRefinedColourDcEach, int(std::size(kRefinedColourDcEach))},
+};
+constexpr ScanScript kRefinedGrayScripts[] = {{kRefinedGray, int(std::size(kRefinedGray))}};
+
+// Every scan of the searched family, refinements included, counted from the
+// coefficients: the file written with those codes is libjpeg's own, and its
+// scans take the bytes counted.
+TEST(ScanSearch, CountsEveryScanAsLibjpegCodesIt) {
+  const ImagingContext context(3);
+  for (const Case& k : kCases) {
+    Coded coded;
+    ASSERT_TRUE(encodeAndRead(k, 60, coded)) << k.name;
+    const PictureGeometry& g = coded.g;
+    std::vector<SearchedScript> scripts;
+    scripts.push_back(searchScanScript(context, coded.store, g));
+    for (const ScanScript& script : k.gray ? std::span<const ScanScript>(kRefinedGrayScripts)
+                                           : std::span<const ScanScript>(kRefinedColourScripts)) {
+      ASSERT_TRUE(countGridScript(context, coded.store, g, script, scripts.emplace_back()))
+          << k.name;
+    }
+    for (const SearchedScript& searched : scripts) {
+      FrameDescription frame{&g, coded.lumaSteps, coded.chromaSteps, {}, nullptr, &searched.codes};
+      std::vector<uint8_t> ours;
+      ASSERT_EQ(writeJpeg(coded.store, frame, searched.script(), ours), Status::Ok) << k.name;
+      EXPECT_EQ(ours, test::referenceRecode(coded.file, searched.script())) << k.name;
+      EXPECT_EQ(unstuffedScanBytes(ours), searched.bytes) << k.name;
+      FrameDescription plain = frame;
+      plain.allowLibjpegInternals = false;
+      std::vector<uint8_t> counted;
+      ASSERT_EQ(writeJpeg(coded.store, plain, searched.script(), counted), Status::Ok) << k.name;
+      EXPECT_EQ(counted, ours) << k.name;
+    }
+    // The search's pick takes no more than any other script it could pick.
+    for (size_t i = 1; i < scripts.size(); ++i)
+      EXPECT_LE(scripts[0].bytes, scripts[i].bytes) << k.name << " script " << i;
+  }
+}
+
+// Blocks whose refinement sends only correction bits: libjpeg sends the
+// end-of-band run early once it holds back too many of them.
+TEST(ScanSearch, CountsRefinementRunsCutByHeldBits) {
+  const PictureGeometry g = PictureGeometry::make(512, 64, true, 1, 1);
+  CoefficientStore store;
+  store.reshape(g);
+  for (int row = 0; row < g.component[0].blocksDown; ++row)
+    for (int col = 0; col < g.component[0].blocksAcross; ++col) {
+      int16_t* block = store.block(0, row, col);
+      for (int k = 0; k < 64; ++k)
+        block[k] = int16_t((row * 64 + col) % 37 == 0 && k == 5 ? 0 : (k + col) % 2 ? 2 : -3);
+      // Now and then a coefficient that becomes nonzero in the last bit.
+      if ((row * 64 + col) % 29 == 0) block[kZigzagToNatural[40]] = 1;
+    }
+  const ImagingContext context(2);
+  SearchedScript counted;
+  ASSERT_TRUE(countGridScript(context, store, g, ScanScript{kRefinedGray, 5}, counted));
+  std::array<uint16_t, 64> steps;
+  steps.fill(1);
+  FrameDescription frame{&g, steps, steps, {}, nullptr, &counted.codes};
+  std::vector<uint8_t> ours, libjpegs;
+  ASSERT_EQ(writeJpeg(store, frame, counted.script(), ours), Status::Ok);
+  FrameDescription plain = frame;
+  plain.progressiveCodes = nullptr;
+  ASSERT_EQ(writeJpeg(store, plain, counted.script(), libjpegs), Status::Ok);
+  EXPECT_EQ(ours, libjpegs);
+  EXPECT_EQ(unstuffedScanBytes(ours), counted.bytes);
+}
+
+TEST(ScanSearch, RefusesScriptsOffItsGrid) {
+  Coded coded;
+  ASSERT_TRUE(encodeAndRead(kCases[0], 60, coded));
+  const ImagingContext context(1);
+  constexpr jpeg_scan_info kOffGrid[][2] = {
+      {{3, {0, 1, 2, 0}, 0, 0, 0, 0}, {1, {0, 0, 0, 0}, 1, 13, 0, 0}},  // no edge at 13
+      {{3, {0, 1, 2, 0}, 0, 0, 0, 1}, {1, {0, 0, 0, 0}, 1, 63, 0, 0}},  // DC point transform
+      {{3, {0, 1, 2, 0}, 0, 0, 0, 0}, {1, {0, 0, 0, 0}, 1, 63, 2, 0}},  // two bits at once
+      {{3, {0, 1, 2, 0}, 0, 0, 0, 0}, {1, {0, 0, 0, 0}, 1, 63, 0, 4}},  // past the levels
+  };
+  for (const auto& scans : kOffGrid) {
+    SearchedScript out;
+    EXPECT_FALSE(countGridScript(context, coded.store, coded.g, ScanScript{scans, 2}, out));
+  }
 }
 
 }  // namespace

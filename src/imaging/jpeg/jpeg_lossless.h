@@ -17,8 +17,8 @@ struct LosslessRewrite {
 
 // Writes the coefficients of the JPEG `source` again, unchanged, so every
 // decoder makes exactly the same pixels of the new file: Huffman codes
-// optimised, the smaller of a baseline file and the encoder's progressive
-// script. Restart markers and arithmetic coding are not carried. Only the
+// optimised, the smaller of a baseline file and the progressive script
+// searched for these coefficients. Restart markers and arithmetic coding are not carried. Only the
 // colour profile goes with them, no other marker; the caller carries the
 // rest. UnknownFormat when `source` is not a JPEG.
 Status optimiseJpegLosslessly(std::span<const uint8_t> source, std::vector<uint8_t>& out,

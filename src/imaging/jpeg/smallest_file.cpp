@@ -3,8 +3,7 @@
 #include "baseline_codes.h"
 #include "block_quantiser.h"
 #include "imaging/imaging_context.h"
-#include "progressive_codes.h"
-#include "scan_scripts.h"
+#include "scan_search.h"
 
 namespace vorlux::jpeg {
 
@@ -12,21 +11,18 @@ Status writeSmallestFile(const ImagingContext& context, const CoefficientStore& 
                          FrameDescription frame, std::vector<uint8_t>& out, bool* progressive) {
   const PictureGeometry& g = *frame.geometry;
   const BaselineCodes codes = countBaselineCodes(store, g);
-  const ScanScript script = progressiveScript(g.components == 1);
-  std::vector<ScanCodes> scanCodes;
-  const bool counted = countProgressiveAcCodes(store, g, script, scanCodes);
-  if (counted) setDcScanCodes(script, g, codes, scanCodes);
-
+  const SearchedScript searched = searchScanScript(context, store, g);
   frame.baselineCodes = &codes;
   frame.progressiveCodes = nullptr;
   FrameDescription progressiveFrame = frame;
-  if (counted) progressiveFrame.progressiveCodes = &scanCodes;
+  progressiveFrame.progressiveCodes = &searched.codes;
   std::vector<uint8_t> progressiveFile;
   Status status[2] = {Status::Ok, Status::Ok};
   context.runSlices(2, int(context.threads()), [&](int begin, int end, int) {
     for (int lane = begin; lane < end; ++lane)
-      status[lane] = lane == 0 ? writeJpeg(store, frame, ScanScript{}, out)
-                               : writeJpeg(store, progressiveFrame, script, progressiveFile);
+      status[lane] = lane == 0
+                         ? writeJpeg(store, frame, ScanScript{}, out)
+                         : writeJpeg(store, progressiveFrame, searched.script(), progressiveFile);
   });
   for (Status s : status)
     if (s != Status::Ok) {

@@ -14,8 +14,9 @@ namespace vorlux::jpeg {
 
 // Writes the stored coefficients of `frame` (whose codes it counts itself;
 // any given are ignored) as the smaller of the baseline file and the
-// encoder's progressive script, both with optimal Huffman codes, the two
-// side by side on `context`'s threads. `progressive` tells which won.
+// progressive script searched for these coefficients (scan_search.h), both
+// with optimal Huffman codes, the two side by side on `context`'s threads.
+// `progressive` tells which won.
 // Throws std::bad_alloc.
 Status writeSmallestFile(const ImagingContext& context, const CoefficientStore& store,
                          FrameDescription frame, std::vector<uint8_t>& out,

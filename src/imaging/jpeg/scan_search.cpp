@@ -1,0 +1,534 @@
+#include "scan_search.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <memory>
+
+#include "band_counter.h"
+#include "baseline_codes.h"
+#include "block_quantiser.h"
+#include "huffman_code_lengths.h"
+#include "imaging/imaging_context.h"
+#include "progressive_codes.h"
+#include "zigzag_mask.h"
+
+namespace vorlux::jpeg {
+namespace {
+
+// The last zigzag position of each band a script may hold; a band starts one
+// past an edge, or at 1. Fine where most of the coefficients are, coarse
+// above; the splits other tools try are among them.
+constexpr int kEdges[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                          12, 14, 16, 18, 20, 23, 26, 30, 35, 42, 63};
+constexpr int kEdgeCount = int(std::size(kEdges));
+constexpr int kBands = kEdgeCount * kEdgeCount;  // [start index][edge index], start <= edge
+constexpr int kLevels = 4;                       // point transforms 0..3
+constexpr uint32_t kLongestEobRun = 0x7FFF;
+// libjpeg sends a refinement scan's end-of-band run once the correction bits
+// it holds back for it pass this many.
+constexpr uint32_t kMostHeldBits = 1000 - 64 + 1;
+constexpr int kZrl = 0xF0;
+
+constexpr int startOf(int j) { return j == 0 ? 1 : kEdges[j - 1] + 1; }
+
+// Bits lo..hi (none when hi < lo).
+constexpr uint64_t bitsBetween(int lo, int hi) {
+  if (hi < lo) return 0;
+  return ((uint64_t(2) << hi) - 1) & ~((uint64_t(1) << lo) - 1);
+}
+
+struct Grid {
+  int8_t startsUpTo[64]{};     // how many band starts are <= p
+  int8_t edgeAtOrAfter[65]{};  // index of the first edge >= p
+};
+
+constexpr Grid kGrid = [] {
+  Grid g;
+  for (int p = 0; p < 64; ++p)
+    for (int j = 0; j < kEdgeCount; ++j) g.startsUpTo[p] += startOf(j) <= p;
+  for (int p = 0; p <= 64; ++p) {
+    int e = 0;
+    while (e < kEdgeCount && kEdges[e] < p) ++e;
+    g.edgeAtOrAfter[p] = int8_t(e);
+  }
+  return g;
+}();
+
+using Tally = std::array<uint32_t, 256>;
+
+void sendRun(Tally& t, uint32_t run) {
+  for (; run >= kLongestEobRun; run -= kLongestEobRun)
+    ++t[size_t(endOfBandRunSymbol(kLongestEobRun))];
+  if (run) ++t[size_t(endOfBandRunSymbol(run))];
+}
+
+// Adds `delta` times the symbols of a coefficient of magnitude category
+// `category` after `run` zeros: sixteen at a time in ZRLs, then the rest.
+inline void addRun(Tally& t, int run, int category, uint32_t delta) {
+  t[size_t(((run & 15) << 4) | category)] += delta;
+  if (run >= 16) t[kZrl] += delta * uint32_t(run >> 4);
+}
+
+// The symbols of every band of the grid, for one component's first scans at
+// point transform `level` or its refinement scans of bit `level`, counted as
+// libjpeg's encoder sends them. A coefficient's symbol is the same in every
+// band that starts at or below the coefficient before it, so those are
+// counted once per band start as a difference and summed at the end;
+// end-of-band runs, which depend on both edges, are followed band by band,
+// and only in the blocks that have something in the band.
+class BandTally {
+ public:
+  BandTally(bool refinement, int level) : refinement_(refinement), level_(level) {
+    for (EobRun& run : runs_) run = {};
+  }
+
+  void add(const int16_t* block, uint64_t zigzagMask) {
+    uint64_t seen = 0, held = 0;  // at this point transform; already nonzero before it
+    for (uint64_t bits = zigzagMask & ~uint64_t(1); bits; bits &= bits - 1) {
+      const int p = std::countr_zero(bits);
+      const unsigned magnitude = unsigned(std::abs(block[kZigzagToNatural[size_t(p)]]));
+      if (magnitude >> level_) seen |= uint64_t(1) << p;
+      if (magnitude >> (level_ + 1)) held |= uint64_t(1) << p;
+    }
+    if (refinement_)
+      addRefinement(seen & ~held, held, ~seen & ~uint64_t(1));
+    else
+      addFirst(block, seen);
+    ++blocks_;
+  }
+
+  // Ends every band's last run and sums the counts; add() no more after it.
+  void finish() {
+    for (int j = 0; j < kEdgeCount; ++j)
+      for (int e = j; e < kEdgeCount; ++e) {
+        EobRun& run = runs_[size_t(j * kEdgeCount + e)];
+        Tally& t = counts_[size_t(j * kEdgeCount + e)];
+        if (refinement_) {
+          addEmptyBlocks(run, blocks_ - run.last - 1, t);
+          flush(run, t);
+        } else {
+          sendRun(t, uint32_t(blocks_ - run.last - 1) + run.endsWithEob);
+        }
+      }
+    for (int e = 0; e < kEdgeCount; ++e) {
+      Tally carried{};
+      for (int j = 0; j < kEdgeCount; ++j) {
+        for (size_t s = 0; s < 256; ++s)
+          carried[s] += startDifference_[size_t(j * kEdgeCount + e)][s];
+        if (j > e) continue;
+        Tally& at = atEdge_[size_t(j * kEdgeCount + e)];
+        for (size_t s = 0; s < 256; ++s) at[s] += carried[s];
+      }
+    }
+    for (int j = 0; j < kEdgeCount; ++j) {
+      Tally sum{};
+      for (int e = j; e < kEdgeCount; ++e) {
+        const Tally& at = atEdge_[size_t(j * kEdgeCount + e)];
+        Tally& t = counts_[size_t(j * kEdgeCount + e)];
+        for (size_t s = 0; s < 256; ++s) t[s] += sum[s] += at[s];
+      }
+    }
+    startDifference_.clear();
+    startDifference_.shrink_to_fit();
+    atEdge_.clear();
+    atEdge_.shrink_to_fit();
+    runs_.clear();
+    runs_.shrink_to_fit();
+  }
+
+  // The band from start index j to edge index e (j <= e).
+  SymbolCounts counts(int j, int e) const {
+    SymbolCounts out;
+    const Tally& t = counts_[size_t(j * kEdgeCount + e)];
+    std::copy(t.begin(), t.end(), out.begin());
+    return out;
+  }
+  // The bits a refinement scan of the band sends as they are: one for each
+  // coefficient nonzero before it.
+  uint64_t correctionBits(int j, int e) const {
+    uint64_t bits = 0;
+    for (int p = startOf(j); p <= kEdges[e]; ++p) bits += held_[size_t(p)];
+    return bits;
+  }
+
+ private:
+  struct EobRun {
+    int64_t last = -1;         // the last block that had something in the band
+    uint32_t endsWithEob = 0;  // first scans: whether that block ended the band early
+    uint32_t run = 0;          // refinements: the run waiting to be sent
+    uint32_t heldBits = 0;     // and the correction bits held back for it
+  };
+
+  void addFirst(const int16_t* block, uint64_t seen) {
+    int previous = 0;
+    for (uint64_t bits = seen; bits; bits &= bits - 1) {
+      const int p = std::countr_zero(bits);
+      const int magnitude = magnitudeBits(block[kZigzagToNatural[size_t(p)]]) - level_;
+      addCoefficient(p, previous, magnitude, [&](int from) { return p - from; });
+      previous = p;
+    }
+    const int64_t b = blocks_;
+    for (int j = 0; j < kEdgeCount; ++j) {
+      const int start = startOf(j);
+      const uint64_t from = seen >> start;
+      if (!from) break;  // nothing here nor in any later start
+      const int first = start + std::countr_zero(from);
+      for (int e = kGrid.edgeAtOrAfter[first]; e < kEdgeCount; ++e) {
+        EobRun& run = runs_[size_t(j * kEdgeCount + e)];
+        sendRun(counts_[size_t(j * kEdgeCount + e)], uint32_t(b - run.last - 1) + run.endsWithEob);
+        run.last = b;
+        run.endsWithEob = (seen >> kEdges[e] & 1) ^ 1;
+      }
+    }
+  }
+
+  // A refinement scan codes the coefficients that become nonzero at this bit
+  // (`fresh`) after runs of the zero ones (`zero`) only; the ones nonzero
+  // before (`held`) send a correction bit each after the next symbol.
+  void addRefinement(uint64_t fresh, uint64_t held, uint64_t zero) {
+    int previous = 0;
+    for (uint64_t bits = fresh; bits; bits &= bits - 1) {
+      const int p = std::countr_zero(bits);
+      addCoefficient(p, previous, 1,
+                     [&](int from) { return std::popcount(zero & bitsBetween(from, p - 1)); });
+      previous = p;
+    }
+    for (uint64_t bits = held; bits; bits &= bits - 1) ++held_[size_t(std::countr_zero(bits))];
+    const int64_t b = blocks_;
+    const uint64_t busy = fresh | held;
+    for (int j = 0; j < kEdgeCount; ++j) {
+      const int start = startOf(j);
+      const uint64_t from = busy >> start;
+      if (!from) break;
+      const int first = start + std::countr_zero(from);
+      for (int e = kGrid.edgeAtOrAfter[first]; e < kEdgeCount; ++e) {
+        EobRun& run = runs_[size_t(j * kEdgeCount + e)];
+        Tally& t = counts_[size_t(j * kEdgeCount + e)];
+        addEmptyBlocks(run, b - run.last - 1, t);
+        run.last = b;
+        const uint64_t band = bitsBetween(start, kEdges[e]);
+        const uint64_t freshHere = fresh & band;
+        if (freshHere) flush(run, t);
+        if (fresh >> kEdges[e] & 1) continue;  // the band's last coefficient ends it
+        const int lastFresh = freshHere ? 63 - std::countl_zero(freshHere) : start - 1;
+        run.heldBits += unsigned(std::popcount(held & band & ~bitsBetween(0, lastFresh)));
+        if (++run.run == kLongestEobRun || run.heldBits > kMostHeldBits) flush(run, t);
+      }
+    }
+  }
+
+  // The symbols of the coefficient at p, the one before it in the block at
+  // `previous` (0: none): for starts at or below `previous` its run is the
+  // same, for the starts after it `runFrom(start)`.
+  template <class RunFrom>
+  void addCoefficient(int p, int previous, int magnitude, RunFrom&& runFrom) {
+    const int edge = kGrid.edgeAtOrAfter[p];
+    const int below = kGrid.startsUpTo[previous];
+    if (below > 0) {
+      const int run = runFrom(previous + 1);
+      addRun(startDifference_[size_t(edge)], run, magnitude, 1);
+      if (below < kEdgeCount)
+        addRun(startDifference_[size_t(below * kEdgeCount + edge)], run, magnitude, uint32_t(-1));
+    }
+    for (int j = below; j < kGrid.startsUpTo[p]; ++j)
+      addRun(atEdge_[size_t(j * kEdgeCount + edge)], runFrom(startOf(j)), magnitude, 1);
+  }
+
+  static void flush(EobRun& run, Tally& t) {
+    if (run.run) ++t[size_t(endOfBandRunSymbol(run.run))];
+    run.run = 0;
+    run.heldBits = 0;
+  }
+
+  // Blocks with nothing in the band: each ends it at once, holding no bit.
+  static void addEmptyBlocks(EobRun& run, int64_t count, Tally& t) {
+    while (count > 0 && run.run + count >= kLongestEobRun) {
+      count -= kLongestEobRun - run.run;
+      ++t[size_t(endOfBandRunSymbol(kLongestEobRun))];
+      run.run = 0;
+      run.heldBits = 0;
+    }
+    run.run += uint32_t(count);
+  }
+
+  bool refinement_;
+  int level_;
+  int64_t blocks_ = 0;
+  std::vector<Tally> counts_ = std::vector<Tally>(kBands);
+  // Per start index and edge, the symbols of coefficients that first reach
+  // that edge: as a difference over the start index, or for one start alone.
+  std::vector<Tally> startDifference_ = std::vector<Tally>(kBands);
+  std::vector<Tally> atEdge_ = std::vector<Tally>(kBands);
+  std::vector<EobRun> runs_ = std::vector<EobRun>(kBands);
+  std::array<uint64_t, 64> held_{};
+};
+
+uint64_t bandBytes(const SymbolCounts& counts, uint64_t correctionBits) {
+  const AcScanSize size = acScanSize(counts);
+  return (size.bits + correctionBits + 7) / 8 + size.fixedBytes;
+}
+
+// The cheapest partition of the AC band into the grid's bands.
+struct Partition {
+  uint64_t bytes = 0;
+  std::vector<std::pair<int, int>> bands;  // start index, edge index
+};
+
+Partition cheapestPartition(const std::vector<uint64_t>& bandCost) {
+  uint64_t best[kEdgeCount + 1];
+  int from[kEdgeCount + 1] = {};
+  best[0] = 0;
+  for (int e = 0; e < kEdgeCount; ++e) {
+    best[e + 1] = UINT64_MAX;
+    for (int j = 0; j <= e; ++j) {
+      const uint64_t cost = best[j] + bandCost[size_t(j * kEdgeCount + e)];
+      if (cost < best[e + 1]) best[e + 1] = cost, from[e + 1] = j;
+    }
+  }
+  Partition p;
+  p.bytes = best[kEdgeCount];
+  for (int e = kEdgeCount; e > 0; e = from[e]) p.bands.emplace_back(from[e], e - 1);
+  std::reverse(p.bands.begin(), p.bands.end());
+  return p;
+}
+
+struct ComponentPasses {
+  // [level]: first scans at that point transform, refinements of that bit.
+  std::unique_ptr<BandTally> first[kLevels];
+  std::unique_ptr<BandTally> refinement[kLevels - 1];
+  Partition firstPartition[kLevels];
+  Partition refinementPartition[kLevels - 1];
+};
+
+void countPass(const CoefficientStore& store, const PictureGeometry& geometry, int c,
+               std::unique_ptr<BandTally>& tally, Partition& partition, bool refinement,
+               int level) {
+  tally = std::make_unique<BandTally>(refinement, level);
+  forEachBlockWithMask(store, geometry, c, [&](const int16_t* block, uint64_t mask) {
+    tally->add(block, mask);
+    return true;
+  });
+  tally->finish();
+  std::vector<uint64_t> cost(kBands, UINT64_MAX);
+  for (int j = 0; j < kEdgeCount; ++j)
+    for (int e = j; e < kEdgeCount; ++e)
+      cost[size_t(j * kEdgeCount + e)] =
+          bandBytes(tally->counts(j, e), refinement ? tally->correctionBits(j, e) : 0);
+  partition = cheapestPartition(cost);
+}
+
+uint64_t dcBits(const SymbolCounts& counts) {
+  const std::array<uint8_t, 256> lengths = huffmanCodeLengths(counts);
+  uint64_t bits = 0;
+  for (size_t s = 0; s < 256; ++s) bits += counts[s] * (lengths[s] + s);
+  return bits;
+}
+
+uint64_t tableBytes(const SymbolCounts& counts) {
+  return 21 + uint64_t(std::count_if(counts.begin(), counts.end(), [](uint64_t n) { return n; }));
+}
+
+SymbolCounts sum(const SymbolCounts& a, const SymbolCounts& b) {
+  SymbolCounts out;
+  for (size_t s = 0; s < 256; ++s) out[s] = a[s] + b[s];
+  return out;
+}
+
+// DC difference categories of component c in its own blocks' order, as a
+// scan of it alone codes them.
+SymbolCounts ownOrderDc(const CoefficientStore& store, const PictureGeometry& geometry, int c) {
+  SymbolCounts counts{};
+  const ComponentGeometry& cg = geometry.component[c];
+  int last = 0;
+  for (int row = 0; row < cg.blocksDown; ++row)
+    for (int col = 0; col < cg.blocksAcross; ++col) {
+      const int value = store.block(c, row, col)[0];
+      ++counts[size_t(magnitudeBits(value - last))];
+      last = value;
+    }
+  return counts;
+}
+
+// DC difference categories of component c as the scan of all components
+// codes them: MCU by MCU, with the dummy blocks that fill partial MCUs.
+SymbolCounts interleavedDc(const CoefficientStore& store, const PictureGeometry& geometry, int c) {
+  const ComponentGeometry& cg = geometry.component[c];
+  std::vector<int16_t> levels;
+  levels.reserve(size_t(cg.blocksAcross) * size_t(cg.blocksDown));
+  for (int row = 0; row < cg.blocksDown; ++row)
+    for (int col = 0; col < cg.blocksAcross; ++col) levels.push_back(store.block(c, row, col)[0]);
+  return countComponentDc(levels, geometry, c).categories;
+}
+
+// Everything counted of one picture.
+struct PictureTallies {
+  int components = 0;
+  std::vector<ComponentPasses> passes;
+  SymbolCounts ownDc[3]{};          // each component alone
+  SymbolCounts lumaDcWithChroma{};  // luma in a scan with the chroma
+};
+
+PictureTallies countEverything(const ImagingContext& context, const CoefficientStore& store,
+                               const PictureGeometry& geometry) {
+  PictureTallies t;
+  t.components = geometry.components;
+  t.passes.resize(size_t(t.components));
+  constexpr int kPassesPerComponent = 2 * kLevels - 1;
+  context.runBands(unsigned(t.components * kPassesPerComponent + 1), [&](unsigned band) {
+    if (band == unsigned(t.components * kPassesPerComponent)) {
+      for (int c = 0; c < t.components; ++c) t.ownDc[c] = ownOrderDc(store, geometry, c);
+      if (t.components == 3) t.lumaDcWithChroma = interleavedDc(store, geometry, 0);
+      return;
+    }
+    const int c = int(band) / kPassesPerComponent, pass = int(band) % kPassesPerComponent;
+    ComponentPasses& p = t.passes[size_t(c)];
+    if (pass < kLevels)
+      countPass(store, geometry, c, p.first[pass], p.firstPartition[pass], false, pass);
+    else
+      countPass(store, geometry, c, p.refinement[pass - kLevels],
+                p.refinementPartition[pass - kLevels], true, pass - kLevels);
+  });
+  return t;
+}
+
+int edgeIndex(int position) {
+  const int e = kGrid.edgeAtOrAfter[std::clamp(position, 0, 64)];
+  return e < kEdgeCount && kEdges[e] == position ? e : -1;
+}
+
+// The codes of `scan` and the bytes it takes, or false when it is not one
+// the tallies hold: a DC scan with successive approximation, or an AC band
+// off the grid.
+bool codesOf(const PictureTallies& t, const jpeg_scan_info& scan, ScanCodes& codes,
+             uint64_t& bytes) {
+  codes = ScanCodes{};
+  if (scan.comps_in_scan < 1 || scan.comps_in_scan > t.components) return false;
+  for (int i = 0; i < scan.comps_in_scan; ++i)
+    if (scan.component_index[i] < 0 || scan.component_index[i] >= t.components ||
+        (i > 0 && scan.component_index[i] <= scan.component_index[i - 1]))
+      return false;
+  if (scan.Ss == 0) {
+    if (scan.Se != 0 || scan.Ah != 0 || scan.Al != 0) return false;
+    codes.dc = true;
+    SymbolCounts tables[2]{};
+    for (int i = 0; i < scan.comps_in_scan; ++i) {
+      const int c = scan.component_index[i];
+      const bool withChroma = c == 0 && scan.comps_in_scan > 1;
+      SymbolCounts& table = tables[c == 0 ? 0 : 1];
+      table = sum(table, withChroma ? t.lumaDcWithChroma : t.ownDc[c]);
+      codes.uses[c == 0 ? 0 : 1] = true;
+    }
+    uint64_t bits = 0;
+    bytes = 8 + 2 * uint64_t(scan.comps_in_scan);
+    for (int i = 0; i < 2; ++i)
+      if (codes.uses[i]) {
+        codes.table[i] = optimalHuffmanTable(tables[i]);
+        bits += dcBits(tables[i]);
+        bytes += tableBytes(tables[i]);
+      }
+    bytes += (bits + 7) / 8;
+    return true;
+  }
+  const int j = kGrid.startsUpTo[std::clamp(scan.Ss, 0, 63)] - 1, e = edgeIndex(scan.Se);
+  if (scan.comps_in_scan != 1 || j < 0 || startOf(j) != scan.Ss || e < j) return false;
+  const ComponentPasses& p = t.passes[size_t(scan.component_index[0])];
+  const bool refinement = scan.Ah != 0;
+  if (refinement ? scan.Ah != scan.Al + 1 || scan.Al >= kLevels - 1
+                 : scan.Al < 0 || scan.Al >= kLevels)
+    return false;
+  const BandTally& tally = refinement ? *p.refinement[scan.Al] : *p.first[scan.Al];
+  const SymbolCounts counts = tally.counts(j, e);
+  const int table = scan.component_index[0] == 0 ? 0 : 1;
+  codes.uses[table] = true;
+  codes.table[table] = optimalHuffmanTable(counts);
+  bytes = bandBytes(counts, refinement ? tally.correctionBits(j, e) : 0);
+  return true;
+}
+
+jpeg_scan_info scanOf(std::initializer_list<int> components, int ss, int se, int ah, int al) {
+  jpeg_scan_info scan{};
+  for (int c : components) scan.component_index[scan.comps_in_scan++] = c;
+  scan.Ss = ss;
+  scan.Se = se;
+  scan.Ah = ah;
+  scan.Al = al;
+  return scan;
+}
+
+// The cheapest way to send the DC levels: one scan for all components, or
+// luma alone and the chroma in one scan or two.
+std::vector<jpeg_scan_info> cheapestDcScans(const PictureTallies& t) {
+  if (t.components == 1) return {scanOf({0}, 0, 0, 0, 0)};
+  const std::vector<jpeg_scan_info> ways[] = {
+      {scanOf({0, 1, 2}, 0, 0, 0, 0)},
+      {scanOf({0}, 0, 0, 0, 0), scanOf({1, 2}, 0, 0, 0, 0)},
+      {scanOf({0}, 0, 0, 0, 0), scanOf({1}, 0, 0, 0, 0), scanOf({2}, 0, 0, 0, 0)},
+  };
+  size_t best = 0;
+  uint64_t bestBytes = UINT64_MAX;
+  for (size_t i = 0; i < std::size(ways); ++i) {
+    uint64_t bytes = 0, scanBytes = 0;
+    ScanCodes codes;
+    for (const jpeg_scan_info& scan : ways[i]) {
+      codesOf(t, scan, codes, scanBytes);
+      bytes += scanBytes;
+    }
+    if (bytes < bestBytes) best = i, bestBytes = bytes;
+  }
+  return ways[best];
+}
+
+void addBands(const Partition& partition, int c, int ah, int al, std::vector<jpeg_scan_info>& out) {
+  for (const auto& [j, e] : partition.bands)
+    out.push_back(scanOf({c}, startOf(j), kEdges[e], ah, al));
+}
+
+bool countInto(const PictureTallies& t, std::vector<jpeg_scan_info> scans, SearchedScript& out) {
+  out = SearchedScript{};
+  out.scans = std::move(scans);
+  out.codes.resize(out.scans.size());
+  for (size_t s = 0; s < out.scans.size(); ++s) {
+    uint64_t bytes = 0;
+    if (!codesOf(t, out.scans[s], out.codes[s], bytes)) return false;
+    out.bytes += bytes;
+  }
+  return true;
+}
+
+}  // namespace
+
+SearchedScript searchScanScript(const ImagingContext& context, const CoefficientStore& store,
+                                const PictureGeometry& geometry) {
+  const PictureTallies t = countEverything(context, store, geometry);
+  std::vector<jpeg_scan_info> scans = cheapestDcScans(t);
+  int pointTransform[3] = {};
+  for (int c = 0; c < t.components; ++c) {
+    const ComponentPasses& p = t.passes[size_t(c)];
+    uint64_t best = UINT64_MAX, refinements = 0;
+    for (int level = 0; level < kLevels; ++level) {
+      const uint64_t bytes = p.firstPartition[level].bytes + refinements;
+      if (bytes < best) best = bytes, pointTransform[c] = level;
+      if (level + 1 < kLevels) refinements += p.refinementPartition[level].bytes;
+    }
+    addBands(p.firstPartition[pointTransform[c]], c, 0, pointTransform[c], scans);
+  }
+  // The refinements after all first scans, the highest bits first.
+  for (int level = kLevels - 2; level >= 0; --level)
+    for (int c = 0; c < t.components; ++c)
+      if (level < pointTransform[c])
+        addBands(t.passes[size_t(c)].refinementPartition[level], c, level + 1, level, scans);
+  SearchedScript out;
+  countInto(t, std::move(scans), out);
+  return out;
+}
+
+bool countGridScript(const ImagingContext& context, const CoefficientStore& store,
+                     const PictureGeometry& geometry, const ScanScript& script,
+                     SearchedScript& out) {
+  const PictureTallies t = countEverything(context, store, geometry);
+  return countInto(t, {script.scans, script.scans + script.count}, out);
+}
+
+}  // namespace vorlux::jpeg
