@@ -5,12 +5,19 @@
 //   OpenPhoto: File, Open with the dialog answered (load, sizes, preview,
 //     layout, repaint) against tjDecompress2 of the file plus one round trip.
 // Counters: ours_ms and ref_ms are medians per run; ratio = ours / reference.
+//   SaveAnswering/0: File, Save As of a 170 MP picture (the photo enlarged)
+//     with its preview shown: gap_ms is the longest the event loop went
+//     without a turn from the menu choice until the file is in place
+//     (save_ms), medians per run. /1: the same just after a factor change,
+//     the new preview not yet made.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,7 +25,12 @@
 
 #include "app/main_controller.h"
 #include "app/user_dialogs.h"
+#include "imaging/decoders/picture_decoder.h"
+#include "imaging/imaging_context.h"
+#include "imaging/io/safe_file_write.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/memory/allocator_tuning.h"
+#include "imaging/resample/resampler.h"
 #include "reference_roundtrip.h"
 #include "view/picture_view.h"
 #include "windows/main_window.h"
@@ -46,13 +58,15 @@ void report(benchmark::State& state, const std::vector<double>& ours,
   state.counters["ratio"] = median(ours) / median(ref);
 }
 
-// The Open dialog always answers the photo; nothing else is asked.
+// The Open dialog answers `openPath` (the photo), Save As `savePath`.
 class PhotoDialogs : public UserDialogs {
  public:
-  QString openFile(const FileDialogSetup&) override { return QString::fromUtf8(kPhoto); }
-  QString saveFile(const FileDialogSetup&) override { return {}; }
+  QString openFile(const FileDialogSetup&) override { return openPath; }
+  QString saveFile(const FileDialogSetup&) override { return savePath; }
   void message(const QString& text) override { messages << text; }
   QString inputText(const QString&) override { return {}; }
+  QString openPath = QString::fromUtf8(kPhoto);
+  QString savePath;
   QStringList messages;
 };
 
@@ -152,8 +166,63 @@ void OpenPhoto(benchmark::State& state) {
   report(state, ours, ref);
 }
 
+// The photo enlarged to 16000 x 10667 and written as a JPEG into `dir`.
+QString writeLargePicture(const QTemporaryDir& dir) {
+  const QString path = dir.filePath(QStringLiteral("large.jpg"));
+  QFile file(QString::fromUtf8(kPhoto));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                      size_t(bytes.size()));
+  vorlux::Bitmap photo, large;
+  ImagingContext context;
+  std::vector<uint8_t> jpeg;
+  if (vorlux::decodeJpegInto(data, photo) != Status::Ok ||
+      vorlux::resample(context, photo, 16000, 10667, large) != Status::Ok ||
+      vorlux::encodeJpeg(context, large, JpegSettings{}, jpeg) != Status::Ok ||
+      vorlux::writeFileAtomically(jpeg, path) != Status::Ok)
+    return {};
+  return path;
+}
+
+void SaveAnswering(benchmark::State& state) {
+  QTemporaryDir dir;
+  Window ui;
+  ui.dialogs.openPath = writeLargePicture(dir);
+  ui.dialogs.savePath = dir.filePath(QStringLiteral("saved.jpg"));
+  ui.window.show();
+  QCoreApplication::processEvents();
+  if (ui.dialogs.openPath.isEmpty() || !ui.open())
+    return state.SkipWithError("cannot open the large picture");
+  MainWindow& w = ui.window;
+
+  std::vector<double> gaps, saves;
+  for (auto _ : state) {
+    QFile::remove(ui.dialogs.savePath);
+    if (state.range(0) == 1) w.ui.chrominanceBar->setValue(w.ui.chrominanceBar->value() ^ 1);
+    const auto start = Clock::now();
+    auto turn = start;
+    double gap = 0;
+    w.ui.saveAsAction->trigger();
+    while (!QFileInfo::exists(ui.dialogs.savePath)) {
+      gap = std::max(gap, msSince(turn));
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      turn = Clock::now();
+    }
+    gaps.push_back(std::max(gap, msSince(turn)));
+    saves.push_back(msSince(start));
+    repaintPreview(w);
+    while (!w.controller().isIdle())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (!ui.dialogs.messages.isEmpty()) return state.SkipWithError("the save failed");
+  }
+  state.counters["gap_ms"] = median(gaps);
+  state.counters["save_ms"] = median(saves);
+}
+
 BENCHMARK(SettingChange)->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenPhoto)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveAnswering)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorlux
