@@ -44,7 +44,7 @@ class CorePictureWork : public PictureWork {
     return Result<CompressedPreview>{
         Status::Ok,
         {},
-        {int64_t(made.value.jpeg.size()),
+        {std::make_shared<const std::vector<uint8_t>>(std::move(made.value.jpeg)),
          std::make_shared<const Bitmap>(std::move(made.value.decoded))}};
   }
 
@@ -59,6 +59,10 @@ class CorePictureWork : public PictureWork {
     std::vector<uint8_t> jpeg;
     const Status status = encodeJpeg(context_, source, settings, jpeg, bytesOf(profile));
     return status == Status::Ok ? writeFileAtomically(jpeg, path) : status;
+  }
+
+  Status write(const std::vector<uint8_t>& jpeg, const QString& path) override {
+    return writeFileAtomically(jpeg, path);
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "app/file_commands.h"
 
 #include <utility>
+#include <variant>
 
 #include "app/job_runner.h"
 #include "app/main_view.h"
@@ -99,10 +100,35 @@ void FileCommands::saveAs() {
   // A cancelled dialog writes nothing: not over the last output file either.
   if (chosen.isEmpty() || !ws_.session.source()) return;
 
-  // The settings of the preview, so the file holds what the preview showed.
-  const Status status = ws_.work->save(*ws_.session.source(), ws_.session.settings,
-                                       ws_.session.colourProfile(), paths.save);
-  ws_.check.passed(CheckKind::Save, status != Status::Ok);
+  // The settings of the preview, so the file holds what the preview showed;
+  // when it shows them now, its bytes are the file.
+  SaveOrder order{ws_.session.source(), ws_.session.settings, ws_.session.colourProfile(),
+                  ws_.preview.fileOf(ws_.session.source(), ws_.session.settings), paths.save};
+  if (ws_.saveJobs.isRunning()) {
+    waitingSaves_.push_back(std::move(order));
+    return;
+  }
+  startSave(std::move(order));
+}
+
+void FileCommands::startSave(SaveOrder order) {
+  // Saves run to their end whatever the window does meanwhile: the job
+  // ignores its stop, and no other job supersedes it.
+  ws_.saveJobs.start<Result<std::monostate>>(
+      [work = ws_.work, order = std::move(order)](std::stop_token) {
+        const Status status =
+            order.made ? work->write(*order.made, order.path)
+                       : work->save(*order.source, order.settings, order.profile, order.path);
+        return Result<std::monostate>{status, {}, {}};
+      },
+      [this](const Result<std::monostate>& saved) {
+        if (!waitingSaves_.empty()) {
+          SaveOrder next = std::move(waitingSaves_.front());
+          waitingSaves_.pop_front();
+          startSave(std::move(next));
+        }
+        ws_.check.passed(CheckKind::Save, !saved.ok());
+      });
 }
 
 }  // namespace vorlux

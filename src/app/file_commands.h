@@ -1,7 +1,12 @@
 #pragma once
 #include <QString>
+#include <deque>
 
+#include "app/picture.h"
+#include "app/picture_work.h"
+#include "imaging/colour/colour_profile.h"
 #include "imaging/io/picture_file.h"
+#include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/result.h"
 
 namespace vorlux {
@@ -19,14 +24,27 @@ class FileCommands {
   // Opens `path` as if the Open dialog had answered it ("" = cancelled).
   void openChosen(const QString& path);
   // Asks for a target and writes the picture there as JPEG with the settings
-  // the preview shows.
+  // the preview shows. The file is written off the GUI thread, after any
+  // save still running; the window changes only by the message of a failure.
   void saveAs();
 
  private:
+  // What one Save As writes, taken when the dialog answers: a later open,
+  // resample or setting change does not reach it.
+  struct SaveOrder {
+    Picture source;
+    JpegSettings settings;
+    ColourProfile profile;
+    JpegFile made;  // the preview's file, when it is of this picture at these settings
+    QString path;
+  };
+
   // The file's picture (or its failure) replaces the window's at once.
   void show(const QString& path, Result<LoadedPicture> loaded);
+  void startSave(SaveOrder order);
 
   Workspace& ws_;
+  std::deque<SaveOrder> waitingSaves_;
 };
 
 }  // namespace vorlux

@@ -16,9 +16,10 @@ MainController::MainController(MainView& view, UserDialogs& dialogs, QString app
       session_(std::move(appFolder)),
       check_(dialogs, [this] { resetToEmpty(workspace_); }),
       pictureJobs_(executor ? executor : makeThreadPoolExecutor()),
+      saveJobs_(executor ? executor : makeThreadPoolExecutor()),
       preview_(session_, view_, work_, check_, executor ? executor : makeThreadPoolExecutor(),
                pictureJobs_),
-      workspace_{session_, view_, dialogs, work_, check_, preview_, pictureJobs_},
+      workspace_{session_, view_, dialogs, work_, check_, preview_, pictureJobs_, saveJobs_},
       files_(workspace_),
       resizing_(workspace_),
       magnification_(workspace_) {}
@@ -57,6 +58,7 @@ void MainController::windowResized() { preview_.refresh(); }
 void MainController::unload() {
   pictureJobs_.cancel();
   preview_.cancel();
+  saveJobs_.cancel();  // a running save still writes its file, unheard
   session_.setSource(nullptr);
   view_.showSourcePicture(nullptr);
   view_.showPreview(nullptr, QString());

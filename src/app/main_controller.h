@@ -35,8 +35,10 @@ class MainController {
   PreviewPipeline& preview() { return preview_; }
   // A picture job or a compression runs (the quality figures may follow).
   bool isBusy() const { return pictureJobs_.isRunning() || preview_.isRunning(); }
-  // No picture job and no preview job runs.
-  bool isIdle() const { return !pictureJobs_.isRunning() && preview_.isIdle(); }
+  // No picture job, no preview job and no save runs.
+  bool isIdle() const {
+    return !pictureJobs_.isRunning() && preview_.isIdle() && !saveJobs_.isRunning();
+  }
   StatusCheck& statusCheck() { return check_; }
   FileCommands& files() { return files_; }
   ResizeCommand& resizing() { return resizing_; }
@@ -62,6 +64,7 @@ class MainController {
   Session session_;
   StatusCheck check_;
   JobRunner pictureJobs_;
+  JobRunner saveJobs_;
   PreviewPipeline preview_;
   Workspace workspace_;
   FileCommands files_;

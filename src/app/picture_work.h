@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 #include "app/picture.h"
 #include "imaging/colour/colour_profile.h"
@@ -14,14 +15,18 @@
 
 namespace vorlux {
 
+// A JPEG file's bytes, shared by the preview that made them and a save that
+// writes them.
+using JpegFile = std::shared_ptr<const std::vector<uint8_t>>;
+
 struct CompressedPreview {
-  int64_t jpegBytes = 0;  // size of the compressed JPEG
-  Picture decoded;        // the JPEG decoded again, as the preview shows it
+  JpegFile jpeg;    // the compressed JPEG, byte for byte the file a save writes
+  Picture decoded;  // the JPEG decoded again, as the preview shows it
 };
 
 // The picture work behind the commands, behind an interface so tests can
-// slow it down or make it fail. Every function but save runs off the GUI
-// thread, possibly several at once.
+// slow it down or make it fail. Every function runs off the GUI thread,
+// possibly several at once.
 class PictureWork {
  public:
   virtual ~PictureWork() = default;
@@ -38,8 +43,12 @@ class PictureWork {
   // as long as the compression.
   virtual Result<QualityMetrics> measure(const Bitmap& source, const Bitmap& preview,
                                          std::stop_token stop) = 0;
+  // Encodes `source` into a JPEG file at `path`; an existing file there is
+  // replaced only by a whole new one.
   virtual Status save(const Bitmap& source, const JpegSettings& settings,
                       const ColourProfile& profile, const QString& path) = 0;
+  // Writes `jpeg`, already made, to `path` the same way.
+  virtual Status write(const std::vector<uint8_t>& jpeg, const QString& path) = 0;
 };
 
 // The imaging core's implementation.

@@ -34,15 +34,21 @@ void PreviewPipeline::refresh() {
        profile = session_.colourProfile()](std::stop_token stop) {
         return work->compress(*source, settings, profile, stop);
       },
-      [this](Result<CompressedPreview> result) { apply(result); });
+      [this, made = Shown{session_.source(), session_.settings, nullptr}](
+          Result<CompressedPreview> result) mutable { apply(result, std::move(made)); });
 }
 
-void PreviewPipeline::apply(const Result<CompressedPreview>& result) {
-  if (!check_.passed(CheckKind::Compression, !result.ok() || !result.value.decoded)) {
+void PreviewPipeline::apply(const Result<CompressedPreview>& result, Shown made) {
+  shown_ = {};
+  if (!check_.passed(CheckKind::Compression,
+                     !result.ok() || !result.value.decoded || !result.value.jpeg)) {
     emit settled();
     return;
   }
-  view_.showPreview(result.value.decoded, size_text::compressed(result.value.jpegBytes));
+  made.jpeg = result.value.jpeg;
+  shown_ = std::move(made);
+  view_.showPreview(result.value.decoded,
+                    size_text::compressed(int64_t(result.value.jpeg->size())));
   view_.setBusyPointer(false);
   measure(result.value.decoded);
 }
@@ -60,6 +66,11 @@ void PreviewPipeline::measure(const Picture& preview) {
             quality_text::tooltip(quality.ok() ? std::optional(quality.value) : std::nullopt));
         emit settled();
       });
+}
+
+JpegFile PreviewPipeline::fileOf(const Picture& source, const JpegSettings& settings) const {
+  if (!source || shown_.source.lock() != source || shown_.settings != settings) return nullptr;
+  return shown_.jpeg;
 }
 
 void PreviewPipeline::cancel() {

@@ -34,6 +34,9 @@ class PreviewPipeline : public QObject {
   bool isRunning() const { return compressions_.isRunning(); }
   // Neither a compression nor the newest preview's measurement is running.
   bool isIdle() const { return !compressions_.isRunning() && !measurements_.isRunning(); }
+  // The file the shown preview was made of, when that was `source` at
+  // `settings`: what a save of them writes. Null otherwise.
+  JpegFile fileOf(const Picture& source, const JpegSettings& settings) const;
 
  signals:
   // The newest job has ended: its preview and quality figures are shown, or
@@ -41,7 +44,14 @@ class PreviewPipeline : public QObject {
   void settled();
 
  private:
-  void apply(const Result<CompressedPreview>& result);
+  // What the shown preview was made of, and its file.
+  struct Shown {
+    std::weak_ptr<const Bitmap> source;  // does not keep a replaced picture
+    JpegSettings settings;
+    JpegFile jpeg;
+  };
+
+  void apply(const Result<CompressedPreview>& result, Shown made);
   void measure(const Picture& preview);
 
   Session& session_;
@@ -51,6 +61,7 @@ class PreviewPipeline : public QObject {
   const JobRunner& pictureJobs_;
   JobRunner compressions_;
   JobRunner measurements_;
+  Shown shown_;
 };
 
 }  // namespace vorlux

@@ -25,6 +25,8 @@ struct Workspace {
   // Open, restore and resample: the newest one wins, and its result replaces
   // the picture whole.
   JobRunner& pictureJobs;
+  // Save As, one at a time: nothing else stops or supersedes a save.
+  JobRunner& saveJobs;
 };
 
 // Back to the empty state: no picture, no stale sizes, no running job.

@@ -74,7 +74,8 @@ TEST_P(PreviewExactness, PreviewAndItsFiguresAreThoseOfTheSavedFileDecoded) {
   const QString path = dir.filePath(QString::fromUtf8("náhled s mezerou.jpg"));
   ASSERT_EQ(work->save(source, settings, {}, path), Status::Ok);
   const std::vector<uint8_t> saved = jpeg_fixtures::readFile(path);
-  EXPECT_EQ(preview.jpegBytes, static_cast<int64_t>(saved.size()));
+  ASSERT_TRUE(preview.jpeg);
+  EXPECT_EQ(*preview.jpeg, saved);
   Bitmap decoded;
   ASSERT_EQ(vorlux::decodeJpegInto(saved, decoded), Status::Ok);
   EXPECT_TRUE(samePixels(*preview.decoded, decoded))
@@ -124,12 +125,12 @@ TEST(CorePictureWork, TheSourceProfileReachesThePreviewCountAndTheSavedFile) {
   const Result<CompressedPreview> without = work->compress(picture, {}, {}, {});
   ASSERT_EQ(with.status, Status::Ok);
   ASSERT_EQ(without.status, Status::Ok);
-  EXPECT_GT(with.value.jpegBytes, without.value.jpegBytes + static_cast<int64_t>(profile.size()));
+  EXPECT_GT(with.value.jpeg->size(), without.value.jpeg->size() + profile.size());
 
   const QString savedPath = dir.filePath(QString::fromUtf8("uložený.jpg"));
   ASSERT_EQ(work->save(picture, {}, sourceProfile, savedPath), Status::Ok);
   const std::vector<uint8_t> saved = jpeg_fixtures::readFile(savedPath);
-  EXPECT_EQ(static_cast<int64_t>(saved.size()), with.value.jpegBytes);
+  EXPECT_EQ(saved, *with.value.jpeg);
   EXPECT_EQ(colourProfileOf(saved), profile);
 }
 

@@ -51,17 +51,21 @@ class JobGate {
 
 // The imaging core's picture work with gates the test controls: a
 // compression waits while its gate is closed until the test releases its
-// chrominance factor, a resample until its width is released, a load until
-// the load gate opens. Each can also be made to fail.
+// chrominance factor, a resample until its width is released, a load or a
+// save until its gate opens. Loads, compressions and saves can also be made
+// to fail.
 class GatedPictureWork : public PictureWork {
  public:
   GatedPictureWork() : core_(makeCorePictureWork()) {}
 
   std::atomic<bool> failCompression{false};
   std::atomic<bool> failLoad{false};  // after the gate, as a damaged file would
+  std::atomic<bool> failSave{false};  // after the gate, as a full disk would
   JobGate loads;
   JobGate resamples;
   JobGate compressions;
+  JobGate saves;
+  std::atomic<int> encodedSaves{0};  // saves that encoded rather than wrote the preview's file
 
   // The compression gate, as most tests use it.
   void closeGate() { compressions.close(); }
@@ -69,6 +73,7 @@ class GatedPictureWork : public PictureWork {
     compressions.open();
     loads.open();
     resamples.open();
+    saves.open();
   }
   void release(int chrominanceFactor) { compressions.release(chrominanceFactor); }
   int waiting() const { return compressions.waiting(); }
@@ -102,7 +107,18 @@ class GatedPictureWork : public PictureWork {
   }
   Status save(const Bitmap& source, const JpegSettings& settings, const ColourProfile& profile,
               const QString& path) override {
-    return core_->save(source, settings, profile, path);
+    saves.pass(0);
+    ++encodedSaves;
+    const Status status =
+        failSave ? Status::WriteFailed : core_->save(source, settings, profile, path);
+    ++saves.finished;
+    return status;
+  }
+  Status write(const std::vector<uint8_t>& jpeg, const QString& path) override {
+    saves.pass(0);
+    const Status status = failSave ? Status::WriteFailed : core_->write(jpeg, path);
+    ++saves.finished;
+    return status;
   }
 
  private:

@@ -1,10 +1,15 @@
-// Open, restore and resample run off the GUI thread like the preview: while
-// one runs the window keeps its picture, sizes and texts and answers the
-// user; a newer command supersedes it; a failure or a close leaves nothing
-// half-applied.
+// Open, restore, resample and save run off the GUI thread like the preview:
+// while one runs the window keeps its picture, sizes and texts and answers
+// the user; a newer command supersedes a picture job, a save runs to its end;
+// a failure or a close leaves nothing half-applied.
+#include <sys/resource.h>
+
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollBar>
+#include <csignal>
 #include <functional>
 
 #include "app/size_texts.h"
@@ -19,6 +24,11 @@ namespace {
 
 const QString kLoad = QStringLiteral(" Došlo k chybě při nahrávání souboru !");
 const QString kCompress = QStringLiteral(" Došlo k chybě při komprimaci souboru !");
+const QString kSave = QStringLiteral(" Došlo k chybě při ukládání souboru !");
+
+QByteArray bytesOf(const std::vector<uint8_t>& v) {
+  return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+}
 
 // What the user sees of the picture: it must not change while a job runs.
 struct Shown {
@@ -40,6 +50,11 @@ class PictureJobsTest : public GatedWorkflowTest {
   void resizeByWidth(int width) {
     dialogs_.inputAnswers.push_back(QString::number(width));
     w().ui.resizeByWidthAction->trigger();
+  }
+  // File menu, Save As, answered `path`; returns while the save runs.
+  void startSave(const QString& path) {
+    dialogs_.saveAnswers.push_back(path);
+    w().ui.saveAsAction->trigger();
   }
   void expectSourceSize(int width, int height) {
     ASSERT_TRUE(session().source());
@@ -135,6 +150,95 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenFailingHalfWay,
                                            HalfWayCase{"preview", false, &kCompress}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(PictureJobsTest, ASaveWritesThePreviewsFileUnlessItsSettingsAreNotShownYet) {
+  openGoodPicture();
+  const QString shownTarget = dir_.filePath(QStringLiteral("náhled.JPG"));
+  startSave(shownTarget);
+  settle();
+  EXPECT_EQ(work_->encodedSaves, 0) << "the preview's bytes are the file";
+  EXPECT_EQ(readFile(shownTarget), bytesOf(expectedJpeg(settingsShown())));
+
+  // A setting changed whose preview is still being made: the save encodes.
+  work_->closeGate();
+  w().ui.chrominanceBar->setValue(70);
+  ASSERT_TRUE(waitUntil([&] { return work_->waiting() == 1; }));
+  const QString pendingTarget = dir_.filePath(QStringLiteral("nové nastavení.JPG"));
+  startSave(pendingTarget);
+  ASSERT_TRUE(waitUntil([&] { return work_->saves.finished == 2; }));
+  EXPECT_EQ(work_->encodedSaves, 1);
+  EXPECT_EQ(readFile(pendingTarget), bytesOf(expectedJpeg(settingsShown())));
+  EXPECT_NE(readFile(pendingTarget), readFile(shownTarget));
+  work_->openGate();
+  settle();
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+TEST_F(PictureJobsTest, WhileASaveRunsTheWindowAnswersAndASecondSaveWaitsForIt) {
+  openGoodPicture();
+  const JpegSettings firstSettings = settingsShown();
+  const Shown before = shown();
+  work_->saves.close();
+  const QString first = dir_.filePath(QStringLiteral("první.JPG"));
+  startSave(first);
+  ASSERT_TRUE(waitUntil([&] { return work_->saves.waiting() == 1; }));
+  EXPECT_EQ(shown(), before);
+  EXPECT_FALSE(mouse_pointer::isHourglass());
+
+  // The window goes on: a setting change makes its preview meanwhile.
+  const int made = work_->finished();
+  w().ui.chrominanceBar->setValue(90);
+  ASSERT_TRUE(
+      waitUntil([&] { return work_->finished() > made && w().controller().preview().isIdle(); }));
+  const JpegSettings secondSettings = settingsShown();
+  const QString second = dir_.filePath(QStringLiteral("druhý.JPG"));
+  startSave(second);
+  EXPECT_FALSE(waitUntil([&] { return work_->saves.waiting() > 1; }, 100))
+      << "the second save waits for the first";
+  EXPECT_FALSE(QFileInfo::exists(first));
+
+  work_->saves.open();
+  settle();
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+  EXPECT_EQ(readFile(first), bytesOf(expectedJpeg(firstSettings)));
+  EXPECT_EQ(readFile(second), bytesOf(expectedJpeg(secondSettings)));
+  EXPECT_EQ(session().paths.save, second);
+  expectLoaded();
+}
+
+TEST_F(PictureJobsTest, AFailedSaveLeavesTheOldFileAndTheWindowAsTheyWere) {
+  openGoodPicture();
+  const QString target = dir_.filePath(QStringLiteral("starý.JPG"));
+  const QByteArray old("staré bajty");
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(old), old.size());
+  }
+  const QStringList files = QDir(dir_.path()).entryList(QDir::Files);
+  const Shown before = shown();
+  const JpegSettings settings = settingsShown();
+
+  // The file-size limit makes the write fail after 256 bytes, half-way.
+  struct rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const struct rlimit unlimited = limit;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = 256;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  startSave(target);
+  settle();
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(dialogs_.messages, QStringList{kSave});
+  EXPECT_EQ(readFile(target), old);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), files) << "no temporary file left";
+  EXPECT_EQ(shown(), before);
+  EXPECT_EQ(settingsShown(), settings);
+  EXPECT_EQ(session().paths.save, target);
+  expectLoaded();
+}
+
 struct CloseCase {
   const char* name;
   JobGate GatedPictureWork::*gate;
@@ -150,6 +254,7 @@ class CloseDuringAJob : public PictureJobsTest, public ::testing::WithParamInter
     w().ui.openAction->trigger();
   }
   void startCompression() { w().ui.chrominanceBar->setValue(90); }
+  void startSaving() { startSave(dir_.filePath(QStringLiteral("při zavření.JPG"))); }
 };
 
 TEST_P(CloseDuringAJob, ClosesAtOnceAndTheJobEndsUnheard) {
@@ -172,6 +277,10 @@ TEST_P(CloseDuringAJob, ClosesAtOnceAndTheJobEndsUnheard) {
   ASSERT_TRUE(waitUntil([&] { return gate.finished == finishedBefore + 1; }));
   QCoreApplication::processEvents();
   EXPECT_TRUE(dialogs_.messages.isEmpty());
+  if (GetParam().gate == &GatedPictureWork::saves) {
+    EXPECT_FALSE(readFile(dir_.filePath(QStringLiteral("při zavření.JPG"))).isEmpty())
+        << "a save runs to its end";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,6 +300,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"compression", &GatedPictureWork::compressions,
                                 [](PictureJobsTest& fixture) {
                                   static_cast<CloseDuringAJob&>(fixture).startCompression();
+                                }},
+                      CloseCase{"save", &GatedPictureWork::saves,
+                                [](PictureJobsTest& fixture) {
+                                  static_cast<CloseDuringAJob&>(fixture).startSaving();
                                 }}),
     [](const auto& test) { return std::string(test.param.name); });
 

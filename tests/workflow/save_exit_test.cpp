@@ -18,9 +18,11 @@ const QString kSave = QStringLiteral(" Došlo k chybě při ukládání souboru 
 
 class SaveTest : public WorkflowTest {
  protected:
+  // File menu, Save As, with the dialog answering `path`; waits for the save.
   void saveAs(const QString& path) {
     dialogs_.saveAnswers.push_back(path);
     w().ui.saveAsAction->trigger();
+    settle();
   }
   // What the preview compresses into for the settings shown now.
   QByteArray previewBytes() {

@@ -34,6 +34,8 @@ struct JpegSettings {
   int chrominanceFactor = 35;
   Subsampling subsampling = Subsampling::Both;
   bool grayscale = false;  // one-component JPEG
+
+  bool operator==(const JpegSettings&) const = default;
 };
 
 // Scale percent for a factor; the one place that maps factors to tables.
