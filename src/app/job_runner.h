@@ -26,8 +26,8 @@ class JobRunner : public QObject {
   explicit JobRunner(std::shared_ptr<JobExecutor> executor, QObject* parent = nullptr);
   ~JobRunner() override;
 
-  // `work(stop)` runs on another thread and returns a Result<T>; a thrown
-  // exception becomes a failed Result. `done` gets the result unless a newer
+  // `work(stop)` runs on another thread and returns a Result<T>; anything it
+  // throws becomes a failed Result. `done` gets the result unless a newer
   // job or a cancel() came first.
   template <typename R, typename Work, typename Done>
   void start(Work work, Done done);
@@ -79,6 +79,8 @@ void JobRunner::start(Work work, Done done) {
       result = R::failed(Status::OutOfMemory);
     } catch (const std::exception& e) {
       result = R::failed(Status::Failed, e.what());
+    } catch (...) {
+      result = R::failed(Status::Failed);
     }
     std::lock_guard lock(mailbox->mutex);
     *slot = std::move(result);

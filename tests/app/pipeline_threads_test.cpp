@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     std::make_error_code(std::errc::resource_unavailable_try_again),
                                     "no thread");
                               },
-                              Status::Failed, "no thread: Resource temporarily unavailable"}),
+                              Status::Failed, "no thread: Resource temporarily unavailable"},
+                    ThrowCase{"notAnException", [] { throw 42; }, Status::Failed, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(JobRunner, CancelledOrOrphanedJobsEndUnheard) {
