@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/imaging_context.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/memory/allocator_tuning.h"
@@ -69,8 +70,9 @@ class Preview {
   vorlux::LargeBuffer pixels_;  // as the preview's bitmap, in huge pages
 };
 
-// The window's compression of the photo: the encoder, its request and the
-// preview it decodes into, kept between setting changes.
+// The window's compression of the photo: the encoder, its request, the
+// preview it decodes into and the imaging context whose threads compress
+// and measure, kept between setting changes.
 class Compression {
  public:
   explicit Compression(const Photo& p) : preview_(p.width, p.height) {
@@ -81,12 +83,16 @@ class Compression {
   // release makes no preview.
   bool run(int luma) {
     request_.lumaSteps = vorlux::jpeg::scaledLuminanceTable(4 * luma);
-    encoder_.encode(request_, {}, out_, preview_.target());
+    vorlux::jpeg::EncoderOptions options;
+    options.context = &context_;
+    encoder_.encode(request_, options, out_, preview_.target());
     return out_.decoded;
   }
   vorlux::PixelRows preview() const { return preview_.rows(); }
+  const vorlux::ImagingContext& context() const { return context_; }
 
  private:
+  vorlux::ImagingContext context_;
   vorlux::jpeg::OptimisingEncoder encoder_;
   vorlux::jpeg::EncodedJpeg out_;
   Preview preview_;
@@ -94,7 +100,8 @@ class Compression {
 };
 
 double metricOf(const Photo& p, const Compression& c) {
-  return vorlux::measureSsimulacra2({p.pixels.data(), p.stride}, c.preview(), p.width, p.height)
+  return vorlux::measureSsimulacra2(c.context(), {p.pixels.data(), p.stride}, c.preview(), p.width,
+                                    p.height)
       .value;
 }
 

@@ -13,6 +13,12 @@ ImagingContext::ImagingContext(unsigned threads, ThreadStarter start, Instructio
 
 ImagingContext::~ImagingContext() = default;
 
+void ImagingContext::runBands(unsigned count, const std::function<void(unsigned)>& band) const {
+  std::call_once(poolStarted_,
+                 [this] { pool_ = std::make_unique<ThreadPool>(threads_ - 1, start_); });
+  pool_->run(count, band);
+}
+
 std::unique_ptr<jpeg::OptimisingEncoder> ImagingContext::takeEncoder() {
   {
     std::lock_guard lock(mutex_);

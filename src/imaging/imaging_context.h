@@ -18,7 +18,8 @@ class OptimisingEncoder;
 // one operation may use, how they are started, and the encoder's working
 // memory (some bytes per pixel of the last picture) from one encode to the
 // next. The window's picture work owns one, each batch worker its own; no
-// state is shared between them. Thread-safe: overlapping encodes each get an
+// state is shared between them. Its threads serve the encoder, the
+// resampler and the measurements alike. Thread-safe: overlapping encodes each get an
 // encoder of their own, and one of them is kept afterwards.
 class ImagingContext {
  public:
@@ -34,12 +35,12 @@ class ImagingContext {
   unsigned threads() const { return threads_; }
   InstructionSet instructionSet() const { return instructionSet_; }
 
-  // band(0) .. band(count - 1), each exactly once, on this context's threads;
-  // a band whose thread cannot start runs on the calling thread. The first
-  // exception a band throws is thrown again here once every band is done.
-  void runBands(unsigned count, const std::function<void(unsigned)>& band) const {
-    runBandsInParallel(count, band, start_);
-  }
+  // band(0) .. band(count - 1), each exactly once, on this context's threads
+  // and the calling thread; the threads are started on the first call and
+  // kept, and those that cannot start leave their bands to the others. The
+  // first exception a band throws is thrown again here once every band is
+  // done. Several callers may run bands at once, and bands bands of their own.
+  void runBands(unsigned count, const std::function<void(unsigned)>& band) const;
 
   // work(begin, end, part) on `parts` contiguous slices of [0, count) (at
   // most one slice per item), each exactly once, through runBands.
@@ -62,6 +63,8 @@ class ImagingContext {
   unsigned threads_;
   InstructionSet instructionSet_;
   ThreadStarter start_;
+  mutable std::once_flag poolStarted_;
+  mutable std::unique_ptr<ThreadPool> pool_;
   std::mutex mutex_;
   std::unique_ptr<jpeg::OptimisingEncoder> idle_;
 };

@@ -1,65 +1,77 @@
 #include "parallel_bands.h"
 
+#include <algorithm>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <system_error>
-#include <vector>
 
 namespace vorlux {
-namespace {
-
-// Joins every started helper on the way out, however it is left: a joinable
-// thread destroyed unjoined ends the process.
-struct JoinAll {
-  std::vector<std::thread>& helpers;
-  ~JoinAll() {
-    for (std::thread& t : helpers)
-      if (t.joinable()) t.join();
-  }
-};
-
-}  // namespace
 
 std::thread startThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
-void runBandsInParallel(unsigned count, const std::function<void(unsigned)>& band,
-                        const ThreadStarter& start) {
-  if (count == 0) return;
-  // The first exception of any band, thrown again here once all are done.
-  std::mutex mutex;
-  std::exception_ptr failure;
-  const auto run = [&band, &mutex, &failure](unsigned i) noexcept {
-    try {
-      band(i);
-    } catch (...) {
-      std::lock_guard lock(mutex);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::thread> helpers;
-    JoinAll joinAll{helpers};
+struct ThreadPool::Job {
+  const std::function<void(unsigned)>* band = nullptr;
+  unsigned count = 0, taken = 0, done = 0;
+  std::exception_ptr failure;  // the first band's that threw
+};
+
+ThreadPool::ThreadPool(unsigned helpers, const ThreadStarter& start) {
+  try {
     // Reserved up front, so adding a started thread can never fail and strand it.
-    unsigned wanted = count - 1;
-    try {
-      helpers.reserve(wanted);
-    } catch (const std::bad_alloc&) {
-      wanted = 0;
-    }
-    unsigned started = 0;
-    for (; started < wanted; ++started) {
-      try {
-        helpers.push_back(start([&run, started] { run(started); }));
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had
-      } catch (const std::bad_alloc&) {
-        break;
-      }
-    }
-    for (unsigned i = started; i < count; ++i) run(i);
+    helpers_.reserve(helpers);
+    for (unsigned i = 0; i < helpers; ++i) helpers_.push_back(start([this] { help(); }));
+  } catch (const std::system_error&) {  // no more threads to be had
+  } catch (const std::bad_alloc&) {
   }
-  if (failure) std::rethrow_exception(failure);
+}
+
+ThreadPool::~ThreadPool() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  posted_.notify_all();
+  for (std::thread& t : helpers_) t.join();
+}
+
+// With `lock` held, on entry and on return.
+void ThreadPool::runBand(Job& job, std::unique_lock<std::mutex>& lock) {
+  const unsigned i = job.taken++;
+  if (job.taken == job.count) open_.erase(std::find(open_.begin(), open_.end(), &job));
+  lock.unlock();
+  std::exception_ptr failure;
+  try {
+    (*job.band)(i);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  if (failure && !job.failure) job.failure = failure;
+  // The job may end as soon as the lock goes: nothing touches it after this.
+  if (++job.done == job.count) finished_.notify_all();
+}
+
+void ThreadPool::help() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    posted_.wait(lock, [this] { return ending_ || !open_.empty(); });
+    if (open_.empty()) return;
+    runBand(*open_.front(), lock);
+  }
+}
+
+void ThreadPool::run(unsigned count, const std::function<void(unsigned)>& band) {
+  if (count == 0) return;
+  Job job;
+  job.band = &band;
+  job.count = count;
+  std::unique_lock lock(mutex_);
+  open_.push_back(&job);
+  if (count > 1 && !helpers_.empty()) posted_.notify_all();
+  while (job.taken < job.count) runBand(job, lock);
+  finished_.wait(lock, [&job] { return job.done == job.count; });
+  lock.unlock();
+  if (job.failure) std::rethrow_exception(job.failure);
 }
 
 }  // namespace vorlux

@@ -1,6 +1,9 @@
 #pragma once
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vorlux {
 
@@ -9,11 +12,35 @@ namespace vorlux {
 using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
 std::thread startThread(std::function<void()> work);
 
-// Runs band(0) .. band(count - 1), each exactly once, and returns when all
-// are done: helper threads take the first bands, the calling thread the last
-// one and every band whose helper could not be started. A band that throws
-// leaves the others to finish; the first exception is then thrown here.
-void runBandsInParallel(unsigned count, const std::function<void(unsigned)>& band,
-                        const ThreadStarter& start = startThread);
+// Helper threads started once and kept for the bands of work given them.
+// Thread-safe: several callers may run bands at once, and a band may run
+// bands of its own.
+class ThreadPool {
+ public:
+  // Starts up to `helpers` threads through `start`. A start that fails
+  // leaves the pool with fewer (none at worst): their work goes to the
+  // others and to the callers.
+  ThreadPool(unsigned helpers, const ThreadStarter& start);
+  ~ThreadPool();  // ends and joins the helpers
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  // Runs band(0) .. band(count - 1), each exactly once, on the helpers and
+  // the calling thread, and returns when all are done. A band that throws
+  // leaves the others to finish; the first exception is then thrown here.
+  void run(unsigned count, const std::function<void(unsigned)>& band);
+
+ private:
+  struct Job;
+  void help();                                                 // a helper's loop
+  void runBand(Job& job, std::unique_lock<std::mutex>& lock);  // takes the next band
+
+  std::mutex mutex_;
+  std::condition_variable posted_;    // a job has bands to take, or the pool ends
+  std::condition_variable finished_;  // a band is done
+  std::vector<Job*> open_;            // jobs with bands not yet taken, oldest first
+  bool ending_ = false;
+  std::vector<std::thread> helpers_;
+};
 
 }  // namespace vorlux

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "imaging/decoders/picture_decoder.h"
 #include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/metrics/quality_metrics.h"
+#include "imaging/metrics/ssimulacra2.h"
 #include "imaging/resample/resampler.h"
 #include "imaging/usable_cores.h"
 
@@ -59,33 +63,80 @@ ThreadStarter startingUpTo(int failFrom, int& asked) {
   };
 }
 
-// The encoder's passes and lanes and both measurements split their work the
-// same way whether or not the threads come: a refused start leaves its share
-// to the calling thread.
-TEST(ImagingContext, EncodeAndMeasureWithRefusedThreadsGiveTheSameBytesAndScores) {
-  const Bitmap source = grainyPicture(640, 480);
-  ImagingContext usual(2);
-  std::vector<uint8_t> expectedJpeg;
-  ASSERT_EQ(encodeJpeg(usual, source, JpegSettings{}, expectedJpeg), Status::Ok);
-  Bitmap compressed;
-  ASSERT_EQ(decodeJpegInto(expectedJpeg, compressed), Status::Ok);
-  const QualityMetrics expected = measureQuality(usual, source, compressed).value;
+// What each user of a context's threads makes of one picture, as bytes.
+struct PoolUser {
+  const char* name;
+  std::vector<uint8_t> (*make)(ImagingContext& context, const Bitmap& source,
+                               const Bitmap& compressed);
+};
 
+std::vector<uint8_t> bytesOf(const Bitmap& b) {
+  std::vector<uint8_t> bytes;
+  for (int y = 0; y < b.height(); ++y)
+    bytes.insert(bytes.end(), b.row(y), b.row(y) + 3 * size_t(b.width()));
+  return bytes;
+}
+
+template <typename T>
+std::vector<uint8_t> bitsOf(const T& value) {
+  std::vector<uint8_t> bytes(sizeof value);
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return bytes;
+}
+
+Bitmap compressedOf(const Bitmap& source) {
+  std::vector<uint8_t> jpeg;
+  EXPECT_EQ(encodeJpeg(source, JpegSettings{}, jpeg), Status::Ok);
+  Bitmap compressed;
+  EXPECT_EQ(decodeJpegInto(jpeg, compressed), Status::Ok);
+  return compressed;
+}
+
+const PoolUser kPoolUsers[] = {
+    {"encoder",
+     [](ImagingContext& context, const Bitmap& source, const Bitmap&) {
+       std::vector<uint8_t> jpeg;
+       EXPECT_EQ(encodeJpeg(context, source, JpegSettings{}, jpeg), Status::Ok);
+       return jpeg;
+     }},
+    {"resampler",
+     [](ImagingContext& context, const Bitmap& source, const Bitmap&) {
+       Bitmap out;
+       EXPECT_EQ(resample(context, source, 700, 500, out), Status::Ok);
+       return bytesOf(out);
+     }},
+    {"ssim_and_psnr",
+     [](ImagingContext& context, const Bitmap& source, const Bitmap& compressed) {
+       const QualityMetrics m = measureQuality(context, source, compressed).value;
+       return bitsOf(std::array{m.ssim, m.psnr, m.psnrLuma});
+     }},
+    {"ssimulacra2", [](ImagingContext& context, const Bitmap& source, const Bitmap& compressed) {
+       return bitsOf(measureSsimulacra2(context, source, compressed).value);
+     }}};
+
+class ThreadsOfTheContext : public testing::TestWithParam<PoolUser> {};
+
+// Each user takes its threads from the context, which starts them once; a
+// refused start leaves its share to the threads there are, with the same
+// result.
+TEST_P(ThreadsOfTheContext, AreStartedOnceAndARefusedStartLeavesTheResultAlone) {
+  const Bitmap source = grainyPicture(1200, 900), compressed = compressedOf(source);
+  ImagingContext usual(4);
+  const std::vector<uint8_t> expected = GetParam().make(usual, source, compressed);
   for (int failFrom : {0, 1, 3}) {
     int asked = 0;
-    ImagingContext refusing(2, startingUpTo(failFrom, asked));
-    std::vector<uint8_t> jpeg;
-    ASSERT_EQ(encodeJpeg(refusing, source, JpegSettings{}, jpeg), Status::Ok) << failFrom;
-    EXPECT_EQ(jpeg, expectedJpeg) << "threads refused from start " << failFrom;
-    const QualityMetrics m = measureQuality(refusing, source, compressed).value;
-    EXPECT_EQ(m.ssim, expected.ssim) << failFrom;
-    EXPECT_EQ(m.ssimulacra2, expected.ssimulacra2) << failFrom;
-    EXPECT_EQ(m.psnr, expected.psnr) << failFrom;
-    if (refusing.threads() > 1) {
-      EXPECT_GT(asked, failFrom) << "a start was refused";
-    }
+    ImagingContext refusing(4, startingUpTo(failFrom, asked));
+    EXPECT_EQ(GetParam().make(refusing, source, compressed), expected)
+        << "refused from start " << failFrom;
+    EXPECT_EQ(GetParam().make(refusing, source, compressed), expected)
+        << "refused from start " << failFrom;
+    const int helpers = int(refusing.threads()) - 1;
+    EXPECT_EQ(asked, std::min(helpers, failFrom + 1)) << "starts asked for, once";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Users, ThreadsOfTheContext, testing::ValuesIn(kPoolUsers),
+                         [](const auto& user) { return std::string(user.param.name); });
 
 TEST(ImagingContext, OverlappingEncodesOnOneContextMakeTheBytesOfSeparateOnes) {
   const Bitmap pictures[2] = {grainyPicture(320, 240), grainyPicture(200, 150)};

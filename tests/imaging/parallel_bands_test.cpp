@@ -1,5 +1,5 @@
-// Bands of work spread over helper threads: every band runs exactly once,
-// even when starting a helper fails part way.
+// The thread pool: every band runs exactly once, whatever threads it got,
+// for several callers at once and for bands that run bands of their own.
 #include "imaging/parallel_bands.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace vorlux;
@@ -22,13 +23,12 @@ struct StartFailure {
 
 class ThreadStartFailure : public testing::TestWithParam<StartFailure> {};
 
+// The pool is started once: the starts it asks for, up to the one refused,
+// serve every job after.
 TEST_P(ThreadStartFailure, EveryBandStillRunsOnceAndTheResultIsWhole) {
   const StartFailure& c = GetParam();
-  constexpr unsigned kBands = 6;
+  constexpr unsigned kHelpers = 5, kBands = 6;
   constexpr int kRows = 600;
-  std::vector<int> rows(kRows, 0);
-  std::vector<std::atomic<int>> runs(kBands);
-  std::vector<std::thread::id> ranOn(kBands);
   int starts = 0;
   const ThreadStarter failing = [&](std::function<void()> work) {
     if (starts++ == c.failingStart) {
@@ -37,23 +37,19 @@ TEST_P(ThreadStartFailure, EveryBandStillRunsOnceAndTheResultIsWhole) {
     }
     return std::thread(std::move(work));
   };
-  runBandsInParallel(
-      kBands,
-      [&](unsigned band) {
-        ++runs[band];
-        ranOn[band] = std::this_thread::get_id();
-        for (int y = kRows * int(band) / int(kBands); y < kRows * int(band + 1) / int(kBands); ++y)
-          rows[size_t(y)] += y * y;
-      },
-      failing);
-
-  for (unsigned band = 0; band < kBands; ++band) EXPECT_EQ(runs[band], 1) << "band " << band;
-  for (int y = 0; y < kRows; ++y) ASSERT_EQ(rows[size_t(y)], y * y) << "row " << y;
-  // The bands from the failed start on are the calling thread's.
-  const unsigned firstHere = c.failingStart < 0 ? kBands - 1 : unsigned(c.failingStart);
-  for (unsigned band = 0; band < kBands; ++band)
-    EXPECT_EQ(ranOn[band] == std::this_thread::get_id(), band >= firstHere) << "band " << band;
-  EXPECT_EQ(starts, c.failingStart < 0 ? int(kBands) - 1 : c.failingStart + 1);
+  ThreadPool pool(kHelpers, failing);
+  for (int job = 0; job < 3; ++job) {
+    std::vector<int> rows(kRows, 0);
+    std::vector<std::atomic<int>> runs(kBands);
+    pool.run(kBands, [&](unsigned band) {
+      ++runs[band];
+      for (int y = kRows * int(band) / int(kBands); y < kRows * int(band + 1) / int(kBands); ++y)
+        rows[size_t(y)] += y * y;
+    });
+    for (unsigned band = 0; band < kBands; ++band) EXPECT_EQ(runs[band], 1) << "band " << band;
+    for (int y = 0; y < kRows; ++y) ASSERT_EQ(rows[size_t(y)], y * y) << "row " << y;
+  }
+  EXPECT_EQ(starts, c.failingStart < 0 ? int(kHelpers) : c.failingStart + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, ThreadStartFailure,
@@ -64,34 +60,45 @@ INSTANTIATE_TEST_SUITE_P(Starts, ThreadStartFailure,
                                          StartFailure{"third_start_no_threads_left", 2, false}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(ParallelBands, OneBandRunsHereAndNoneRunsNothing) {
-  int starts = 0;
-  const ThreadStarter counting = [&](std::function<void()> work) {
-    ++starts;
-    return std::thread(std::move(work));
-  };
-  int runs = 0;
-  runBandsInParallel(
-      0, [&](unsigned) { ++runs; }, counting);
-  EXPECT_EQ(runs, 0);
-  runBandsInParallel(
-      1, [&](unsigned band) { runs += int(band) + 1; }, counting);
-  EXPECT_EQ(runs, 1);
-  EXPECT_EQ(starts, 0);
+// Bands that wait for each other finish as long as each waits only for
+// bands taken before it, as the metric's wavefront does, even on a pool
+// smaller than the job; and bands that run jobs of their own, from several
+// callers at once.
+TEST(ThreadPool, WaitingAndNestedBandsFromSeveralCallersAllFinish) {
+  for (unsigned helpers : {0u, 1u, 3u}) {
+    ThreadPool pool(helpers, startThread);
+    constexpr unsigned kOuter = 4, kInner = 5;
+    std::atomic<int> runs{0};
+    const auto job = [&] {
+      std::vector<std::atomic<int>> done(kOuter);
+      pool.run(kOuter, [&](unsigned outer) {
+        if (outer > 0)
+          while (done[outer - 1] == 0) std::this_thread::yield();
+        pool.run(kInner, [&](unsigned) { ++runs; });
+        done[outer] = 1;
+      });
+    };
+    {
+      std::jthread other(job);
+      job();
+    }
+    EXPECT_EQ(runs, int(2 * kOuter * kInner)) << helpers;
+  }
 }
 
 }  // namespace
 
 // A band that throws, on a helper or on the calling thread, leaves the others
 // to run; its exception reaches the caller once all are done.
-TEST(ParallelBands, ABandsExceptionReachesTheCallerAfterAllBandsRan) {
-  for (unsigned throwing : {0u, 3u}) {  // a helper's band, the calling thread's band
+TEST(ThreadPool, ABandsExceptionReachesTheCallerAfterAllBandsRan) {
+  ThreadPool pool(3, startThread);
+  for (unsigned throwing : {0u, 3u}) {
     std::vector<std::atomic<int>> runs(4);
     const auto band = [&](unsigned i) {
       ++runs[i];
       if (i == throwing) throw std::bad_alloc();
     };
-    EXPECT_THROW(runBandsInParallel(4, band), std::bad_alloc) << throwing;
+    EXPECT_THROW(pool.run(4, band), std::bad_alloc) << throwing;
     for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(runs[i], 1) << "band " << i;
   }
 }

@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <exception>
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -252,6 +248,7 @@ struct PlaneBuffer {
 void halfOf(const Level& level, PlaneBuffer& planes, Level& half, ssimulacra2::NextLevel& next) {
   half = Level{};
   half.loops = level.loops;
+  half.context = level.context;
   half.width = (level.width + 1) / 2;
   half.height = (level.height + 1) / 2;
   const size_t plane = size_t(half.width) * size_t(half.height);
@@ -377,29 +374,16 @@ class Scales {
     std::vector<BandSums> bands = bandsFor(quarter), kernelBands = bandsFor(quarter);
     std::vector<ScaleNorms> below;
     const int mine = (threads_ + 1) / 2, theirs = threads_ / 2;
-    bool theirsDone = false;
-    std::exception_ptr theirsFailed;
-    const auto measureTheirs = [&] {
-      try {
+    bool mineDone = false, theirsDone = false;
+    quarter.context->runBands(2, [&](unsigned half) {
+      if (half == 0)
+        mineDone = !split.anyRecursions ||
+                   ssimulacra2::measureLevel(split.recursions, mine, stop_, bands.data());
+      else
         theirsDone = (!split.anyKernel ||
                       ssimulacra2::measureLevel(split.kernel, theirs, stop_, kernelBands.data())) &&
                      inTurn(3, eighth, std::move(eighthPlanes), theirs, below);
-      } catch (...) {
-        theirsFailed = std::current_exception();
-      }
-    };
-    bool mineDone = false;
-    {
-      std::jthread helper;
-      try {
-        helper = std::jthread(measureTheirs);
-      } catch (const std::system_error&) {
-        measureTheirs();  // no thread to be had: one after the other
-      }
-      mineDone = !split.anyRecursions ||
-                 ssimulacra2::measureLevel(split.recursions, mine, stop_, bands.data());
-    }  // joins
-    if (theirsFailed) std::rethrow_exception(theirsFailed);
+    });
     if (!mineDone || !theirsDone) return false;
     ssimulacra2::addBands(kernelBands, bands.data());
     norms_.push_back(normsOf(quarter, bands));
@@ -412,8 +396,8 @@ class Scales {
   std::vector<ScaleNorms> norms_;
 };
 
-Result<double> measure(int threads, InstructionSet loops, PixelRows source, PixelRows compressed,
-                       int width, int height, const std::stop_token& stop) {
+Result<double> measure(const ImagingContext& context, int threads, PixelRows source,
+                       PixelRows compressed, int width, int height, const std::stop_token& stop) {
   if (width < 1 || height < 1) return Result<double>::failed(Status::BadArgument);
   return atCoreBoundary([&]() -> Result<double> {
     const std::array<float, 256> lut = linearOfBytes();
@@ -423,7 +407,8 @@ Result<double> measure(int threads, InstructionSet loops, PixelRows source, Pixe
     level.bytes[0] = source;
     level.bytes[1] = compressed;
     level.linearOfByte = lut.data();
-    level.loops = loops;
+    level.loops = context.instructionSet();
+    level.context = &context;
     // The first two scales are blurred with the finite kernel, which moves
     // scores by a few hundredths; from 1:4 on, the score follows the
     // rounding of the reference's recursions by a point or more on nearly
@@ -439,16 +424,17 @@ Result<double> measure(int threads, InstructionSet loops, PixelRows source, Pixe
 
 Result<double> measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
                                   int threads, std::stop_token stop) {
-  const ImagingContext context;
-  return measure(threads > 0 ? threads : int(context.threads()), context.instructionSet(), source,
-                 compressed, width, height, stop);
+  // As many parts as asked for, even beyond the processors: the score does
+  // not depend on how the work is cut.
+  const ImagingContext context(unsigned(std::max(0, threads)));
+  return measure(context, threads > 0 ? threads : int(context.threads()), source, compressed, width,
+                 height, stop);
 }
 
 Result<double> measureSsimulacra2(const ImagingContext& context, PixelRows source,
                                   PixelRows compressed, int width, int height,
                                   std::stop_token stop) {
-  return measure(int(context.threads()), context.instructionSet(), source, compressed, width,
-                 height, stop);
+  return measure(context, int(context.threads()), source, compressed, width, height, stop);
 }
 
 Result<double> measureSsimulacra2(const Bitmap& source, const Bitmap& compressed, int threads,

@@ -1,29 +1,18 @@
 #pragma once
 // How a scale's work is shared between threads and summed back in an order
 // that does not depend on them.
-#include <new>
-#include <system_error>
-#include <thread>
-#include <vector>
-
+#include "imaging/imaging_context.h"
 #include "ssimulacra2_rows.h"
 
 namespace vorlux::ssimulacra2 {
 
-// Runs part(0) on this thread and part(1) .. part(parts - 1) on threads of
-// their own, and returns when all have ended. A thread that cannot be
-// started is left out: the parts take their work from shared counters, so
-// the ones running do it all.
+// Runs part(0) .. part(parts - 1) on `level`'s threads and returns when
+// all have ended. The parts take their work from shared counters, so when
+// fewer threads run them, the first ones to run do it all.
 template <typename Part>
-void runParts(int parts, const Part& part) {
-  std::vector<std::jthread> helpers;
-  try {
-    for (int i = 1; i < parts; ++i) helpers.emplace_back([&part, i] { part(i); });
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
-  part(0);
-}  // joins
+void runParts(const Level& level, int parts, const Part& part) {
+  level.context->runBands(unsigned(parts), [&part](unsigned i) { part(int(i)); });
+}
 
 // Each of `chunks` bands' sums: the 18 sums partsOf(chunk, part) points to,
 // added over `parts` parts in their order, whatever thread measured them.

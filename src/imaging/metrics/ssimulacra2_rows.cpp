@@ -441,7 +441,7 @@ bool measureInTiles(const Level& level, int threads, const std::stop_token& stop
   std::vector<Scratch> scratch;
   scratch.reserve(size_t(wanted));
   for (int i = 0; i < wanted; ++i) scratch.emplace_back(pl.g, pl.layout.lanes);
-  runParts(wanted, [&](int i) { run(pl, scratch[size_t(i)]); });
+  runParts(level, wanted, [&](int i) { run(pl, scratch[size_t(i)]); });
   if (pl.stopped) return false;
   addParts(
       pl.chunks, pl.blocks(), [&](int c, int block) { return pl.partialSums(c, block); }, sums);

@@ -6,6 +6,10 @@
 #include "imaging/instruction_set.h"
 #include "imaging/resample/pixel_rows.h"
 
+namespace vorlux {
+class ImagingContext;
+}
+
 namespace vorlux::ssimulacra2 {
 
 // One scale of the comparison: linear R,G,B of both pictures, either read from
@@ -33,6 +37,7 @@ struct Level {
   // 4-norms follow the largest errors, not the blur's rounding.
   bool kernelForFourthPowers = false;
   InstructionSet loops = InstructionSet::Portable;  // which build of the row loops runs
+  const ImagingContext* context = nullptr;          // whose threads measure it
   bool stored() const { return planes[0][0] != nullptr; }
 };
 

@@ -477,11 +477,11 @@ void addStrips(const StripJob& job, const std::vector<double>& partial, BandSums
       sums);
 }
 
-// Runs run(next strip counter, scratch) on up to `threads` threads, at most
-// one a strip, each with scratch made from `from`; false when one was
-// stopped.
+// Runs run(next strip counter, scratch) on up to `threads` of `level`'s
+// threads, at most one a strip, each with scratch made from `from`; false
+// when one was stopped.
 template <typename Scratch, typename From, typename Run>
-bool runStrips(int threads, int strips, const From& from, const Run& run) {
+bool runStrips(const Level& level, int threads, int strips, const From& from, const Run& run) {
   // Scratch first, so that a failed allocation throws here, not on a helper.
   const int wanted = std::clamp(threads, 1, strips);
   std::vector<Scratch> scratch;
@@ -489,7 +489,7 @@ bool runStrips(int threads, int strips, const From& from, const Run& run) {
   for (int i = 0; i < wanted; ++i) scratch.emplace_back(from);
   std::atomic<int> nextStrip{0};
   std::atomic<bool> stopped{false};
-  runParts(wanted, [&](int i) {
+  runParts(level, wanted, [&](int i) {
     if (!run(nextStrip, scratch[size_t(i)])) stopped = true;
   });
   return !stopped;
@@ -505,7 +505,7 @@ bool measureInStrips(const Level& level, int threads, const std::stop_token& sto
       builtFor(level.loops, measureStripsPortable, measureStripsAvx2, measureStripsAvx512);
   const StripJob job = jobFor(level, stop, next, kStrip);
   std::vector<double> partial(size_t(job.strips) * size_t(job.chunks) * 18, 0.0);
-  if (!runStrips<StripScratch>(threads, job.strips, job,
+  if (!runStrips<StripScratch>(level, threads, job.strips, job,
                                [&](std::atomic<int>& nextStrip, StripScratch& s) {
                                  return run(job, nextStrip, s, partial);
                                }))
@@ -525,7 +525,7 @@ bool measureTwoScalesInStrips(const Level& full, const Level& half, int threads,
   t.fullSums.assign(size_t(t.full.strips) * size_t(t.full.chunks) * 18, 0.0);
   t.halfSums.assign(size_t(t.half.strips) * size_t(t.half.chunks) * 18, 0.0);
   if (!runStrips<TwoScalesScratch>(
-          threads, t.full.strips, t,
+          full, threads, t.full.strips, t,
           [&](std::atomic<int>& nextStrip, TwoScalesScratch& s) { return run(t, nextStrip, s); }))
     return false;
   addStrips(t.full, t.fullSums, fullSums);
