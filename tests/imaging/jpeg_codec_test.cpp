@@ -287,6 +287,16 @@ TEST(Decoder, HostileHeadersAreRefusedBeforeTheWork) {
       {"a small picture's last scan 10 times over", withLastScanRepeated(10), Status::Ok},
       {"64 x 64, 60 scans with a bit per block", handMadeJpeg(64, 64, kProgressive, 60, 8),
        Status::Ok},
+      // Arithmetic coding spends next to nothing on an empty block, so the
+      // passes over the blocks are what is bounded, by the file's size.
+      {"arithmetic 16000 x 16000, 60 scans of 16 bytes",
+       handMadeJpeg(16000, 16000, kArithmeticProgressive, 60, 16), Status::TooManyScans},
+      {"arithmetic 2000 x 2000, 99 scans of 16 bytes",
+       handMadeJpeg(2000, 2000, kArithmeticProgressive, 99, 16), Status::Ok},
+      {"arithmetic 3000 x 3000, 200 scans of 2 KB",
+       handMadeJpeg(3000, 3000, kArithmeticProgressive, 200, 2048), Status::TooManyScans},
+      {"arithmetic 3000 x 3000, 200 scans of 8 KB",
+       handMadeJpeg(3000, 3000, kArithmeticProgressive, 200, 8192), Status::Ok},
   };
   for (const auto& c : cases) {
     const DecodedPicture picture = decodeJpeg(c.file);

@@ -216,7 +216,7 @@ std::vector<uint8_t> handMadeJpeg(int width, int height, uint8_t frameMarker, in
     codes[0] = uint8_t(tableClass), codes[1] = 1;  // one code of one bit, for symbol 0
     segment(0xC4, codes);
   }
-  const bool progressive = frameMarker == 0xC2;
+  const bool progressive = frameMarker == 0xC2 || frameMarker == 0xCA;
   for (int i = 0; i < scans; ++i) {
     // The first scan codes the DC levels, the others the AC ones over again.
     if (i == 0)

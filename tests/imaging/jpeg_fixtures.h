@@ -48,8 +48,9 @@ std::vector<uint8_t> withFrameSize(const std::vector<uint8_t>& jpeg, int width, 
 // quantisation table, a frame of the given size, one-code Huffman tables (DC
 // difference 0, end of block) and `scans` scans, each followed by
 // `codedBytes` zero bytes of coded data. A progressive file's first scan
-// codes the DC levels, the others the AC ones over and over.
-inline constexpr uint8_t kBaseline = 0xC0, kProgressive = 0xC2;
+// codes the DC levels, the others the AC ones over and over. Arithmetic
+// coding (0xCA) reads the same scans and needs no tables.
+inline constexpr uint8_t kBaseline = 0xC0, kProgressive = 0xC2, kArithmeticProgressive = 0xCA;
 std::vector<uint8_t> handMadeJpeg(int width, int height, uint8_t frameMarker, int scans,
                                   int codedBytes);
 
