@@ -39,6 +39,15 @@ constexpr uint64_t bitsBetween(int lo, int hi) {
   return ((uint64_t(2) << hi) - 1) & ~((uint64_t(1) << lo) - 1);
 }
 
+// Set bits, without the library call std::popcount makes on processors
+// that may lack the instruction.
+inline int bitCount(uint64_t v) {
+  v -= (v >> 1) & 0x5555555555555555u;
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return int((v * 0x0101010101010101u) >> 56);
+}
+
 struct Grid {
   int8_t startsUpTo[64]{};     // how many band starts are <= p
   int8_t edgeAtOrAfter[65]{};  // index of the first edge >= p
@@ -192,7 +201,7 @@ class BandTally {
     for (uint64_t bits = fresh; bits; bits &= bits - 1) {
       const int p = std::countr_zero(bits);
       addCoefficient(p, previous, 1,
-                     [&](int from) { return std::popcount(zero & bitsBetween(from, p - 1)); });
+                     [&](int from) { return bitCount(zero & bitsBetween(from, p - 1)); });
       previous = p;
     }
     for (uint64_t bits = held; bits; bits &= bits - 1) ++held_[size_t(std::countr_zero(bits))];
@@ -213,7 +222,7 @@ class BandTally {
         if (freshHere) flush(run, t);
         if (fresh >> kEdges[e] & 1) continue;  // the band's last coefficient ends it
         const int lastFresh = freshHere ? 63 - std::countl_zero(freshHere) : start - 1;
-        run.heldBits += unsigned(std::popcount(held & band & ~bitsBetween(0, lastFresh)));
+        run.heldBits += unsigned(bitCount(held & band & ~bitsBetween(0, lastFresh)));
         if (++run.run == kLongestEobRun || run.heldBits > kMostHeldBits) flush(run, t);
       }
     }
