@@ -290,20 +290,26 @@ TEST(TiffDecoder, EveryOrientationTurnsThePictureOnEveryPath) {
   }
 }
 
-// A grey picture of one level in one strip: what each compression packs best.
-std::vector<uint8_t> solidTiff(uint32_t width, uint32_t height, uint16_t compression) {
+// A picture of one level (index) in one strip: what each compression packs best.
+std::vector<uint8_t> solidTiff(uint32_t width, uint32_t height, uint16_t compression,
+                               uint16_t photometric = PHOTOMETRIC_MINISBLACK, uint16_t bits = 8) {
   QTemporaryDir dir;
   const QByteArray path = (dir.path() + "/solid.tif").toLocal8Bit();
   TIFF* tif = TIFFOpen(path.constData(), "w");
   if (!tif) return {};
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
-  const std::vector<uint8_t> row(width, 0);
+  const bool palette = photometric == PHOTOMETRIC_PALETTE;
+  std::vector<uint16_t> map(palette ? size_t(3) << bits : 0, 0);
+  if (palette)
+    TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data() + (1 << bits),
+                 map.data() + (2 << bits));
+  const std::vector<uint8_t> row(size_t(width) * bits / 8, 0);
   for (uint32_t y = 0; y < height; ++y)
     TIFFWriteScanline(tif, const_cast<uint8_t*>(row.data()), y, 0);
   TIFFClose(tif);
@@ -328,6 +334,19 @@ TEST(TiffDecoder, CompressedStripsMustBeAbleToHoldThePicture) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
   EXPECT_EQ(decodeTiff(std::vector<uint8_t>(bytes.begin(), bytes.end())).status, Status::Damaged);
+}
+
+// Layouts neither libtiff's RGBA interface nor our own sample path reads are
+// named, not called damaged.
+TEST(TiffDecoder, LayoutsNotReadAreNamed) {
+  const DecodedPicture palette =
+      decodeTiff(solidTiff(30, 20, COMPRESSION_NONE, PHOTOMETRIC_PALETTE, 16));
+  EXPECT_EQ(palette.status, Status::Unsupported);
+  EXPECT_EQ(palette.unsupportedKind, "16-bit palette TIFF");
+  const DecodedPicture grey32 =
+      decodeTiff(solidTiff(30, 20, COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 32));
+  EXPECT_EQ(grey32.status, Status::Unsupported);
+  EXPECT_EQ(grey32.unsupportedKind, "32-bit grey TIFF");
 }
 
 TiffOptions rgb(uint16_t compression) { return {PHOTOMETRIC_RGB, 8, 3, compression}; }

@@ -175,9 +175,13 @@ std::string kindOf(TIFF* tif) {
       colour = "YCbCr";
       break;
     case PHOTOMETRIC_CIELAB:
+      colour = "CIELab";
+      break;
     case PHOTOMETRIC_ICCLAB:
+      colour = "ICC Lab";
+      break;
     case PHOTOMETRIC_ITULAB:
-      colour = "Lab";
+      colour = "ITU Lab";
       break;
     default:
       colour = "photometric " + std::to_string(photometric);
@@ -251,9 +255,16 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
   // Left uninitialised: libtiff writes every pixel or fails.
   std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(width) * height]);
   if (!raster) return refusedPicture(Status::OutOfMemory);
+  // Setting up refuses the layouts libtiff has no routine for (16-bit
+  // palettes); a failure while reading is damage.
+  TIFFRGBAImage reader{};
+  if (!TIFFRGBAImageBegin(&reader, tif.get(), 1, message))
+    return unsupportedPicture(kindOf(tif.get()));
   // Asking for the file's own orientation leaves the rows as stored.
-  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.get(), orientation, 1))
-    return refusedPicture(Status::Damaged);
+  reader.req_orientation = orientation;
+  const int read = TIFFRGBAImageGet(&reader, raster.get(), width, height);
+  TIFFRGBAImageEnd(&reader);
+  if (!read) return refusedPicture(Status::Damaged);
   if (Status s = allocatePicture(width, height, out); s != Status::Ok) return refusedPicture(s);
   const bool straight = straightAlpha(tif.get());
   for (uint32_t y = 0; y < height; ++y) {
