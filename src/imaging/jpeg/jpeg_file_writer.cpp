@@ -10,6 +10,7 @@
 #include "first_ac_scans.h"
 #include "imaging/colour/jpeg_colour_profile.h"
 #include "imaging/jpeg/jpeg_error_manager.h"
+#include "libjpeg_release.h"
 #include "vector_destination.h"
 
 namespace vorlux::jpeg {
@@ -20,9 +21,9 @@ namespace {
 // build names the release they were checked against.
 #if defined(VORLUX_LIBJPEG_INTERNALS_CHECKED) && \
     LIBJPEG_TURBO_VERSION_NUMBER == VORLUX_LIBJPEG_INTERNALS_CHECKED
-constexpr bool kInternalsVerified = true;
+constexpr bool kBuiltForCheckedRelease = true;
 #else
-constexpr bool kInternalsVerified = false;
+constexpr bool kBuiltForCheckedRelease = false;
 #endif
 
 // libjpeg reads the coefficients through its memory manager's
@@ -205,14 +206,17 @@ bool write(Writer* w, const FrameDescription* frame, const ScanScript* script, b
 
 }  // namespace
 
-bool libjpegInternalsVerified() { return kInternalsVerified; }
+bool libjpegInternalsVerified() {
+  // The headers' release is not enough: the library loaded may be another.
+  return kBuiltForCheckedRelease && loadedLibjpegTurboRelease() == LIBJPEG_TURBO_VERSION_NUMBER;
+}
 
 Status writeJpeg(const CoefficientStore& store, const FrameDescription& frame,
                  const ScanScript& script, std::vector<uint8_t>& out) {
   out.clear();
   Writer w;
   w.out = &out;
-  const bool internals = frame.allowLibjpegInternals && kInternalsVerified;
+  const bool internals = frame.allowLibjpegInternals && libjpegInternalsVerified();
   // The AC scans of a counted script code far faster here than in libjpeg,
   // which writes the rest of the file around them.
   std::vector<CodedScan> codedScans;

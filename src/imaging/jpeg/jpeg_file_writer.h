@@ -47,8 +47,8 @@ struct FrameDescription {
   bool allowLibjpegInternals = true;
 };
 
-// Whether this build's libjpeg-turbo is the release the hooks were checked
-// against.
+// Whether the libjpeg-turbo this program was built with and the one it runs
+// on are both the release the hooks were checked against.
 bool libjpegInternalsVerified();
 
 // A progressive scan script; no scans means one baseline scan.
