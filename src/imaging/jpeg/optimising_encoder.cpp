@@ -177,8 +177,8 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
   const PictureGeometry geometry = PictureGeometry::make(px.width, px.height, request.grayscale,
                                                          request.lumaHSamp, request.lumaVSamp);
   store_.reshape(geometry);
-  const ImagingContext ownThreads;
-  const ImagingContext& context = options.context ? *options.context : ownThreads;
+  std::optional<ImagingContext> ownThreads;  // only without the caller's
+  const ImagingContext& context = options.context ? *options.context : ownThreads.emplace();
   const int threads = int(context.threads());
   const BlockQuantiser luma(request.lumaSteps, options.lumaTuning);
   const BlockQuantiser chroma(request.chromaSteps, options.chromaTuning);
