@@ -284,8 +284,10 @@ void prepare(int scale, int scaleTotal, Level& level) {
   level.kernelForFourthPowers = scale == 2;
 }
 
-// How a picture's scales are measured: the full scale and 1:2 together
-// where they can be, then each scale from the planes the one above made.
+// How a picture's scales are measured: the full scale and 1:2 together, in
+// strips with the kernel, making the planes of 1:4 and 1:8 on the way; then
+// 1:4 and the scales below it, from those planes, mostly with the
+// recursions in tiles.
 class Scales {
  public:
   Scales(int width, int height, int threads, const std::stop_token& stop)
@@ -296,19 +298,22 @@ class Scales {
 
   // Measures `full`, a level of 8-bit pictures; false when stopped.
   bool measure(Level full) {
-    if (last_ == 0 || !ssimulacra2::measuredInStrips()) return inTurn(0, full, PlaneBuffer{});
-    // The full scale and 1:2, the 8-bit pictures' 2x2 means, are measured
-    // together, reading the pictures once; 1:2 stores 1:4 on the way, and,
-    // when the scales below are measured side by side, 1:8 from it.
     prepare(0, total_, full);
+    if (last_ == 0) {  // a picture of a few pixels a side: only the full scale weighs
+      std::vector<BandSums> bands = bandsFor(full);
+      if (!ssimulacra2::measureInStrips(full, threads_, stop_, bands.data(), nullptr)) return false;
+      norms_.push_back(normsOf(full, bands));
+      return true;
+    }
+    // 1:2 is the 8-bit pictures' 2x2 means, so both scales read the
+    // pictures once.
     Level half = meansOf(full);
     prepare(1, total_, half);
     PlaneBuffer quarter, eighth;
     Level quarterLevel, eighthLevel;
     ssimulacra2::NextLevel makes, makesBelow;
-    const bool sideBySide = threads_ > 1 && last_ > 2;
     if (last_ > 1) halfOf(half, quarter, quarterLevel, makes);
-    if (sideBySide) {
+    if (last_ > 2) {
       halfOf(quarterLevel, eighth, eighthLevel, makesBelow);
       makes.below = &makesBelow;
     }
@@ -318,9 +323,7 @@ class Scales {
       return false;
     norms_.push_back(normsOf(full, bands));
     norms_.push_back(normsOf(half, halfBands));
-    if (last_ == 1) return true;
-    if (sideBySide) return belowSideBySide(quarterLevel, eighthLevel, std::move(eighth));
-    return inTurn(2, quarterLevel, std::move(quarter));
+    return last_ == 1 || belowHalf(quarterLevel, eighthLevel, std::move(eighth));
   }
 
   // The score, the scales left out scoring 0.
@@ -330,59 +333,51 @@ class Scales {
   }
 
  private:
-  // Scales `from` to the last measured one after each other, each on all
-  // threads, from `level`, whose planes (if stored) `planes` holds.
-  bool inTurn(int from, Level level, PlaneBuffer planes) {
-    return inTurn(from, std::move(level), std::move(planes), threads_, norms_);
-  }
-
-  bool inTurn(int from, Level level, PlaneBuffer planes, int threads,
-              std::vector<ScaleNorms>& norms) const {
+  // Scales 1:8 to the last measured one after each other on `threads`
+  // threads, from `level`, whose planes `planes` holds, into `norms`.
+  bool fromEighth(Level level, PlaneBuffer planes, int threads,
+                  std::vector<ScaleNorms>& norms) const {
     PlaneBuffer next;
     Level nextLevel;
-    for (int scale = from; scale <= last_; ++scale) {
-      if (scale > from) {
-        if (scale == 1) {
-          level = meansOf(level);
-        } else {
-          std::swap(planes, next);
-          level = nextLevel;
-        }
+    for (int scale = 3; scale <= last_; ++scale) {
+      if (scale > 3) {
+        std::swap(planes, next);
+        level = nextLevel;
       }
       prepare(scale, total_, level);
       ssimulacra2::NextLevel makes;
-      const bool makesNext = scale > 0 && scale < last_;
+      const bool makesNext = scale < last_;
       if (makesNext) halfOf(level, next, nextLevel, makes);
       std::vector<BandSums> bands = bandsFor(level);
-      if (!ssimulacra2::measureLevel(level, threads, stop_, bands.data(),
-                                     makesNext ? &makes : nullptr))
+      if (!ssimulacra2::measureInTiles(level, threads, stop_, bands.data(),
+                                       makesNext ? &makes : nullptr))
         return false;
       norms.push_back(normsOf(level, bands));
     }
     return true;
   }
 
-  // 1:4 and the scales below it, whose planes the full scale's pass made
-  // down to 1:8. Each scale's work is spread over all threads only in part,
-  // so 1:4's channels blurred by the recursions are measured on half the
-  // threads while the other half measure its channels blurred with the
-  // kernel, then 1:8 and on. Each part's sums are the same whatever thread
-  // makes them.
-  bool belowSideBySide(Level quarter, const Level& eighth, PlaneBuffer eighthPlanes) {
+  // 1:4 and the scales below it. Each of these scales keeps only a few
+  // threads busy, so 1:4's channels blurred by the recursions are measured
+  // on half the threads while the other half measure its channels blurred
+  // with the kernel, then 1:8 and on. Each part's sums are the same
+  // whatever thread makes them.
+  bool belowHalf(Level quarter, const Level& eighth, PlaneBuffer eighthPlanes) {
     prepare(2, total_, quarter);
     const ssimulacra2::SplitLevel split = ssimulacra2::splitByBlur(quarter);
     std::vector<BandSums> bands = bandsFor(quarter), kernelBands = bandsFor(quarter);
     std::vector<ScaleNorms> below;
-    const int mine = (threads_ + 1) / 2, theirs = threads_ / 2;
+    const int mine = (threads_ + 1) / 2, theirs = std::max(1, threads_ / 2);
     bool mineDone = false, theirsDone = false;
-    quarter.context->runBands(2, [&](unsigned half) {
-      if (half == 0)
+    quarter.context->runBands(2, [&](unsigned part) {
+      if (part == 0)
         mineDone = !split.anyRecursions ||
-                   ssimulacra2::measureLevel(split.recursions, mine, stop_, bands.data());
+                   ssimulacra2::measureInTiles(split.recursions, mine, stop_, bands.data());
       else
-        theirsDone = (!split.anyKernel ||
-                      ssimulacra2::measureLevel(split.kernel, theirs, stop_, kernelBands.data())) &&
-                     inTurn(3, eighth, std::move(eighthPlanes), theirs, below);
+        theirsDone =
+            (!split.anyKernel || ssimulacra2::measureInStrips(split.kernel, theirs, stop_,
+                                                              kernelBands.data(), nullptr)) &&
+            fromEighth(eighth, std::move(eighthPlanes), theirs, below);
     });
     if (!mineDone || !theirsDone) return false;
     ssimulacra2::addBands(kernelBands, bands.data());

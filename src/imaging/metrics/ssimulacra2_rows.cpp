@@ -12,7 +12,6 @@
 #include "recursive_gaussian.h"
 #include "ssimulacra2_loops.h"
 #include "ssimulacra2_parts.h"
-#include "ssimulacra2_strips.h"
 
 namespace vorlux::ssimulacra2 {
 namespace {
@@ -412,9 +411,6 @@ VORLUX_TARGET_AVX512 void runPartAvx512(Pipeline& pl, Scratch& s) { runPartOf<Is
 
 int bandCount(int height) { return (height + kChunk - 1) / kChunk; }
 
-namespace {
-
-// The recursions, in tiles, for every channel `level` weighs.
 bool measureInTiles(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
                     const NextLevel* next) {
   const auto run = builtFor(level.loops, runPartPortable, runPartAvx2, runPartAvx512);
@@ -448,6 +444,8 @@ bool measureInTiles(const Level& level, int threads, const std::stop_token& stop
   return true;
 }
 
+namespace {
+
 // A channel whose weighed maps are all 4-norms: they follow the largest
 // errors, not the rounding of the blur on nearly equal pictures.
 bool onlyFourthPowers(const bool weighted[6]) {
@@ -473,24 +471,6 @@ void addBands(const std::vector<BandSums>& from, BandSums* to) {
   for (size_t b = 0; b < from.size(); ++b)
     for (int c = 0; c < 3; ++c)
       for (int m = 0; m < 6; ++m) to[b].v[c][m] += from[b].v[c][m];
-}
-
-bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
-                  const NextLevel* next) {
-  if (!measuredInStrips()) return measureInTiles(level, threads, stop, sums, next);
-  if (!level.stored()) return measureInStrips(level, threads, stop, sums, next);
-  // The channels whose maps count only as 4-norms take the kernel, in
-  // strips; the others keep the recursions, in tiles, which also make the
-  // next scale.
-  const SplitLevel split = splitByBlur(level);
-  if (!split.anyKernel) return measureInTiles(level, threads, stop, sums, next);
-  if (!split.anyRecursions) return measureInStrips(level, threads, stop, sums, next);
-  std::vector<BandSums> kernelSums(size_t(bandCount(level.height)));
-  if (!measureInStrips(split.kernel, threads, stop, kernelSums.data(), nullptr) ||
-      !measureInTiles(split.recursions, threads, stop, sums, next))
-    return false;
-  addBands(kernelSums, sums);
-  return true;
 }
 
 }  // namespace vorlux::ssimulacra2

@@ -47,8 +47,7 @@ struct BandSums {
   double v[3][6];
 };
 
-// How many bands of rows measureLevel sums separately on a level `height`
-// rows high.
+// How many bands of rows a level `height` rows high is summed in.
 int bandCount(int height);
 
 // The next scale's linear R,G,B planes of both pictures, `width` floats a
@@ -63,10 +62,10 @@ struct NextLevel {
   const NextLevel* below = nullptr;
 };
 
-// A level in two: the channels measureLevel blurs with the finite kernel
-// (those whose maps count only as 4-norms, where the level asks for it) and
-// those it blurs with the recursions, each with only its own channels
-// weighed. Measuring both and adding their sums measures the level.
+// A stored level in two: the channels to blur with the finite kernel (those
+// whose maps count only as 4-norms, where the level asks for it) and those
+// to blur with the recursions, each with only its own channels weighed.
+// Measuring both and adding their sums measures the level.
 struct SplitLevel {
   Level kernel, recursions;
   bool anyKernel = false, anyRecursions = false;
@@ -76,11 +75,12 @@ SplitLevel splitByBlur(const Level& level);
 // to[b] += from[b] for each band.
 void addBands(const std::vector<BandSums>& from, BandSums* to);
 
-// Measures every row of `level` on `threads` threads, writing sums[b] for
-// each band; the sums do not depend on the thread count. Unless `next` is
-// null, also fills its planes from `level`. False when `stop` ended it.
-// Throws std::bad_alloc and what starting a thread throws.
-bool measureLevel(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
-                  const NextLevel* next = nullptr);
+// Measures every row of `level` with the metric's recursions, in the
+// reference's order of operations, in tiles on up to `threads` threads,
+// writing sums[b] for each band; the sums do not depend on the thread
+// count. Unless `next` is null, also fills its planes from `level`. False
+// when `stop` ended it. Throws std::bad_alloc.
+bool measureInTiles(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
+                    const NextLevel* next = nullptr);
 
 }  // namespace vorlux::ssimulacra2

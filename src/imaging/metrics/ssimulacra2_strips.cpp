@@ -497,8 +497,6 @@ bool runStrips(const Level& level, int threads, int strips, const From& from, co
 
 }  // namespace
 
-bool measuredInStrips() { return recursiveGaussian(1.5).radius - 1 == kReach; }
-
 bool measureInStrips(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
                      const NextLevel* next) {
   const auto run =

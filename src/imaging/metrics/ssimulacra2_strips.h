@@ -5,16 +5,12 @@
 
 namespace vorlux::ssimulacra2 {
 
-// Whether the scales read from the 8-bit pictures are measured in strips of
-// columns (the metric's blur has the kernel the strips are written for).
-bool measuredInStrips();
-
-// Measures `level`, the 8-bit pictures as they are or as their 2x2 means, as
-// measureLevel does, in strips of columns on up to `threads` threads: the
-// blur is the finite kernel the reference's recursions compute, so no strip
-// waits for another. Its rounding is not the recursions', which moves scores
-// by a few hundredths at most at these two scales. Unless `next` is null,
-// also fills its planes from `level`. Throws std::bad_alloc.
+// Measures `level` as measureInTiles does, but in strips of columns on up
+// to `threads` threads: the blur is the finite kernel the reference's
+// recursions compute, so no strip waits for another. Its rounding is not
+// the recursions', which moves scores by a few hundredths at most at the
+// two largest scales. Unless `next` is null, also fills its planes from
+// `level`. Throws std::bad_alloc.
 bool measureInStrips(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
                      const NextLevel* next);
 
