@@ -36,28 +36,20 @@ struct EncoderOptions {
   bool optimiseQuantisation = true;  // false: every coefficient rounded to the nearest step
   bool tryProgressive = true;        // keep a progressive script when it is smaller
   bool optimiseDc = true;            // with optimised levels: luma DC levels chosen along the scan
-  // Tuned for the Bjøntegaard rate on luma SSIM and PSNR over factors 4..50;
-  // chroma errors show less, so chroma trades more of them for bytes. Since
-  // levels are priced as the progressive file codes them, chroma's lambda
-  // is lower: the bytes that pricing saves bought more chroma detail, which
-  // SSIMULACRA2 and butteraugli reward.
-  // Strong masking on a small base lambda: flat blocks keep their detail,
-  // busy ones, where errors hide, give up the bytes. Flat blocks' DC levels
-  // stay nearer their values: about 1 % fewer bytes at equal SSIMULACRA2 on
-  // the photographs, for a few tenths of a percent on luma SSIM and PSNR.
+  // Tuned on the photographs (the design notes give the figures); chroma
+  // errors show less, so chroma trades more of them for bytes. Strong
+  // masking on a small base lambda: flat blocks keep their detail, busy
+  // ones, where errors hide, give up the bytes. Flat blocks' DC levels stay
+  // nearer their values.
   RateDistortionTuning lumaTuning{0.008f, 0, 0.8f, 200, 0.7f, 20};
   RateDistortionTuning chromaTuning{0.015f, 0, 0.8f, 200};
   // Each luma block's lambda also from the activity of its surroundings in
   // perceptual lightness (adaptive quantisation; the decoder sees the same
-  // tables). Off for now: on the photographs, over the block's own variance
-  // above, it gained at most half a percent on SSIMULACRA2 and lost on
-  // butteraugli and PSNR. Chroma blocks would keep their own: luma's texture
-  // hiding chroma errors did not pay.
+  // tables). Off: it did not pay on the photographs. Chroma blocks would
+  // keep their own.
   MaskingTuning masking{0, 4};
-  // Least-squares chroma halving (see McuRowSampler) measured no better than
-  // averaging on the photographs: SSIMULACRA2 unchanged, butteraugli and
-  // luma SSIM/PSNR worse by 0.3-2 % of bytes, as the sharper chroma costs
-  // bits the metrics do not repay. Off until a rate-aware choice makes it pay.
+  // Least-squares chroma halving (see McuRowSampler) is off: it did not pay
+  // on the photographs without a rate-aware choice of where to use it.
   ChromaHalving chromaHalving = ChromaHalving::Average;
   // With optimised levels, luma runs of pure white overshoot smoothly past
   // it (see clipped_deringing.h): less ringing at the hard edges of text and
