@@ -6,6 +6,7 @@
 
 #include "batch_fixture.h"
 #include "exif_builder.h"
+#include "imaging/jpeg/jpeg_lossless.h"
 
 using namespace vorlux;
 using jpeg_fixtures::readFile;
@@ -49,7 +50,11 @@ class LosslessTest : public BatchFixture {
 TEST_F(LosslessTest, BatchKeepsPixelsAndOrientationAndTheSmallerBytes) {
   const std::vector<uint8_t> camera = cameraJpeg();
   writeFile(inPath("fotoaparát.jpg"), camera);
-  writePicture(inPath("optimální.jpg"), 64, 48);  // our own encoder's: nothing left to gain
+  // Rewritten without loss once already: nothing left to gain.
+  writePicture(inPath("optimální.jpg"), 64, 48);
+  std::vector<uint8_t> optimal;
+  ASSERT_EQ(optimiseJpegLosslessly(readFile(inPath("optimální.jpg")), optimal), Status::Ok);
+  writeFile(inPath("optimální.jpg"), optimal);
   writePicture(inPath("obrázek.png"), 64, 48, "PNG");
 
   const CliRun bare = runCli({in, "--out-dir", out, "--lossless", "-j", "2"});

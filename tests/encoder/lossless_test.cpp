@@ -14,6 +14,7 @@
 #include "encoder/test_pictures.h"
 #include "imaging/colour_profile_fixtures.h"
 #include "imaging/jpeg/jpeg_lossless.h"
+#include "imaging/jpeg/table_segments.h"
 
 using namespace vorlux;
 
@@ -214,6 +215,53 @@ TEST(LosslessRewrite, CarriesTheColourProfileAndRefusesWhatIsNoJpeg) {
   truncated.resize(truncated.size() / 2);
   EXPECT_EQ(optimiseJpegLosslessly(truncated, out), Status::Damaged);
   EXPECT_TRUE(out.empty());
+}
+
+// The segments of each kind in a file's headers (the entropy-coded data
+// skipped), by marker.
+std::vector<int> tableSegments(const std::vector<uint8_t>& jpeg) {
+  std::vector<int> count(256);
+  for (size_t pos = 2; pos + 4 <= jpeg.size() && jpeg[pos + 1] != 0xD9;) {
+    const uint8_t marker = jpeg[pos + 1];
+    ++count[marker];
+    pos += 2 + (size_t(jpeg[pos + 2]) << 8 | jpeg[pos + 3]);
+    if (marker == 0xDA)
+      while (pos + 1 < jpeg.size() &&
+             !(jpeg[pos] == 0xFF && jpeg[pos + 1] != 0 && (jpeg[pos + 1] & 0xF8) != 0xD0))
+        ++pos;
+  }
+  return count;
+}
+
+// libjpeg writes each table in a segment of its own; one segment may hold
+// several, which every decoder reads the same.
+TEST(TableSegments, MergeIntoOneSegmentPerRunAndDecodeAlike) {
+  for (const Source& s :
+       {Source{.name = "baseline"}, Source{.name = "progressive", .progressive = true},
+        Source{.name = "restarts", .restartRows = 1},
+        Source{.name = "grey", .space = JCS_GRAYSCALE, .samp = {{1, 1}}}}) {
+    const std::vector<uint8_t> source = makeSource(s);
+    std::vector<uint8_t> merged = source;
+    jpeg::mergeTableSegments(merged);
+    EXPECT_EQ(decodedSamples(merged), decodedSamples(source)) << s.name;
+    const std::vector<int> before = tableSegments(source), after = tableSegments(merged);
+    const bool grey = s.space == JCS_GRAYSCALE;
+    // Both quantisation tables in one segment; the baseline file's four
+    // Huffman tables in one; a progressive scan's one or two in one.
+    EXPECT_EQ(after[0xDB], 1) << s.name;
+    if (!s.progressive) {
+      EXPECT_EQ(after[0xC4], 1) << s.name;
+    }
+    EXPECT_EQ(after[0xDA], before[0xDA]) << s.name;
+    const size_t fewer = size_t(before[0xDB] - after[0xDB] + before[0xC4] - after[0xC4]);
+    EXPECT_EQ(source.size() - merged.size(), 4 * fewer) << s.name;
+    EXPECT_GE(fewer, grey ? 1u : 2u) << s.name;
+  }
+  std::vector<uint8_t> cut = makeSource(Source{.name = "cut"});
+  cut.resize(cut.size() / 2);
+  const std::vector<uint8_t> unchanged = cut;
+  jpeg::mergeTableSegments(cut);
+  EXPECT_EQ(cut, unchanged);
 }
 
 }  // namespace

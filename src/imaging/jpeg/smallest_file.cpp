@@ -4,6 +4,7 @@
 #include "block_quantiser.h"
 #include "imaging/imaging_context.h"
 #include "scan_search.h"
+#include "table_segments.h"
 
 namespace vorlux::jpeg {
 
@@ -29,6 +30,8 @@ Status writeSmallestFile(const ImagingContext& context, const CoefficientStore& 
       out.clear();
       return s;
     }
+  mergeTableSegments(out);
+  mergeTableSegments(progressiveFile);
   const bool smaller = progressiveFile.size() < out.size();
   if (smaller) out.swap(progressiveFile);
   if (progressive) *progressive = smaller;
