@@ -76,6 +76,7 @@ JpegFile PreviewPipeline::fileOf(const Picture& source, const JpegSettings& sett
 void PreviewPipeline::cancel() {
   compressions_.cancel();
   measurements_.cancel();
+  shown_ = {};
 }
 
 }  // namespace vorlux

@@ -28,7 +28,8 @@ class PreviewPipeline : public QObject {
 
   // Nothing happens without a picture.
   void refresh();
-  // Drops the running job's result (the job is told to stop).
+  // Drops the running job's result (the job is told to stop) and the shown
+  // preview's file: the picture it was made of is about to go.
   void cancel();
   // A job whose result is still wanted is running.
   bool isRunning() const { return compressions_.isRunning(); }
