@@ -2,8 +2,11 @@
 # Batch benchmark: a few hundred pictures cut from the photographs (crops,
 # some resized), converted by `vorlux-cli -j 2` and by cjpeg in two parallel
 # jobs with the same tables, subsampling and optimised Huffman codes; prints
-# the wall-time ratio. Then checks that vorlux-cli's peak memory follows the
-# number of jobs, not the number of pictures.
+# the wall-time ratio. Then what one picture of a very large run costs: the
+# same pictures as JPEG files, named by a list, converted on every core
+# with a report, and the same command again with --update. Then checks that
+# vorlux-cli's peak memory follows the number of jobs, not the number of
+# pictures.
 #   bench/batch_bench.sh [build folder] [pictures] [photographs folder]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -88,6 +91,41 @@ printf '   cjpeg, 2 jobs:   %.2f s (rounds: %s)\n' "$tc" "${cjpeg_times[*]}"
 printf '   ratio vorlux-cli / cjpeg: %.2f\n' "$(calc "$tv / $tc")"
 printf '   output bytes: vorlux-cli %d, cjpeg %d (ratio %.3f)\n' "$bytes_v" "$bytes_c" \
   "$(calc "$bytes_v / $bytes_c")"
+
+echo "== one picture of a large run: --files-from, --report, every core, then --update"
+# A photo library holds JPEG files: the pictures as cjpeg writes them at 90.
+mkdir -p "$work/library"
+(cd "$work/in" && ls | xargs -d '\n' -P 2 -I{} cjpeg -quality 90 -optimize \
+  -outfile "$work/library/{}.jpg" {})
+(cd "$work/library" && ls) >"$work/list"
+cores=$(nproc)
+large_run() {  # the options after the list's; prints wall, user and system seconds
+  (cd "$work/library" && /usr/bin/time -f '%e %U %S' -o "$work/cost" \
+    "$cli" -q --files-from "$work/list" --out-dir "$work/out_l" --report "$work/report" "$@") ||
+    { echo "batch_bench: the large run failed" >&2; return 1; }
+  cat "$work/cost"
+}
+rm -rf "$work/out_l" "$work/report"
+read -r wall user sys < <(large_run)
+summary=$(tail -n 1 "$work/report")
+field() { sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p" <<<"$summary"; }
+bytes_in=$(field bytes_in)
+bytes_out=$(field bytes_out)
+[ "$(field converted)" -eq "$count" ] || { echo "batch_bench: not every picture converted" >&2; exit 1; }
+read -r rerun _ _ < <(large_run --update)
+[ "$(tail -n 1 "$work/report" | sed -n 's/.*"up_to_date":\([0-9]*\).*/\1/p')" -eq "$count" ] ||
+  { echo "batch_bench: --update converted again" >&2; exit 1; }
+printf '   %d JPEG files, %.2f MP on average, %d cores\n' "$count" \
+  "$(calc "$(du -sb "$work/in" | cut -f1) / 3 / $count / 1000000")" "$cores"
+printf '   per picture: %.1f ms of the machine (wall / pictures), %.0f ms of one core (user + system)\n' \
+  "$(calc "1000 * $wall / $count")" "$(calc "1000 * ($user + $sys) / $count")"
+printf '   per picture: %.0f kB read, %.0f kB written, %.0f B of report\n' \
+  "$(calc "$bytes_in / $count / 1000")" "$(calc "$bytes_out / $count / 1000")" \
+  "$(calc "$(head -n "$count" "$work/report" | wc -c) / $count")"
+printf '   --update over the finished run: %.3f ms per picture\n' "$(calc "1000 * $rerun / $count")"
+printf '   a million: %.1f hours of this machine, %.0f core-hours, %.0f GB read, %.0f GB written\n' \
+  "$(calc "$wall / $count * 1000000 / 3600")" "$(calc "($user + $sys) / $count * 1000000 / 3600")" \
+  "$(calc "$bytes_in / $count * 1000000 / 1e9")" "$(calc "$bytes_out / $count * 1000000 / 1e9")"
 
 echo "== peak memory (maximum resident set)"
 peak() {  # kB

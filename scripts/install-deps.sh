@@ -18,6 +18,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libturbojpeg0-dev libjpeg-turbo-progs
   xvfb xauth xdotool x11-utils imagemagick libvips-tools butteraugli
   desktop-file-utils appstream dpkg-dev time
+  # The batch over ssh hosts on loopback addresses, spread by GNU parallel.
+  openssh-server openssh-client parallel
 )
 
 case "${1:-test}" in
