@@ -197,12 +197,18 @@ constexpr jpeg_scan_info kRefinedGray[] = {
     {1, {0, 0, 0, 0}, 10, 63, 0, 1}, {1, {0, 0, 0, 0}, 1, 42, 1, 0},
     {1, {0, 0, 0, 0}, 43, 63, 1, 0},
 };
+// Lower bands dropping more bits than higher ones.
+constexpr jpeg_scan_info kLayeredGray[] = {
+    {1, {0, 0, 0, 0}, 0, 0, 0, 0},   {1, {0, 0, 0, 0}, 1, 2, 0, 2}, {1, {0, 0, 0, 0}, 3, 9, 0, 1},
+    {1, {0, 0, 0, 0}, 10, 63, 0, 0}, {1, {0, 0, 0, 0}, 1, 2, 2, 1}, {1, {0, 0, 0, 0}, 1, 9, 1, 0},
+};
 constexpr ScanScript kRefinedColourScripts[] = {
     {kRefinedColour, int(std::size(kRefinedColour))},
     {kRefinedColourDcApart, int(std::size(kRefinedColourDcApart))},
     {kRefinedColourDcEach, int(std::size(kRefinedColourDcEach))},
 };
-constexpr ScanScript kRefinedGrayScripts[] = {{kRefinedGray, int(std::size(kRefinedGray))}};
+constexpr ScanScript kRefinedGrayScripts[] = {{kRefinedGray, int(std::size(kRefinedGray))},
+                                              {kLayeredGray, int(std::size(kLayeredGray))}};
 
 // Every scan of the searched family, refinements included, counted from the
 // coefficients: the file written with those codes is libjpeg's own, and its

@@ -279,53 +279,63 @@ uint64_t bandBytes(const SymbolCounts& counts, uint64_t correctionBits) {
   return (size.bits + correctionBits + 7) / 8 + size.fixedBytes;
 }
 
-// The cheapest partition of the AC band into the grid's bands.
-struct Partition {
-  uint64_t bytes = 0;
-  std::vector<std::pair<int, int>> bands;  // start index, edge index
-};
+// The cheapest partitions of every stretch of the AC band between two
+// boundaries of the grid into its bands. Boundary i is the end of the
+// bands up to edge i - 1 (0: before position 1); band (j, e) takes
+// boundary j to e + 1.
+struct Partitions {
+  uint64_t bytes[kEdgeCount + 1][kEdgeCount + 1];  // [from][to], from <= to
+  int8_t lastStart[kEdgeCount + 1][kEdgeCount + 1];
 
-Partition cheapestPartition(const std::vector<uint64_t>& bandCost) {
-  uint64_t best[kEdgeCount + 1];
-  int from[kEdgeCount + 1] = {};
-  best[0] = 0;
-  for (int e = 0; e < kEdgeCount; ++e) {
-    best[e + 1] = UINT64_MAX;
-    for (int j = 0; j <= e; ++j) {
-      const uint64_t cost = best[j] + bandCost[size_t(j * kEdgeCount + e)];
-      if (cost < best[e + 1]) best[e + 1] = cost, from[e + 1] = j;
+  explicit Partitions(const std::vector<uint64_t>& bandCost) {
+    for (int from = 0; from <= kEdgeCount; ++from) {
+      bytes[from][from] = 0;
+      for (int to = from + 1; to <= kEdgeCount; ++to) {
+        bytes[from][to] = UINT64_MAX;
+        for (int j = from; j < to; ++j) {
+          const uint64_t cost = bytes[from][j] + bandCost[size_t(j * kEdgeCount + to - 1)];
+          if (cost < bytes[from][to]) bytes[from][to] = cost, lastStart[from][to] = int8_t(j);
+        }
+      }
     }
   }
-  Partition p;
-  p.bytes = best[kEdgeCount];
-  for (int e = kEdgeCount; e > 0; e = from[e]) p.bands.emplace_back(from[e], e - 1);
-  std::reverse(p.bands.begin(), p.bands.end());
-  return p;
-}
+
+  // The bands, lowest first, as start and edge indices.
+  std::vector<std::pair<int, int>> bands(int from, int to) const {
+    std::vector<std::pair<int, int>> out;
+    for (; to > from; to = lastStart[from][to]) out.emplace_back(lastStart[from][to], to - 1);
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
+};
+
+struct Pass {
+  std::unique_ptr<BandTally> tally;
+  std::vector<uint64_t> bandCost;  // [start index * kEdgeCount + edge index]
+  std::unique_ptr<Partitions> partitions;
+};
 
 struct ComponentPasses {
   // [level]: first scans at that point transform, refinements of that bit.
-  std::unique_ptr<BandTally> first[kLevels];
-  std::unique_ptr<BandTally> refinement[kLevels - 1];
-  Partition firstPartition[kLevels];
-  Partition refinementPartition[kLevels - 1];
+  Pass first[kLevels];
+  Pass refinement[kLevels - 1];
 };
 
-void countPass(const CoefficientStore& store, const PictureGeometry& geometry, int c,
-               std::unique_ptr<BandTally>& tally, Partition& partition, bool refinement,
-               int level) {
-  tally = std::make_unique<BandTally>(refinement, level);
+void countPass(const CoefficientStore& store, const PictureGeometry& geometry, int c, Pass& pass,
+               bool refinement, int level) {
+  pass.tally = std::make_unique<BandTally>(refinement, level);
+  BandTally& tally = *pass.tally;
   forEachBlockWithMask(store, geometry, c, [&](const int16_t* block, uint64_t mask) {
-    tally->add(block, mask);
+    tally.add(block, mask);
     return true;
   });
-  tally->finish();
-  std::vector<uint64_t> cost(kBands, UINT64_MAX);
+  tally.finish();
+  pass.bandCost.assign(kBands, UINT64_MAX);
   for (int j = 0; j < kEdgeCount; ++j)
     for (int e = j; e < kEdgeCount; ++e)
-      cost[size_t(j * kEdgeCount + e)] =
-          bandBytes(tally->counts(j, e), refinement ? tally->correctionBits(j, e) : 0);
-  partition = cheapestPartition(cost);
+      pass.bandCost[size_t(j * kEdgeCount + e)] =
+          bandBytes(tally.counts(j, e), refinement ? tally.correctionBits(j, e) : 0);
+  pass.partitions = std::make_unique<Partitions>(pass.bandCost);
 }
 
 uint64_t dcBits(const SymbolCounts& counts) {
@@ -394,10 +404,9 @@ PictureTallies countEverything(const ImagingContext& context, const CoefficientS
     const int c = int(band) / kPassesPerComponent, pass = int(band) % kPassesPerComponent;
     ComponentPasses& p = t.passes[size_t(c)];
     if (pass < kLevels)
-      countPass(store, geometry, c, p.first[pass], p.firstPartition[pass], false, pass);
+      countPass(store, geometry, c, p.first[pass], false, pass);
     else
-      countPass(store, geometry, c, p.refinement[pass - kLevels],
-                p.refinementPartition[pass - kLevels], true, pass - kLevels);
+      countPass(store, geometry, c, p.refinement[pass - kLevels], true, pass - kLevels);
   });
   return t;
 }
@@ -447,7 +456,7 @@ bool codesOf(const PictureTallies& t, const jpeg_scan_info& scan, ScanCodes& cod
   if (refinement ? scan.Ah != scan.Al + 1 || scan.Al >= kLevels - 1
                  : scan.Al < 0 || scan.Al >= kLevels)
     return false;
-  const BandTally& tally = refinement ? *p.refinement[scan.Al] : *p.first[scan.Al];
+  const BandTally& tally = refinement ? *p.refinement[scan.Al].tally : *p.first[scan.Al].tally;
   const SymbolCounts counts = tally.counts(j, e);
   const int table = scan.component_index[0] == 0 ? 0 : 1;
   codes.uses[table] = true;
@@ -489,9 +498,36 @@ std::vector<jpeg_scan_info> cheapestDcScans(const PictureTallies& t) {
   return ways[best];
 }
 
-void addBands(const Partition& partition, int c, int ah, int al, std::vector<jpeg_scan_info>& out) {
-  for (const auto& [j, e] : partition.bands)
-    out.push_back(scanOf({c}, startOf(j), kEdges[e], ah, al));
+void addBands(const std::vector<std::pair<int, int>>& bands, int c, int ah, int al,
+              std::vector<jpeg_scan_info>& out) {
+  for (const auto& [j, e] : bands) out.push_back(scanOf({c}, startOf(j), kEdges[e], ah, al));
+}
+
+// How one component's AC goes: the boundaries below which its first scans
+// drop 1, 2, 3 bits (none above 1..3 more than below), each stretch split
+// into bands as cheaply as it can be, and each bit refined up to where it
+// was dropped.
+struct Layering {
+  int below[kLevels] = {kEdgeCount, 0, 0, 0};  // [bits dropped]: [0] is the whole band
+  uint64_t bytes = UINT64_MAX;
+};
+
+Layering cheapestLayering(const ComponentPasses& p) {
+  Layering best;
+  const auto first = [&](int level) -> const Partitions& { return *p.first[level].partitions; };
+  const auto refined = [&](int level) -> const Partitions& {
+    return *p.refinement[level].partitions;
+  };
+  for (int one = 0; one <= kEdgeCount; ++one)
+    for (int two = 0; two <= one; ++two)
+      for (int three = 0; three <= two; ++three) {
+        const uint64_t bytes = first(3).bytes[0][three] + first(2).bytes[three][two] +
+                               first(1).bytes[two][one] + first(0).bytes[one][kEdgeCount] +
+                               refined(2).bytes[0][three] + refined(1).bytes[0][two] +
+                               refined(0).bytes[0][one];
+        if (bytes < best.bytes) best = {{kEdgeCount, one, two, three}, bytes};
+      }
+  return best;
 }
 
 bool countInto(const PictureTallies& t, std::vector<jpeg_scan_info> scans, SearchedScript& out) {
@@ -512,22 +548,21 @@ SearchedScript searchScanScript(const ImagingContext& context, const Coefficient
                                 const PictureGeometry& geometry) {
   const PictureTallies t = countEverything(context, store, geometry);
   std::vector<jpeg_scan_info> scans = cheapestDcScans(t);
-  int pointTransform[3] = {};
+  std::vector<Layering> layerings;
   for (int c = 0; c < t.components; ++c) {
     const ComponentPasses& p = t.passes[size_t(c)];
-    uint64_t best = UINT64_MAX, refinements = 0;
-    for (int level = 0; level < kLevels; ++level) {
-      const uint64_t bytes = p.firstPartition[level].bytes + refinements;
-      if (bytes < best) best = bytes, pointTransform[c] = level;
-      if (level + 1 < kLevels) refinements += p.refinementPartition[level].bytes;
+    const Layering& l = layerings.emplace_back(cheapestLayering(p));
+    for (int level = kLevels - 1; level >= 0; --level) {
+      const int from = level + 1 < kLevels ? l.below[level + 1] : 0;
+      addBands(p.first[level].partitions->bands(from, l.below[level]), c, 0, level, scans);
     }
-    addBands(p.firstPartition[pointTransform[c]], c, 0, pointTransform[c], scans);
   }
   // The refinements after all first scans, the highest bits first.
   for (int level = kLevels - 2; level >= 0; --level)
     for (int c = 0; c < t.components; ++c)
-      if (level < pointTransform[c])
-        addBands(t.passes[size_t(c)].refinementPartition[level], c, level + 1, level, scans);
+      addBands(t.passes[size_t(c)].refinement[level].partitions->bands(
+                   0, layerings[size_t(c)].below[level + 1]),
+               c, level + 1, level, scans);
   SearchedScript out;
   countInto(t, std::move(scans), out);
   return out;

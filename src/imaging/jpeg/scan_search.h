@@ -26,8 +26,9 @@ struct SearchedScript {
 // Counts, from the coefficients alone, every scan a script of this family
 // may hold and keeps the script whose scans take the fewest bytes. Each
 // component is sent as first scans over a partition of its AC band into
-// spectral bands at a point transform Al (0..3), then one refinement pass
-// per dropped bit, each over a partition of its own; band edges come from a
+// spectral bands, each at a point transform Al (0..3) no smaller than that
+// of the bands above it, then one refinement pass per dropped bit over the
+// bands that dropped it, partitioned on its own; band edges come from a
 // fixed grid. The DC goes in one scan for all components, or luma alone with
 // the chroma together or apart. Every count runs on `context`'s threads.
 // Throws std::bad_alloc.
