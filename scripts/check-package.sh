@@ -31,7 +31,7 @@ trap '"${as_root[@]}" dpkg -r vorlux >/dev/null' EXIT
 failures=0
 fail() { echo "check-package: $*" >&2; failures=$((failures + 1)); }
 [ -x /usr/bin/vorlux ] || fail "no /usr/bin/vorlux"
-/usr/bin/vorlux-cli --help | grep -q -- --out-dir || fail "/usr/bin/vorlux-cli --help"
+/usr/bin/vorlux-cli --help | grep -- --out-dir >/dev/null || fail "/usr/bin/vorlux-cli --help"
 for f in /usr/share/vorlux/Vorlux.rtf /usr/share/vorlux/TessalySw.rtf \
   /usr/share/icons/hicolor/256x256/apps/cz.vorlux.Vorlux.png \
   /usr/share/metainfo/cz.vorlux.Vorlux.metainfo.xml; do
