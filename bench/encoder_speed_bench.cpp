@@ -2,8 +2,11 @@
 // the preview decode, against the single-thread libjpeg-turbo round trip
 // (baseline, optimised Huffman tables, memory reused), interleaved in the same
 // run. Counters: ours_ms and ref_ms are medians; ratio = ours / reference.
+// ChosenSampling compares the processor time of --subsampling auto with a
+// named sampling.
 //   encoder_speed_bench [--photos DIR] [benchmark flags]
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "imaging/imaging_context.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
+#include "imaging/jpeg/sampling_choice.h"
 #include "imaging/memory/allocator_tuning.h"
 #include "reference_roundtrip.h"
 
@@ -196,6 +201,45 @@ void Deringing(benchmark::State& state) {
   state.counters["ratio"] = median(on) / median(off);
 }
 BENCHMARK(Deringing)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The processor time (all threads) of an encode with a named sampling and
+// of one whose sampling is chosen from the picture first, as
+// --subsampling auto does, alternated: ratio = chosen / named.
+void ChosenSampling(benchmark::State& state) {
+  const Photo& p = dragonfly();
+  if (p.pixels.empty()) {
+    state.SkipWithError("photo not found; pass --photos DIR");
+    return;
+  }
+  const auto cpuMs = [] {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  };
+  const vorlux::ImagingContext context;
+  vorlux::jpeg::OptimisingEncoder encoder;
+  vorlux::jpeg::EncodedJpeg out;
+  vorlux::jpeg::EncodeRequest request = fixedRequest(p);
+  std::vector<double> named, chosen;
+  for (auto _ : state) {
+    double start = cpuMs();
+    request.lumaHSamp = request.lumaVSamp = 2;
+    encoder.encode(request, {}, out);
+    named.push_back(cpuMs() - start);
+    start = cpuMs();
+    const vorlux::Subsampling s = vorlux::chooseSubsampling(context, request.pixels, 35);
+    request.lumaHSamp =
+        s == vorlux::Subsampling::Both || s == vorlux::Subsampling::Horizontal ? 2 : 1;
+    request.lumaVSamp =
+        s == vorlux::Subsampling::Both || s == vorlux::Subsampling::Vertical ? 2 : 1;
+    encoder.encode(request, {}, out);
+    chosen.push_back(cpuMs() - start);
+  }
+  state.counters["named_cpu_ms"] = median(named);
+  state.counters["chosen_cpu_ms"] = median(chosen);
+  state.counters["ratio"] = median(chosen) / median(named);
+}
+BENCHMARK(ChosenSampling)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 }  // namespace
 

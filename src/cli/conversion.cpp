@@ -4,6 +4,7 @@
 #include "cli/settings_search.h"
 #include "cli/status_text.h"
 #include "imaging/decoders/picture_decoder.h"
+#include "imaging/jpeg/sampling_choice.h"
 #include "imaging/memory/allocator_tuning.h"
 #include "imaging/metrics/ssimulacra2.h"
 #include "imaging/resample/resampler.h"
@@ -58,6 +59,17 @@ PreparedPicture preparePicture(ImagingContext& context, std::span<const uint8_t>
   return picture;
 }
 
+namespace {
+
+// Every sampling when the encoder is to choose, the one named otherwise.
+std::vector<Subsampling> samplingsToTry(const ConversionSettings& settings) {
+  if (settings.autoSubsampling && !settings.jpeg.grayscale)
+    return {Subsampling::Both, Subsampling::Full, Subsampling::Horizontal, Subsampling::Vertical};
+  return {settings.jpeg.subsampling};
+}
+
+}  // namespace
+
 ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t> source,
                                 const PreparedPicture& picture,
                                 const ConversionSettings& settings) {
@@ -90,7 +102,7 @@ ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t
       goal.leastScore = *settings.targetQuality;
     }
     SettingsSearch search =
-        searchSettings(settings.jpeg, {&settings.jpeg.subsampling, 1}, goal, encode, score);
+        searchSettings(settings.jpeg, samplingsToTry(settings), goal, encode, score);
     if (search.status != Status::Ok) {
       result.status = search.status;
       result.problem = describe(search.status);
@@ -114,11 +126,19 @@ ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t
     result.factorsSearched = true;
     result.score = search.score;
     jpeg = std::move(search.jpeg);
-  } else if (Status s = encodeJpeg(context, picture.bitmap, settings.jpeg, jpeg, profile);
-             s != Status::Ok) {
-    result.status = s;
-    result.problem = describe(s);
-    return result;
+  } else {
+    if (settings.autoSubsampling && !settings.jpeg.grayscale) {
+      const Bitmap& b = picture.bitmap;
+      result.used.subsampling = chooseSubsampling(
+          context, {b.pixels(), b.stride(), b.width(), b.height()}, result.used.chrominanceFactor);
+      result.samplingChosen = true;
+    }
+    if (Status s = encodeJpeg(context, picture.bitmap, result.used, jpeg, profile);
+        s != Status::Ok) {
+      result.status = s;
+      result.problem = describe(s);
+      return result;
+    }
   }
   result.bytes = metadata.empty() ? std::move(jpeg) : withMetadata(jpeg, metadata);
 

@@ -38,6 +38,7 @@ struct ConvertedPicture {
   std::vector<uint8_t> bytes;
   JpegSettings used;             // the factors of the encoding
   bool factorsSearched = false;  // chosen by --target-size or --target-quality
+  bool samplingChosen = false;   // by --subsampling auto
   std::optional<double> score;   // the SSIMULACRA2 score of the file a search chose
   bool keptSource = false;       // --never-larger kept the source's bytes
   bool lossless = false;         // the source's coefficients written again

@@ -26,7 +26,7 @@ int numberOf(Subsampling mode) {
   return static_cast<int>(found - kSubsamplingByNumber.begin());
 }
 
-// "0 = 4:4:4, 1 = 4:2:2, 2 = 4:2:0 (default), 3 = 4:4:0."
+// "0 = 4:4:4, 1 = 4:2:2, 2 = 4:2:0 (default), 3 = 4:4:0; auto: ..."
 QString subsamplingHelp() {
   QStringList choices;
   for (int n = 0; n < int(kSubsamplingByNumber.size()); ++n) {
@@ -34,7 +34,10 @@ QString subsamplingHelp() {
     if (n == numberOf(JpegSettings{}.subsampling)) choice += QStringLiteral(" (default)");
     choices << choice;
   }
-  return choices.join(QStringLiteral(", ")) + QLatin1Char('.');
+  return choices.join(QStringLiteral(", ")) +
+         QStringLiteral(
+             "; auto: chosen for each picture, the default with --target-size and "
+             "--target-quality.");
 }
 
 // Every option the tool knows; a new flag is one entry here and one line in
@@ -85,7 +88,7 @@ QList<QCommandLineOption> optionTable() {
       {"luma",
        QStringLiteral("Luminance factor 1..255 (default %1).").arg(JpegSettings{}.luminanceFactor),
        "N"},
-      {"subsampling", subsamplingHelp(), "N"},
+      {"subsampling", subsamplingHelp(), "N|auto"},
       {"gray", "Encode in grey."},
       {"width", "New width 3..8000; alone, the height follows the aspect ratio.", "N"},
       {"height", "New height 3..8000; alone, the width follows the aspect ratio.", "N"},
@@ -165,10 +168,11 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   c.metrics = parser.isSet("metrics");
   c.lossless = parser.isSet("lossless");
   int subsampling = numberOf(c.jpeg.subsampling);
+  c.autoSubsampling = parser.value("subsampling").trimmed() == QLatin1String("auto");
   QString error;
   if (!readInt(parser, "chroma", 1, 255, c.jpeg.chrominanceFactor, error) ||
       !readInt(parser, "luma", 1, 255, c.jpeg.luminanceFactor, error) ||
-      !readInt(parser, "subsampling", 0, 3, subsampling, error) ||
+      (!c.autoSubsampling && !readInt(parser, "subsampling", 0, 3, subsampling, error)) ||
       !readInt(parser, "width", kMinResizeSide, kMaxResizeSide, c.width, error) ||
       !readInt(parser, "height", kMinResizeSide, kMaxResizeSide, c.height, error) ||
       !readInt(parser, "jobs", 1, 256, o.jobs, error))
@@ -193,6 +197,7 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
       return QStringLiteral(
           "--target-quality and --target-size each choose the factors; give one of them");
   }
+  if ((c.targetSize || c.targetQuality) && !parser.isSet("subsampling")) c.autoSubsampling = true;
   if (c.lossless) {
     // Each of these asks for new pixels or new quantisation.
     for (const char* name : {"chroma", "luma", "subsampling", "gray", "width", "height",

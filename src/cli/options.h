@@ -19,6 +19,9 @@ struct TargetSize {
 // How one picture is turned into its output, whichever mode runs it.
 struct ConversionSettings {
   JpegSettings jpeg;
+  // --subsampling auto, or a target without a named sampling: the encoder
+  // chooses the sampling of each picture.
+  bool autoSubsampling = false;
   int width = 0, height = 0;  // 0: keep; one alone: the other follows the aspect ratio
   std::optional<TargetSize> targetSize;
   std::optional<double> targetQuality;  // least SSIMULACRA2 score of the output

@@ -32,6 +32,8 @@ QString conversionNote(const ConvertedPicture& converted) {
       note += QStringLiteral("; SSIMULACRA2 %1").arg(*converted.score, 0, 'f', 2);
     return note;
   }
+  if (converted.samplingChosen)
+    return QStringLiteral("sampling used: %1").arg(samplingName(converted.used.subsampling));
   return {};
 }
 

@@ -11,7 +11,8 @@ namespace vorlux::cli {
 QString samplingName(Subsampling sampling);
 
 // What a reader should know about a conversion beyond its sizes: the
-// settings a search chose, a source kept by --never-larger. "" if none.
+// settings a search or --subsampling auto chose, a source kept by
+// --never-larger. "" if none.
 QString conversionNote(const ConvertedPicture& converted);
 
 // --metrics for one picture: "48213 84.265 0.973104 38.520", bytes,

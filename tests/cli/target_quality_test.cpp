@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,39 @@ TEST_F(TargetQualityCliTest, NeverLargerKeepsASmallerSourceAndTargetSizeIsRefuse
     EXPECT_TRUE(refused.err.contains("--target-quality")) << refused.err.toStdString();
   }
   EXPECT_FALSE(QFile::exists(inPath("y.jpg")));
+}
+
+// --subsampling auto alone picks from the picture; a named sampling stays
+// what it is, with a target too.
+TEST_F(TargetQualityCliTest, SubsamplingAutoNamesTheSamplingItChose) {
+  QImage stripes(96, 64, QImage::Format_RGB888);
+  for (int y = 0; y < stripes.height(); ++y)
+    for (int x = 0; x < stripes.width(); ++x)
+      stripes.setPixel(x, y, x % 2 ? qRgb(200, 60, 60) : qRgb(60, 200, 60));
+  ASSERT_TRUE(stripes.save(inPath("pruhy.png")));
+  writePicture(inPath("hladký.png"), 96, 64, "PNG");
+  const struct {
+    const char* picture;
+    QStringList options;
+    const char* note;
+    int hSamp, vSamp;  // luma samples per chroma sample, read back from the file
+  } cases[] = {
+      {"pruhy.png", {"--subsampling", "auto", "--chroma", "1"}, "sampling used: 4:4:0", 1, 2},
+      {"hladký.png", {"--subsampling", "auto"}, "sampling used: 4:2:0", 2, 2},
+      {"pruhy.png", {"--subsampling", "3", "--target-quality", "70"}, "sampling 4:4:0", 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.join(' ').toStdString());
+    const CliRun run = runCli(QStringList{inPath(c.picture), "-o", inPath("out.jpg")} + c.options);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(c.note)) << run.out.toStdString();
+    const jpeg_fixtures::JpegFacts facts = jpeg_fixtures::readFacts(readFile(inPath("out.jpg")));
+    EXPECT_EQ(facts.hSamp, c.hSamp);
+    EXPECT_EQ(facts.vSamp, c.vSamp);
+  }
+  const CliRun wrong = runCli({inPath("pruhy.png"), "-o", inPath("x.jpg"), "--subsampling", "4"});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_TRUE(wrong.err.contains("--subsampling")) << wrong.err.toStdString();
 }
 
 }  // namespace
