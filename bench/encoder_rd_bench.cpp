@@ -1,22 +1,30 @@
 // Size against perceived quality of the optimising encoder, each encoder on
-// its own quality sweep, all at 4:2:0: ours over its factors, `cjpeg
-// -optimize` (Annex K tables) and mozjpeg (@jsquash/jpeg 1.6.0: own tables,
-// trellis, progressive) over their qualities. Every file is decoded with
-// libjpeg's defaults (what djpeg makes of it) and scored by SSIMULACRA2,
-// luma SSIM, luma PSNR and butteraugli's max-norm distance. Prints the
-// Bjøntegaard delta rate (piecewise cubic on log rate) of each reference
-// against ours: how many more bytes it needs for the same quality (positive:
-// ours is smaller).
+// its own quality sweep: ours over its factors (in the samplings --sample
+// lists, `auto` the encoder's own choice per factor), jpegli at 4:2:0 and in
+// its default 4:4:4, native mozjpeg at 4:2:0 (its own tables, trellis,
+// progressive) and `cjpeg -optimize` (Annex K tables) over their qualities.
+// Every file is decoded by djpeg and scored by the reference SSIMULACRA2
+// tool and butteraugli's max-norm distance (luma SSIM and PSNR from the same
+// decode, in process). Prints the Bjøntegaard delta rate (piecewise cubic on
+// log rate) of each reference against ours: how many more bytes it needs for
+// the same quality (positive: ours is smaller), and with several pictures
+// the median and the worst over them.
 //
-// Pictures: the photographs (halved) by default; --screen adds a synthetic
-// screenshot (text, flat panels), --crops the PNG crops beside the metric
-// references, --only NAME picks one. The references' files and scores are
-// cached (--cache DIR, by default beside this program), so a tuning run
-// encodes and scores only ours; butteraugli runs beside the encoder.
+// --target 80,90 instead runs `vorlux-cli --target-quality N` on each picture
+// and bisects jpegli's distance, at 4:2:0 and 4:4:4, for the smallest file
+// reaching the reference score ours reached.
+//
+// Pictures: the photographs (halved) unless --no-photos; --pictures DIR adds every
+// PNG in DIR, --screen a synthetic screenshot (text, flat panels), --crops
+// the PNG crops beside the metric references, --only NAME picks one. The
+// references' files and scores are cached (--cache DIR, by default beside
+// this program), so a tuning run encodes and scores only ours.
 //
 //   encoder_rd_bench [--only NAME] [--screen] [--crops] [--points N]
-//                    [--no-butteraugli] [--verbose] [--sample 2x2|1x1|...]
-//                    [--cache DIR] [--photos DIR] [tuning options, see --help]
+//                    [--no-butteraugli] [--verbose] [--sample 2x2,auto,...]
+//                    [--target 80,90] [--cli OPTION] [--pictures DIR]
+//                    [--cache DIR] [--photos DIR] [--anchors DIR]
+//                    [tuning options, see --help]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,9 +35,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 // clang-format off
@@ -41,6 +52,7 @@
 #include "imaging/io/picture_file.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
+#include "imaging/jpeg/sampling_choice.h"
 #include "imaging/metrics/quality_metrics.h"
 #include "imaging/metrics/ssimulacra2.h"
 #include "reference_encoders.h"
@@ -61,6 +73,7 @@ struct Scores {
   size_t bytes = 0;
   double metric[kMetrics] = {NAN, NAN, NAN, NAN};
   bool progressive = false;
+  std::string sampling;  // ours: the sampling used
 };
 
 struct Picture {
@@ -170,16 +183,26 @@ void writePpm(const Picture& p, const std::string& path) {
   }
 }
 
+// One sampling for ours: luma samples per chroma sample each way, or the
+// encoder's own choice per factor.
+struct Sampling {
+  int h = 2, v = 2;
+  bool automatic = false;
+};
+
 struct Config {
   bool verbose = false, butteraugli = true, screen = false, crops = false;
   bool defaults = false;  // only the program's default factors, against the standard's tables
   int points = 0;         // 0: every point of the sweeps
   std::string only, cache = VORLUX_BENCH_CACHE, photos = VORLUX_PHOTOS_DIR;
-  int hSamp = 2, vSamp = 2;
+  std::vector<Sampling> samplings = {Sampling{}};  // ours: each compared with the references
+  std::vector<double> targets;                     // the target mode's scores
+  std::string pictures;                            // a folder of more pictures (PNG)
   vorlux::jpeg::EncoderOptions options;
   vorlux::jpeg::TableShape luma = vorlux::jpeg::luminanceShape();
   vorlux::jpeg::TableShape chroma = vorlux::jpeg::chrominanceShape();
-  bool annexK = false;  // the example tables of the JPEG standard instead of ours
+  bool annexK = false;     // the example tables of the JPEG standard instead of ours
+  std::string cliOptions;  // the target mode's further vorlux-cli options
 };
 
 // Annex K.1 of the JPEG standard, the tables our factors scaled before.
@@ -208,7 +231,8 @@ std::vector<int> pick(const std::vector<int>& all, int points) {
   return out;
 }
 
-// The decoded file's scores but butteraugli's, which runs in the queue.
+// The decoded file's in-process scores (luma SSIM and PSNR); the reference
+// SSIMULACRA2 and butteraugli run in the queue.
 void scoreDecoded(const Picture& source, const std::vector<uint8_t>& jpeg, Scores& s) {
   const Picture out = decode(jpeg);
   const vorlux::QualityMetrics q =
@@ -217,7 +241,6 @@ void scoreDecoded(const Picture& source, const std::vector<uint8_t>& jpeg, Score
           .value;
   s.metric[Ssim] = q.ssim;
   s.metric[PsnrY] = q.psnrLuma;
-  s.metric[Ssimulacra2] = q.ssimulacra2;
 }
 
 class Sweep {
@@ -227,56 +250,66 @@ class Sweep {
     dir_ = config.cache + "/" + picture.name;
     vorlux_bench::run("mkdir -p " + vorlux_bench::quoted(dir_));
     ppm_ = dir_ + "/source.ppm", png_ = dir_ + "/source.png";
-    // A source of another size (a changed picture) invalidates the cache.
-    const std::string size = std::to_string(picture.width) + "x" + std::to_string(picture.height);
+    // A source of another size (a changed picture) or an older cache's
+    // scores invalidate the cache.
+    const std::string size =
+        std::to_string(picture.width) + "x" + std::to_string(picture.height) + "-ref";
     std::string cached;
     std::ifstream(dir_ + "/size") >> cached;
     if (cached != size) {
       vorlux_bench::run("rm -f " + vorlux_bench::quoted(dir_) + "/*");
       writePpm(picture, ppm_);
-      vorlux_bench::run("convert " + vorlux_bench::quoted(ppm_) + " " + vorlux_bench::quoted(png_));
+      vorlux_bench::run("convert " + vorlux_bench::quoted(ppm_) +
+                        " -define png:exclude-chunks=gAMA,cHRM,sRGB,date " +
+                        vorlux_bench::quoted(png_));
       std::ofstream(dir_ + "/size") << size << "\n";
     }
   }
+  const std::string& dir() const { return dir_; }
+  const std::string& ppm() const { return ppm_; }
 
-  // Scores of the reference `encoder` ("cjpeg" or "mozjpeg") at each quality.
+  // Scores of a reference encoder ("cjpeg", "mozjpeg", "jpegli420" or
+  // "jpegli") at each quality, its files and scores cached.
   std::vector<Scores*> reference(const std::string& encoder, const std::vector<int>& qualities) {
-    std::vector<int> missing;
-    for (int q : qualities)
-      if (!vorlux_bench::fileExists(file(encoder, q))) missing.push_back(q);
-    bool ok = true;
-    if (encoder == "cjpeg")
-      for (int q : missing) ok = ok && vorlux_bench::cjpegEncode(ppm_, q, file(encoder, q));
-    else
-      ok = vorlux_bench::mozjpegEncode(config_.cache + "/npm",
-                                       VORLUX_BENCH_DIR "/mozjpeg_encode.mjs", ppm_, missing,
-                                       dir_ + "/" + encoder + "-");
-    if (!ok) std::exit(1);
     std::vector<Scores*> out;
     for (int q : qualities) {
-      auto& s = results_.emplace_back(std::make_unique<Scores>());
-      const std::string scoreFile = file(encoder, q) + ".scores";
-      std::ifstream in(scoreFile);
-      std::string word;
-      in >> s->bytes;
-      for (double& m : s->metric) m = in >> word ? std::strtod(word.c_str(), nullptr) : NAN;
-      const bool decoded =
-          in && !std::isnan(s->metric[Ssim]) && !std::isnan(s->metric[Ssimulacra2]);
-      if (!decoded) {
-        const std::vector<uint8_t> jpeg = readFile(file(encoder, q));
-        s->bytes = jpeg.size();
-        scoreDecoded(picture_, jpeg, *s);
+      const std::string path = dir_ + "/" + encoder + "-" + std::to_string(q) + ".jpg";
+      bool ok = true;
+      if (!vorlux_bench::fileExists(path)) {
+        if (encoder == "cjpeg")
+          ok = vorlux_bench::cjpegEncode(ppm_, q, path);
+        else if (encoder == "mozjpeg")
+          ok = vorlux_bench::mozjpegEncode(ppm_, q, path);
+        else
+          ok = vorlux_bench::jpegliEncode(ppm_, q, encoder == "jpegli420" ? "420" : "", path);
       }
-      if (std::isnan(s->metric[Butteraugli]) && config_.butteraugli)
-        queueButteraugli(file(encoder, q), *s, scoreFile);
-      else if (!decoded)
-        saveScores(*s, scoreFile);
-      out.push_back(s.get());
+      if (!ok) std::exit(1);
+      out.push_back(cachedFile(path));
     }
     return out;
   }
 
-  Scores* ours(int factor, int chromaFactor = 0) {
+  // A JPEG file's scores, cached beside it.
+  Scores* cachedFile(const std::string& path) {
+    auto& s = results_.emplace_back(std::make_unique<Scores>());
+    const std::string scoreFile = path + ".scores";
+    std::ifstream in(scoreFile);
+    std::string word;
+    in >> s->bytes;
+    for (double& m : s->metric) m = in >> word ? std::strtod(word.c_str(), nullptr) : NAN;
+    const bool complete = in && !std::isnan(s->metric[Ssim]) &&
+                          !std::isnan(s->metric[Ssimulacra2]) &&
+                          (!config_.butteraugli || !std::isnan(s->metric[Butteraugli]));
+    if (!complete) {
+      const std::vector<uint8_t> jpeg = readFile(path);
+      s->bytes = jpeg.size();
+      scoreDecoded(picture_, jpeg, *s);
+      queueReferenceScores(path, *s, scoreFile);
+    }
+    return s.get();
+  }
+
+  Scores* ours(const Sampling& sampling, int factor, int chromaFactor = 0) {
     static vorlux::jpeg::OptimisingEncoder encoder;
     vorlux::jpeg::EncodeRequest r;
     r.pixels = {picture_.pixels.data(), picture_.stride, picture_.width, picture_.height};
@@ -285,29 +318,37 @@ class Sweep {
                                  : vorlux::jpeg::designedTable(config_.luma, 4 * factor);
     r.chromaSteps = config_.annexK ? annexK(kAnnexKChrominance, 4 * cf)
                                    : vorlux::jpeg::designedTable(config_.chroma, 4 * cf);
-    r.lumaHSamp = config_.hSamp;
-    r.lumaVSamp = config_.vSamp;
+    r.lumaHSamp = sampling.h;
+    r.lumaVSamp = sampling.v;
+    if (sampling.automatic) {
+      const vorlux::Subsampling chosen =
+          vorlux::chooseSubsampling(vorlux::ImagingContext{}, r.pixels, cf);
+      r.lumaHSamp =
+          chosen == vorlux::Subsampling::Both || chosen == vorlux::Subsampling::Horizontal ? 2 : 1;
+      r.lumaVSamp =
+          chosen == vorlux::Subsampling::Both || chosen == vorlux::Subsampling::Vertical ? 2 : 1;
+    }
     vorlux::jpeg::EncodedJpeg out;
     if (encoder.encode(r, config_.options, out) != vorlux::Status::Ok) std::exit(1);
     auto& s = results_.emplace_back(std::make_unique<Scores>());
     s->bytes = out.file.size();
     s->progressive = out.progressive;
+    s->sampling = std::to_string(r.lumaHSamp) + "x" + std::to_string(r.lumaVSamp);
     scoreDecoded(picture_, {out.baseline().begin(), out.baseline().end()}, *s);
-    const std::string path = dir_ + "/ours-" + std::to_string(factor) + ".jpg";
+    const std::string path = dir_ + "/ours-" + std::to_string(factor) + "-" + std::to_string(cf) +
+                             "-" + s->sampling + ".jpg";
     writeFile(path, out.file);
-    if (config_.butteraugli) queueButteraugli(path, *s, {});
+    queueReferenceScores(path, *s, {});
     return s.get();
   }
 
  private:
-  std::string file(const std::string& encoder, int q) const {
-    return dir_ + "/" + encoder + "-" + std::to_string(q) + ".jpg";
-  }
-
-  // Butteraugli beside the encoder; the reference's scores are cached once known.
-  void queueButteraugli(const std::string& jpeg, Scores& s, const std::string& scoreFile) {
-    queue_.add([png = png_, jpeg, &s, scoreFile] {
-      s.metric[Butteraugli] = vorlux_bench::butteraugli(png, jpeg);
+  // The reference SSIMULACRA2 and butteraugli beside the encoder; scores are
+  // cached once known when `scoreFile` is given.
+  void queueReferenceScores(const std::string& jpeg, Scores& s, const std::string& scoreFile) {
+    queue_.add([ppm = ppm_, png = png_, jpeg, &s, scoreFile, butteraugli = config_.butteraugli] {
+      s.metric[Ssimulacra2] = vorlux_bench::referenceSsimulacra2(ppm, jpeg);
+      if (butteraugli) s.metric[Butteraugli] = vorlux_bench::butteraugli(png, jpeg);
       if (!scoreFile.empty()) saveScores(s, scoreFile);
     });
   }
@@ -401,6 +442,134 @@ bool parseTuning(const std::string& a, const char* v, Config& config, int& i) {
   return false;
 }
 
+std::vector<Sampling> parseSamplings(const std::string& list) {
+  std::vector<Sampling> out;
+  std::stringstream in(list);
+  for (std::string item; std::getline(in, item, ',');) {
+    Sampling s;
+    if (item == "auto")
+      s.automatic = true;
+    else
+      std::sscanf(item.c_str(), "%dx%d", &s.h, &s.v);
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::string samplingLabel(const Sampling& s) {
+  return s.automatic ? "auto" : std::to_string(s.h) + "x" + std::to_string(s.v);
+}
+
+std::vector<double> parseTargets(const std::string& list) {
+  std::vector<double> out;
+  std::stringstream in(list);
+  for (std::string item; std::getline(in, item, ',');) out.push_back(std::stod(item));
+  return out;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? NAN : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The smallest jpegli file (4:2:0 or its default 4:4:4) whose reference
+// score reaches `score`: its distance bisected in log steps for each sampling.
+struct JpegliMatch {
+  size_t bytes = 0;
+  double score = NAN;
+  std::string sampling;
+  double distance = 0;
+};
+
+JpegliMatch matchJpegli(Sweep& sweep, vorlux_bench::JobQueue& queue, double score) {
+  JpegliMatch best;
+  for (const char* sampling : {"420", ""}) {
+    double fine = std::log(0.05), coarse = std::log(12.0);  // fine reaches, coarse does not
+    std::optional<JpegliMatch> reached;
+    for (int step = 0; step < 14; ++step) {
+      const double mid = (fine + coarse) / 2;
+      char name[64];
+      std::snprintf(name, sizeof name, "/jpegli%s-d%.5f.jpg", *sampling ? sampling : "444",
+                    std::exp(mid));
+      const std::string path = sweep.dir() + name;
+      if (!vorlux_bench::fileExists(path) &&
+          !vorlux_bench::jpegliEncode(sweep.ppm(), std::exp(mid), sampling, path))
+        std::exit(1);
+      const Scores* s = sweep.cachedFile(path);
+      queue.wait();
+      if (s->metric[Ssimulacra2] >= score) {
+        fine = mid;
+        if (!reached || s->bytes < reached->bytes)
+          reached = JpegliMatch{s->bytes, s->metric[Ssimulacra2], *sampling ? "4:2:0" : "4:4:4",
+                                std::exp(mid)};
+      } else {
+        coarse = mid;
+      }
+    }
+    if (reached && (best.bytes == 0 || reached->bytes < best.bytes)) best = *reached;
+  }
+  return best;
+}
+
+// --target-quality N through vorlux-cli for each target, against jpegli at the
+// same reference score.
+int runTargets(const Config& config, const std::vector<Picture>& pictures) {
+  std::printf("%-30s %6s %10s %8s %8s %-28s %10s %8s %6s %8s\n", "picture", "target", "ours", "ref",
+              "own", "chose", "jpegli", "score", "samp", "more");
+  for (double target : config.targets) {
+    double oursTotal = 0, jpegliTotal = 0;
+    int misses = 0, unmatched = 0;
+    for (const Picture& picture : pictures) {
+      Config quiet = config;
+      quiet.butteraugli = false;
+      vorlux_bench::JobQueue queue(1);
+      Sweep sweep(quiet, picture, queue);
+      const std::string out = sweep.dir() + "/target.jpg";
+      std::remove(out.c_str());
+      const std::string command = vorlux_bench::quoted(VORLUX_CLI_PATH) + " " +
+                                  vorlux_bench::quoted(sweep.dir() + "/source.png") + " -o " +
+                                  vorlux_bench::quoted(out) + " --target-quality " +
+                                  std::to_string(target) + config.cliOptions;
+      FILE* p = ::popen(command.c_str(), "r");
+      char line[512] = "";
+      if (!p || !std::fgets(line, sizeof line, p)) line[0] = 0;
+      if (p) ::pclose(p);
+      std::string chose = line;
+      if (!chose.empty() && chose.back() == '\n') chose.pop_back();
+      const size_t at = chose.find("chroma");
+      chose = at == std::string::npos ? "(not reached)" : chose.substr(at);
+      if (!vorlux_bench::fileExists(out)) {
+        std::printf("%-30s %6.1f %10s %s\n", picture.name.c_str(), target, "-", chose.c_str());
+        ++misses;
+        continue;
+      }
+      const Scores* ours = sweep.cachedFile(out);
+      queue.wait();
+      const double own = std::strtod(chose.substr(chose.rfind(' ') + 1).c_str(), nullptr);
+      if (ours->metric[Ssimulacra2] < target - 0.05) ++misses;
+      const JpegliMatch j = matchJpegli(sweep, queue, ours->metric[Ssimulacra2]);
+      std::remove((out + ".scores").c_str());
+      if (j.bytes == 0) {
+        ++unmatched;
+        continue;
+      }
+      oursTotal += double(ours->bytes);
+      jpegliTotal += double(j.bytes);
+      std::printf("%-30s %6.1f %10zu %8.3f %8.3f %-28s %10zu %8.3f %6s %+7.1f%%\n",
+                  picture.name.c_str(), target, ours->bytes, ours->metric[Ssimulacra2], own,
+                  chose.substr(0, chose.find(';')).c_str(), j.bytes, j.score, j.sampling.c_str(),
+                  100.0 * (double(j.bytes) / double(ours->bytes) - 1));
+      std::fflush(stdout);
+    }
+    std::printf(
+        "total at %.1f: jpegli needs %+.1f%% bytes; %d picture(s) below the target by the "
+        "reference tool (more than 0.05), %d jpegli could not match\n",
+        target, 100.0 * (jpegliTotal / oursTotal - 1), misses, unmatched);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -423,6 +592,8 @@ int main(int argc, char** argv) {
       config.verbose = true;
     else if (a == "--no-butteraugli")
       config.butteraugli = false;
+    else if (a == "--no-photos")
+      config.photos.clear();
     else if (a == "--screen")
       config.screen = true;
     else if (a == "--defaults")
@@ -438,12 +609,22 @@ int main(int argc, char** argv) {
     else if (a == "--cache")
       config.cache = v, ++i;
     else if (a == "--sample")
-      std::sscanf(v, "%dx%d", &config.hSamp, &config.vSamp), ++i;
+      config.samplings = parseSamplings(v), ++i;
+    else if (a == "--target")
+      config.targets = parseTargets(v), ++i;
+    else if (a == "--pictures")
+      config.pictures = v, ++i;
+    else if (a == "--anchors")
+      vorlux_bench::anchorsDir() = v, ++i;
+    else if (a == "--cli")
+      config.cliOptions += std::string(" ") + v, ++i;
     else if (!parseTuning(a, v, config, i)) {
       std::fprintf(
           stderr,
           "usage: encoder_rd_bench [--only NAME] [--screen] [--crops] [--points N]\n"
-          "  [--no-butteraugli] [--verbose] [--sample HxV] [--cache DIR] [--photos DIR]\n"
+          "  [--no-butteraugli] [--verbose] [--no-photos] [--sample HxV|auto,...] [--target "
+          "80,90]\n"
+          "  [--cli OPTION] [--cache DIR] [--photos DIR] [--anchors DIR] [--pictures DIR]\n"
           "  [--lambda L] [--chroma-lambda L] [--perceptual P] [--chroma-perceptual P]\n"
           "  [--masking M]"
           " [--floor F] [--luma-masking M] [--chroma-masking M] [--aq STRENGTH]\n"
@@ -458,7 +639,7 @@ int main(int argc, char** argv) {
   auto want = [&](const std::string& n) { return config.only.empty() || config.only == n; };
   for (const char* photo :
        {"sunset-4272x2848", "kleiber-6028x3391", "dragonfly-6000x4000-upscaled"})
-    if (want(photo)) {
+    if (!config.photos.empty() && want(photo)) {
       Picture p = decode(readFile(config.photos + "/" + photo + ".jpg"), 2);
       p.name = photo;
       pictures.push_back(std::move(p));
@@ -473,6 +654,18 @@ int main(int argc, char** argv) {
           pictures.push_back(std::move(p));
       }
 
+  if (!config.pictures.empty()) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(config.pictures))
+      if (entry.path().extension() == ".png") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files)
+      if (want(file.stem().string())) {
+        Picture p;
+        if (loadPicture(file.string(), file.stem().string(), p)) pictures.push_back(std::move(p));
+      }
+  }
+
   const std::vector<int> factors = pick(kFactors, config.points);
   const std::vector<int> qualities = pick(kQualities, config.points);
   if (config.defaults) {
@@ -484,8 +677,8 @@ int main(int argc, char** argv) {
       Config annex = config;
       annex.annexK = true;
       Sweep standard(annex, picture, queue);
-      const Scores* a = sweep.ours(25, 35);
-      const Scores* b = standard.ours(25, 35);
+      const Scores* a = sweep.ours(config.samplings.front(), 25, 35);
+      const Scores* b = standard.ours(config.samplings.front(), 25, 35);
       queue.wait();
       std::printf(
           "%-30s defaults: %zu bytes, %.3fx the standard tables' %zu; SSIMULACRA2 %.2f vs "
@@ -495,39 +688,68 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (!config.targets.empty()) return runTargets(config, pictures);
+  const std::vector<std::string> references = {"jpegli420", "jpegli", "mozjpeg", "cjpeg"};
   std::printf(
-      "Bytes a reference needs for our quality (BD-rate, positive: ours is smaller); ours %dx%d, "
-      "references 4:2:0\n",
-      config.hSamp, config.vSamp);
-  std::printf("%-30s %-8s", "picture", "against");
+      "Bytes a reference needs for our quality (BD-rate, positive: ours is smaller); "
+      "SSIMULACRA2 by the reference tool, every file decoded by djpeg\n");
+  std::printf("%-30s %-5s %-10s", "picture", "ours", "against");
   for (const char* m : kMetricNames) std::printf(" %12s", m);
   std::printf("\n");
+  // [ours' sampling][reference][metric]: one BD-rate per picture.
+  std::map<std::string, std::map<std::string, std::vector<double>>> rates[kMetrics];
   for (const Picture& picture : pictures) {
-    vorlux_bench::JobQueue queue(2);
+    vorlux_bench::JobQueue queue(4);
     Sweep sweep(config, picture, queue);
-    std::vector<Scores*> ours, cjpeg = sweep.reference("cjpeg", qualities),
-                               mozjpeg = sweep.reference("mozjpeg", qualities);
-    for (int f : factors) ours.push_back(sweep.ours(f));
+    std::map<std::string, std::vector<Scores*>> refs;
+    for (const std::string& r : references) refs[r] = sweep.reference(r, qualities);
+    std::vector<std::vector<Scores*>> ours(config.samplings.size());
+    for (size_t k = 0; k < config.samplings.size(); ++k)
+      for (int f : factors) ours[k].push_back(sweep.ours(config.samplings[k], f));
     queue.wait();
     if (config.verbose) {
-      auto show = [](const char* label, int setting, const Scores& s) {
-        std::printf("  %-8s %3d %9zu%s", label, setting, s.bytes, s.progressive ? "p" : " ");
+      auto show = [](const std::string& label, int setting, const Scores& s) {
+        std::printf("  %-10s %3d %9zu%s %-4s", label.c_str(), setting, s.bytes,
+                    s.progressive ? "p" : " ", s.sampling.c_str());
         for (double m : s.metric) std::printf(" %9.4f", m);
         std::printf("\n");
       };
-      for (size_t k = 0; k < factors.size(); ++k) show("ours", factors[k], *ours[k]);
-      for (size_t k = 0; k < qualities.size(); ++k) show("cjpeg", qualities[k], *cjpeg[k]);
-      for (size_t k = 0; k < qualities.size(); ++k) show("mozjpeg", qualities[k], *mozjpeg[k]);
+      for (size_t k = 0; k < config.samplings.size(); ++k)
+        for (size_t i = 0; i < factors.size(); ++i)
+          show("ours-" + samplingLabel(config.samplings[k]), factors[i], *ours[k][i]);
+      for (const std::string& r : references)
+        for (size_t i = 0; i < qualities.size(); ++i) show(r, qualities[i], *refs[r][i]);
     }
-    for (auto [label, ref] : {std::pair{"cjpeg", &cjpeg}, std::pair{"mozjpeg", &mozjpeg}}) {
-      std::printf("%-30s %-8s", picture.name.c_str(), label);
-      for (int m = 0; m < kMetrics; ++m)
-        std::printf(
-            " %12s",
-            percent(vorlux_bench::bdRate(curve(ours, Metric(m)), curve(*ref, Metric(m)))).c_str());
-      std::printf("\n");
-    }
+    for (size_t k = 0; k < config.samplings.size(); ++k)
+      for (const std::string& r : references) {
+        const std::string label = samplingLabel(config.samplings[k]);
+        std::printf("%-30s %-5s %-10s", picture.name.c_str(), label.c_str(), r.c_str());
+        for (int m = 0; m < kMetrics; ++m) {
+          const std::optional<double> rate =
+              vorlux_bench::bdRate(curve(ours[k], Metric(m)), curve(refs[r], Metric(m)));
+          if (rate) rates[m][label][r].push_back(*rate);
+          std::printf(" %12s", percent(rate).c_str());
+        }
+        std::printf("\n");
+      }
     std::fflush(stdout);
   }
+  if (pictures.size() > 1)
+    for (const Sampling& sampling : config.samplings)
+      for (const std::string& r : references) {
+        const std::string label = samplingLabel(sampling);
+        std::printf("%-30s %-5s %-10s", "median (worst)", label.c_str(), r.c_str());
+        for (int m = 0; m < kMetrics; ++m) {
+          const std::vector<double>& v = rates[m][label][r];
+          char cell[48];
+          if (v.empty())
+            std::snprintf(cell, sizeof cell, "n/a");
+          else
+            std::snprintf(cell, sizeof cell, "%+.1f%% (%+.1f%%)", 100 * median(v),
+                          100 * *std::min_element(v.begin(), v.end()));
+          std::printf(" %12s", cell);
+        }
+        std::printf("\n");
+      }
   return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The size-quality benchmark's outside tools: cjpeg, mozjpeg (npm's
-// @jsquash/jpeg under Debian's node, installed on first use into a folder of
-// the cache, never at build time) and butteraugli, run as separate processes.
+// The size-quality benchmark's outside tools, run as separate processes:
+// Debian's cjpeg, djpeg and butteraugli, and the yardsticks in
+// ../shared/anchors/bin (native mozjpeg, jpegli, the reference SSIMULACRA2).
 #include <sys/stat.h>
 
 #include <cmath>
@@ -40,35 +40,63 @@ inline bool cjpegEncode(const std::string& ppm, int quality, const std::string& 
              " -outfile " + quoted(out) + " " + quoted(ppm));
 }
 
-// mozjpeg at each quality into `outPrefix<quality>.jpg`, in one node run.
-inline bool mozjpegEncode(const std::string& packagePrefix, const std::string& script,
-                          const std::string& ppm, const std::vector<int>& qualities,
-                          const std::string& outPrefix) {
-  if (qualities.empty()) return true;
-  if (!fileExists(packagePrefix + "/node_modules/@jsquash/jpeg/encode.js")) {
-    std::string install = "npm install --silent --no-audit --no-fund --prefix ";
-    install += quoted(packagePrefix);
-    install += " @jsquash/jpeg@1.6.0";
-    if (!run(install)) return false;
-  }
-  std::string command = "/usr/bin/node " + quoted(script) + " " + quoted(packagePrefix) + " " +
-                        quoted(ppm) + " " + quoted(outPrefix);
-  for (int q : qualities) {
-    command += ' ';
-    command += std::to_string(q);
-  }
-  return run(command);
+// The folder of the yardstick binaries (--anchors changes it).
+inline std::string& anchorsDir() {
+  static std::string dir = VORLUX_ANCHORS_DIR;
+  return dir;
+}
+inline std::string anchor(const char* tool) { return quoted(anchorsDir() + "/" + tool); }
+
+// Native mozjpeg (trellis, its own tables, scan optimisation) at `quality`,
+// 4:2:0.
+inline bool mozjpegEncode(const std::string& ppm, int quality, const std::string& out) {
+  return run(anchor("mozcjpeg") + " -quality " + std::to_string(quality) +
+             " -sample 2x2 -outfile " + quoted(out) + " " + quoted(ppm));
 }
 
-// Butteraugli's max-norm distance of a JPEG (decoded by libjpeg with its
-// defaults, as djpeg does) from a PNG source; NaN on failure.
-inline double butteraugli(const std::string& sourcePng, const std::string& jpeg) {
-  FILE* p = ::popen(("butteraugli " + quoted(sourcePng) + " " + quoted(jpeg)).c_str(), "r");
+// jpegli at a butteraugli distance (its quality setting maps to one), in
+// its default 4:4:4 or with `sampling` such as "420".
+inline bool jpegliEncode(const std::string& ppm, double distance, const std::string& sampling,
+                         const std::string& out) {
+  std::string command =
+      anchor("cjpegli") + " " + quoted(ppm) + " " + quoted(out) + " -d " + std::to_string(distance);
+  if (!sampling.empty()) command += " --chroma_subsampling=" + sampling;
+  return run(command + " > /dev/null 2>&1");
+}
+// jpegli at its quality setting 1..100.
+inline bool jpegliEncode(const std::string& ppm, int quality, const std::string& sampling,
+                         const std::string& out) {
+  std::string command =
+      anchor("cjpegli") + " " + quoted(ppm) + " " + quoted(out) + " -q " + std::to_string(quality);
+  if (!sampling.empty()) command += " --chroma_subsampling=" + sampling;
+  return run(command + " > /dev/null 2>&1");
+}
+
+// Reads the first number a command prints; NaN on failure.
+inline double firstNumber(const std::string& command) {
+  FILE* p = ::popen(command.c_str(), "r");
   if (!p) return NAN;
   double d = NAN;
   if (std::fscanf(p, "%lf", &d) != 1) d = NAN;
   if (::pclose(p) != 0) d = NAN;
   return d;
+}
+
+// The reference SSIMULACRA2 tool's score of a JPEG, decoded by djpeg, against
+// the PPM source (no colour chunks, so both are read as sRGB); NaN on failure.
+inline double referenceSsimulacra2(const std::string& sourcePpm, const std::string& jpeg) {
+  const std::string decoded = jpeg + ".ppm";
+  double score = NAN;
+  if (run("djpeg -outfile " + quoted(decoded) + " " + quoted(jpeg)))
+    score = firstNumber(anchor("ssimulacra2") + " " + quoted(sourcePpm) + " " + quoted(decoded));
+  std::remove(decoded.c_str());
+  return score;
+}
+
+// Butteraugli's max-norm distance of a JPEG (decoded by libjpeg with its
+// defaults, as djpeg does) from a PNG source; NaN on failure.
+inline double butteraugli(const std::string& sourcePng, const std::string& jpeg) {
+  return firstNumber("butteraugli " + quoted(sourcePng) + " " + quoted(jpeg));
 }
 
 // Runs queued jobs on `workers` threads while the caller goes on.
