@@ -1,6 +1,9 @@
 #pragma once
 // The one choice of vector instructions for the core's loops: each loop
 // that pays for it is built once per set and the build taken at run time.
+// Every build rounds each operation as the others do, so results do not
+// depend on the set.
+#include <cstdint>
 
 namespace vorlux {
 
@@ -14,6 +17,20 @@ InstructionSet widestInstructionSet();
 
 // The name VORLUX_SIMD takes for `set`.
 const char* nameOf(InstructionSet set);
+
+// a * b + c rounded once, as the fused multiply-add of the wider sets
+// rounds it, for the portable builds: in double, where the product is
+// exact, with the sum rounded to odd (its last bit set when inexact), which
+// makes rounding it to float round the exact value once.
+inline float fusedMultiplyAdd(float a, float b, float c) {
+  const double p = double(a) * double(b), d = double(c);
+  const double sum = p + d;
+  const double back = sum - p;
+  const double error = (p - (sum - back)) + (d - back);
+  uint64_t bits = __builtin_bit_cast(uint64_t, sum);
+  if (error != 0 && (bits & 1) == 0) bits += (error > 0) == (sum > 0) ? 1 : ~uint64_t{0};
+  return float(__builtin_bit_cast(double, bits));
+}
 
 // Of an entry point's builds, the one for `set`.
 template <typename Entry>

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <numbers>
+#include <utility>
 #include <vector>
 
+#include "imaging/imaging_context.h"
 #include "imaging/resample/resample_kernels.h"
 
 using vorlux::Bitmap;
@@ -207,8 +210,9 @@ TEST(Resample, RefusesNonsense) {
   EXPECT_TRUE(out.isNull());
 }
 
-// The processor-specific loops must agree with the portable ones.
-TEST(ResampleKernels, FastAndPortableAgree) {
+// The processor-specific loops give the portable ones' bits, in their
+// vectors and in the columns left over.
+TEST(ResampleKernels, FastAndPortableGiveTheSameBits) {
   const auto& fast = vorlux::resampleKernels(vorlux::widestInstructionSet());
   const auto& portable = vorlux::resampleKernels(vorlux::InstructionSet::Portable);
   const int count = 3 * 37;  // not a multiple of the vector width
@@ -222,7 +226,7 @@ TEST(ResampleKernels, FastAndPortableAgree) {
   std::vector<float> a(count + 16), b(count + 16);
   fast.verticalBytes(rowPtrs, weights, 5, count, a.data());
   portable.verticalBytes(rowPtrs, weights, 5, count, b.data());
-  for (int x = 0; x < count; ++x) ASSERT_NEAR(a[x], b[x], 1e-3) << x;
+  ASSERT_EQ(a, b);
 
   const float* floatRows[5] = {a.data(), a.data(), b.data(), a.data(), b.data()};
   std::vector<uint8_t> ba(count), bb(count);
@@ -230,17 +234,43 @@ TEST(ResampleKernels, FastAndPortableAgree) {
   portable.verticalFloats(floatRows, weights, 5, count, bb.data());
   EXPECT_EQ(ba, bb);
 
-  const int width = 13, taps = 4;
+  // Six taps: four in the loop, two after it.
+  const int width = 13, taps = 6;
+  const float horizontalWeights[taps] = {-0.03f, 0.11f, 0.41f, 0.37f, 0.17f, -0.03f};
   std::vector<int> start(width);
   std::vector<float> hw(width * taps);
   for (int x = 0; x < width; ++x) {
     start[x] = (x * 25) / width;
-    for (int k = 0; k < taps; ++k) hw[x * taps + k] = weights[k];
+    for (int k = 0; k < taps; ++k)
+      hw[x * taps + k] = horizontalWeights[k] * (1.0f + 0.01f * float(x));
   }
   std::vector<float> ha(3 * width + 1), hb(3 * width + 1);
   fast.horizontal(a.data(), start.data(), hw.data(), taps, width, ha.data());
   portable.horizontal(a.data(), start.data(), hw.data(), taps, width, hb.data());
-  for (int x = 0; x < 3 * width; ++x) ASSERT_NEAR(ha[x], hb[x], 1e-3) << x;
+  for (int x = 0; x < 3 * width; ++x) ASSERT_EQ(ha[x], hb[x]) << x;
+}
+
+// Whole pictures, shrunk and enlarged, on every instruction set this
+// processor runs.
+TEST(ResampleKernels, EveryInstructionSetMakesThePortablePicture) {
+  const Bitmap src = makePicture(301, 203, texture);
+  for (auto [w, h] : {std::pair{97, 61}, std::pair{640, 419}}) {
+    Bitmap expected;
+    ASSERT_EQ(vorlux::resample(
+                  vorlux::ImagingContext(0, vorlux::startThread, vorlux::InstructionSet::Portable),
+                  src, w, h, expected),
+              Status::Ok);
+    for (auto set : {vorlux::InstructionSet::Avx2, vorlux::InstructionSet::Avx512}) {
+      if (set > vorlux::widestInstructionSet()) continue;
+      Bitmap out;
+      ASSERT_EQ(
+          vorlux::resample(vorlux::ImagingContext(0, vorlux::startThread, set), src, w, h, out),
+          Status::Ok);
+      for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(out.row(y), expected.row(y), size_t(w) * 3), 0)
+            << w << "x" << h << " row " << y << " on " << vorlux::nameOf(set);
+    }
+  }
 }
 
 }  // namespace

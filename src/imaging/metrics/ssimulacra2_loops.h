@@ -397,22 +397,13 @@ VORLUX_ROW_LOOP void addChannelMaps(const Layout& layout, const bool weighted[6]
 }
 
 // a * b + c rounded once, as the blur's recursions need it: the scores
-// follow their rounding. Without the instruction, in double, where the
-// product is exact, with the sum rounded to odd (its last bit set when
-// inexact), which makes rounding it to float round the exact value once.
+// follow their rounding.
 template <Isa kIsa>
 VORLUX_ROW_LOOP float mulAdd(float a, float b, float c) {
-  if constexpr (kIsa != Isa::Portable) {
+  if constexpr (kIsa != Isa::Portable)
     return __builtin_fmaf(a, b, c);
-  } else {
-    const double p = double(a) * double(b), d = double(c);
-    const double sum = p + d;
-    const double back = sum - p;
-    const double error = (p - (sum - back)) + (d - back);
-    uint64_t bits = __builtin_bit_cast(uint64_t, sum);
-    if (error != 0 && (bits & 1) == 0) bits += (error > 0) == (sum > 0) ? 1 : ~uint64_t{0};
-    return float(__builtin_bit_cast(double, bits));
-  }
+  else
+    return fusedMultiplyAdd(a, b, c);
 }
 
 }  // namespace vorlux::ssimulacra2

@@ -15,13 +15,15 @@ inline uint8_t toByte(float v) {
   return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
 }
 
+// Each sum is rounded as the AVX2 build rounds it: a fused multiply-add a
+// tap, and the horizontal taps summed in four parts.
 void verticalBytes(const uint8_t* const* rows, const float* weights, int taps, int count,
                    float* out) {
   std::fill(out, out + count, 0.0f);
   for (int k = 0; k < taps; ++k) {
     const uint8_t* row = rows[k];
     const float w = weights[k];
-    for (int x = 0; x < count; ++x) out[x] += w * row[x];
+    for (int x = 0; x < count; ++x) out[x] = fusedMultiplyAdd(w, row[x], out[x]);
   }
 }
 
@@ -35,7 +37,7 @@ void verticalFloats(const float* const* rows, const float* weights, int taps, in
     for (int k = 0; k < taps; ++k) {
       const float* row = rows[k] + x0;
       const float w = weights[k];
-      for (int x = 0; x < n; ++x) acc[x] += w * row[x];
+      for (int x = 0; x < n; ++x) acc[x] = fusedMultiplyAdd(w, row[x], acc[x]);
     }
     for (int x = 0; x < n; ++x) out[x0 + x] = toByte(acc[x]);
   }
@@ -46,15 +48,12 @@ void horizontal(const float* in, const int* start, const float* weights, int tap
   for (int x = 0; x < width; ++x) {
     const float* p = in + 3 * start[x];
     const float* w = weights + static_cast<size_t>(x) * taps;
-    float b = 0, g = 0, r = 0;
-    for (int k = 0; k < taps; ++k) {
-      b += w[k] * p[3 * k];
-      g += w[k] * p[3 * k + 1];
-      r += w[k] * p[3 * k + 2];
-    }
-    out[3 * x] = b;
-    out[3 * x + 1] = g;
-    out[3 * x + 2] = r;
+    float part[4][3] = {};  // of taps k, k + 1, k + 2, k + 3 for k a multiple of 4
+    for (int k = 0; k < taps; ++k)
+      for (int c = 0; c < 3; ++c)
+        part[k % 4][c] = fusedMultiplyAdd(w[k], p[3 * k + c], part[k % 4][c]);
+    for (int c = 0; c < 3; ++c)
+      out[3 * x + c] = (part[0][c] + part[2][c]) + (part[1][c] + part[3][c]);
   }
 }
 

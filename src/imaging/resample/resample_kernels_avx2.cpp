@@ -57,7 +57,7 @@ VORLUX_TARGET_AVX2 void verticalBytes(const uint8_t* const* rows, const float* w
   }
   for (; x < count; ++x) {
     float acc = 0.0f;
-    for (int k = 0; k < taps; ++k) acc += weights[k] * rows[k][x];
+    for (int k = 0; k < taps; ++k) acc = __builtin_fmaf(weights[k], rows[k][x], acc);
     out[x] = acc;
   }
 }
@@ -79,7 +79,7 @@ VORLUX_TARGET_AVX2 void verticalFloats(const float* const* rows, const float* we
   }
   for (; x < count; ++x) {
     float acc = 0.0f;
-    for (int k = 0; k < taps; ++k) acc += weights[k] * rows[k][x];
+    for (int k = 0; k < taps; ++k) acc = __builtin_fmaf(weights[k], rows[k][x], acc);
     out[x] = toByte(acc);
   }
 }
