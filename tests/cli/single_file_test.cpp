@@ -87,7 +87,7 @@ TEST_F(CliTest, KindsNotReadAreNamedAsNotSupported) {
     const char* reason;
   } cases[] = {
       {fixtures + "rgba64.bmp", "not supported: 64-bit BMP"},
-      {fixtures + "rgb24png.bmp", "not supported: BMP holding a PNG"},
+      {fixtures + "pal1huffmsb.bmp", "not supported: Huffman-coded BMP"},
       {fixtures + "monkey12.jpg", "not supported: 12-bit JPEG"},
       {path("uříznutý.bmp"), "the picture is damaged or truncated"},
   };

@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 300 colours, of which 8 bits index 256.
         ReferenceCase{"pal8oversizepal.bmp", "pal8.png", 0},
         ReferenceCase{"pal2.bmp", "pal2.png", 0},
+        // JPEG and PNG files in place of the pixels.
+        ReferenceCase{"rgb24jpeg.bmp", "rgb24jpeg.png", 0},
+        ReferenceCase{"rgb24png.bmp", "rgb24png.png", 0},
         // Runs that carry one pixel past the row's end.
         ReferenceCase{"g04rle.bmp", "g04rle.png", 0},
         ReferenceCase{"hopper_rle8_row_overflow.bmp", "hopper_rle8_row_overflow.png", 0},
@@ -108,8 +111,6 @@ TEST_P(UnsupportedKind, IsRefusedAsNotSupportedNamingTheKind) {
 INSTANTIATE_TEST_SUITE_P(Suites, UnsupportedKind,
                          testing::Values(UnsupportedCase{"pal1huffmsb.bmp", "Huffman-coded BMP"},
                                          UnsupportedCase{"rgba64.bmp", "64-bit BMP"},
-                                         UnsupportedCase{"rgb24jpeg.bmp", "BMP holding a JPEG"},
-                                         UnsupportedCase{"rgb24png.bmp", "BMP holding a PNG"},
                                          UnsupportedCase{"monkey12.jpg", "12-bit JPEG"}),
                          [](const auto& testInfo) {
                            std::string name = testInfo.param.file;

@@ -27,6 +27,19 @@ DecodedPicture copyBmpRows(std::span<const uint8_t> data, const BmpHeader& h) {
   return out;
 }
 
+// A JPEG or PNG file in place of the pixels, top row first as such files are.
+DecodedPicture decodeEmbedded(std::span<const uint8_t> data, const BmpHeader& h,
+                              PictureFormat format) {
+  if (h.pixelOffset >= data.size()) return refusedPicture(Status::Damaged);
+  const std::span<const uint8_t> inner = data.subspan(h.pixelOffset);
+  if (detectFormat(inner) != format) return refusedPicture(Status::Damaged);
+  DecodedPicture out = format == PictureFormat::Jpeg ? decodeJpeg(inner) : decodePng(inner);
+  if (out.status == Status::Ok &&
+      (out.bitmap.width() != h.width || out.bitmap.height() != h.height))
+    return refusedPicture(Status::Damaged);
+  return out;
+}
+
 }  // namespace
 
 DecodedPicture decodeBmp(std::span<const uint8_t> data) {
@@ -48,9 +61,9 @@ DecodedPicture decodeBmp(std::span<const uint8_t> data) {
     case BmpHeader::AlphaBitFields:
       break;
     case BmpHeader::Jpeg:
-      return unsupportedPicture("BMP holding a JPEG");
+      return decodeEmbedded(data, h, PictureFormat::Jpeg);
     case BmpHeader::Png:
-      return unsupportedPicture("BMP holding a PNG");
+      return decodeEmbedded(data, h, PictureFormat::Png);
     default:
       return refusedPicture(Status::Damaged);
   }
