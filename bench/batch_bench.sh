@@ -135,7 +135,9 @@ peak() {  # kB
   cat "$work/rss"
 }
 mkdir -p "$work/third"
-ls "$work/in" | head -n $((count / 3)) | while read -r f; do ln "$work/in/$f" "$work/third/$f"; done
+# sed reads the whole listing: head would end ls by SIGPIPE, which pipefail
+# makes a failure once the listing outgrows one write.
+ls "$work/in" | sed -n "1,$((count / 3))p" | while read -r f; do ln "$work/in/$f" "$work/third/$f"; done
 m1=$(peak -j 1 "$work/in")
 m2=$(peak -j 2 "$work/in")
 m4=$(peak -j 4 "$work/in")
