@@ -170,8 +170,10 @@ status=0
 run_batch 1 VORLUX_RETRIES=0 &
 batch=$!
 while [ "$(statuses converted)" -lt $((count / 2)) ] && kill -0 "$batch" 2>/dev/null; do sleep 0.02; done
-kill_time=$(date +%s.%N)
 cut_short=$(kill_host h3)
+# Between its tries the killer lets h3 go on, even start a chunk: gone is
+# only what comes after.
+kill_time=$(date +%s.%N)
 at_kill=$(statuses converted)
 wait "$batch" || status=$?
 first=$(statuses converted)
