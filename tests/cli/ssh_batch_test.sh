@@ -64,6 +64,10 @@ AllowTcpForwarding no
 PrintMotd no
 MaxStartups 100
 AcceptEnv ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS
+# Not the user's ~/.bashrc, whose tools (a shim rehash behind one lock for
+# every session, say) would time the test: bash reads it for a command from
+# sshd only as the top shell.
+SetEnv SHLVL=1
 CONFIG
     /usr/sbin/sshd -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
     local pid=$!
