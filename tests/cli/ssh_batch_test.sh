@@ -214,5 +214,7 @@ chunks=$(((count + 9) / 10))
 echo "ssh batch: $count pictures, 3 hosts (2 jobs each), chunks of 10"
 echo "  first run (exit $status): h3 killed at $at_kill conversions with $cut_short in progress, after $h3_chunks whole chunks;"
 echo "    $first converted, $first_up_to_date up to date (chunks tried again), $logged of $chunks chunks done"
-echo "  second run: $second converted, $up_to_date up to date; $unreported conversions unreported"
+echo "  second run: $second converted, $up_to_date up to date; outputs without a line: $unreported"
+chunk_time=$(awk -F'\t' 'NR > 1 && $7 == 0 { t += $4; n++ } END { printf "%.2f", t / n }' "$work/joblog2")
+echo "  a chunk took $chunk_time s on average (the second run's job log)"
 echo "  every output once, identical to one machine's; no temporary files"
