@@ -19,7 +19,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick libvips-tools butteraugli
   desktop-file-utils appstream dpkg-dev time
   # The batch over ssh hosts on loopback addresses, spread by GNU parallel.
-  openssh-server openssh-client parallel
+  openssh-server openssh-client parallel procps
 )
 
 case "${1:-test}" in
