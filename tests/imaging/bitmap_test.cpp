@@ -102,4 +102,30 @@ TEST(Bitmap, MovingHandsOverThePixels) {
   EXPECT_TRUE(a.isNull());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Rows of 2 MiB and more have memory of their own; the sanitizer build must
+// still see a write just past the last row.
+TEST(BitmapDeathTest, WritePastABigBitmapIsSeenByAddressSanitizer) {
+  if (!kAddressSanitizer) GTEST_SKIP() << "only AddressSanitizer checks it";
+  Bitmap bitmap;
+  ASSERT_EQ(Bitmap::create(1001, 1000, bitmap), Status::Ok);  // 3,004,000 bytes
+  EXPECT_DEATH(
+      {
+        volatile uint8_t* rows = bitmap.pixels();
+        rows[bitmap.pixelBytes()] = 1;
+      },
+      "heap-buffer-overflow");
+}
+
 }  // namespace

@@ -10,6 +10,23 @@ namespace {
 constexpr std::align_val_t kAlignment{64};
 constexpr size_t kHugePageBytes = size_t(2) << 20;
 
+// AddressSanitizer watches the heap only, and a mapping rounded up to whole
+// huge pages leaves slack past the end that nothing checks: in its build big
+// buffers come from the heap too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+bool isMapped(size_t bytes) { return !kAddressSanitizer && bytes >= kHugePageBytes; }
+
 size_t mappedLength(size_t bytes) {
   return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
 }
@@ -17,7 +34,7 @@ size_t mappedLength(size_t bytes) {
 }  // namespace
 
 uint8_t* allocateLarge(size_t bytes) {
-  if (bytes >= kHugePageBytes) {
+  if (isMapped(bytes)) {
     void* p = ::mmap(nullptr, mappedLength(bytes), PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
@@ -29,7 +46,7 @@ uint8_t* allocateLarge(size_t bytes) {
 
 void freeLarge(uint8_t* memory, size_t bytes) {
   if (memory == nullptr) return;
-  if (bytes >= kHugePageBytes)
+  if (isMapped(bytes))
     ::munmap(memory, mappedLength(bytes));
   else
     ::operator delete(memory, kAlignment);

@@ -7,7 +7,8 @@ namespace vorlux {
 
 // Memory for big working buffers. From 2 MiB on, a mapping of its own with
 // transparent huge pages: the first touch of a fresh 4 KiB page costs far
-// more than filling it. Below that, aligned heap memory. Not initialised.
+// more than filling it. Below that, and at any size under AddressSanitizer,
+// aligned heap memory. Not initialised.
 // Null when out of memory.
 uint8_t* allocateLarge(size_t bytes);
 void freeLarge(uint8_t* memory, size_t bytes);
