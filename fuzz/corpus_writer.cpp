@@ -12,6 +12,7 @@
 #include "cli/exif_builder.h"
 #include "imaging/format_fixtures.h"
 #include "imaging/jpeg_fixtures.h"
+#include "imaging/library_fixtures.h"
 
 namespace {
 
@@ -210,6 +211,37 @@ void writeBmp(Writer& w) {
   }
 }
 
+void writePng(Writer& w) {
+  struct Variant {
+    const char* name;
+    PngOptions options;
+  };
+  const Variant variants[] = {
+      {"grey1", {0, 1}},
+      {"grey4", {0, 4}},
+      {"grey8", {0, 8}},
+      {"grey16", {0, 16}},
+      {"rgb8", {2, 8}},
+      {"rgb16", {2, 16}},
+      {"palette2", {3, 2}},
+      {"palette8", {3, 8}},
+      {"grey_alpha8", {4, 8}},
+      {"rgba8", {6, 8}},
+      {"rgba16", {6, 16}},
+      {"interlaced_rgb8", {2, 8, true}},
+      {"interlaced_palette4", {3, 4, true}},
+      {"palette_trns", {3, 8, false, true}},
+      {"rgb16_trns", {2, 16, false, true}},
+  };
+  for (const Variant& v : variants) {
+    for (const Size& s : kSizes) {
+      TestPicture expected;
+      w.write("png_fuzz", std::string(v.name) + "_" + s.name + ".png",
+              makePng(v.options, s.width, s.height, expected));
+    }
+  }
+}
+
 void writeJpeg(Writer& w) {
   using namespace jpeg_fixtures;
   struct Variant {
@@ -286,6 +318,7 @@ int main(int argc, char** argv) {
   writePcx(w);
   writePic(w);
   writeBmp(w);
+  writePng(w);
   writeJpeg(w);
   writeMetadata(w);
   return w.failed() ? 1 : 0;
