@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <csignal>
+#include <memory>
 #include <string>
 
 #include "raw_cli.h"
@@ -88,12 +89,22 @@ TEST_P(TerminationTest, LeavesNoTemporaryAndEndsByTheSignal) {
     arguments.push_back(QFile::encodeName(out + "/p0.jpg"));
     arguments.push_back(QFile::encodeName(in + "/p0.bmp"));
   }
-  RawCli cli(arguments, {});
-  ASSERT_TRUE(stopWhileWriting(cli, out)) << "never caught writing";
-  ::kill(cli.pid(), c.signal);
-  ::kill(cli.pid(), SIGCONT);
-  const int status = cli.wait();
-  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << cli.err().toStdString();
+  // A loaded machine may let a whole write slip between the temporary's
+  // creation and the stop; such a run proves nothing, so it is run again.
+  std::unique_ptr<RawCli> cli;
+  for (int attempt = 0; attempt < 5 && !cli; ++attempt) {
+    cli = std::make_unique<RawCli>(arguments, RawCli::Setup{});
+    if (stopWhileWriting(*cli, out)) break;
+    cli->wait();
+    cli.reset();
+    for (const QString& name : QDir(out).entryList(QDir::Files | QDir::Hidden))
+      QFile::remove(out + "/" + name);
+  }
+  ASSERT_TRUE(cli) << "never caught writing";
+  ::kill(cli->pid(), c.signal);
+  ::kill(cli->pid(), SIGCONT);
+  const int status = cli->wait();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << cli->err().toStdString();
   EXPECT_EQ(WTERMSIG(status), c.signal);
   EXPECT_EQ(temporariesIn(out), QStringList());
 }
