@@ -45,9 +45,9 @@ struct EncoderOptions {
   RateDistortionTuning chromaTuning{0.015f, 0, 0.8f, 200};
   // Each luma block's lambda also from the activity of its surroundings in
   // perceptual lightness (adaptive quantisation; the decoder sees the same
-  // tables). Off: it did not pay on the photographs. Chroma blocks would
-  // keep their own.
-  MaskingTuning masking{0, 4};
+  // tables), gently: stronger, it lost on butteraugli and luma PSNR.
+  // Chroma blocks keep their own.
+  MaskingTuning masking{0.4f, 4};
   // Least-squares chroma halving (see McuRowSampler) is off: it did not pay
   // on the photographs without a rate-aware choice of where to use it.
   ChromaHalving chromaHalving = ChromaHalving::Average;
