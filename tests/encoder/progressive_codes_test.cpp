@@ -220,7 +220,9 @@ TEST(ScanSearch, CountsEveryScanAsLibjpegCodesIt) {
     ASSERT_TRUE(encodeAndRead(k, 60, coded)) << k.name;
     const PictureGeometry& g = coded.g;
     std::vector<SearchedScript> scripts;
-    scripts.push_back(searchScanScript(context, coded.store, g));
+    const std::vector<SearchedScript> found = searchScanScripts(context, coded.store, g);
+    ASSERT_FALSE(found.empty());
+    scripts.insert(scripts.end(), found.begin(), found.end());
     for (const ScanScript& script : k.gray ? std::span<const ScanScript>(kRefinedGrayScripts)
                                            : std::span<const ScanScript>(kRefinedColourScripts)) {
       ASSERT_TRUE(countGridScript(context, coded.store, g, script, scripts.emplace_back()))

@@ -542,11 +542,7 @@ bool countInto(const PictureTallies& t, std::vector<jpeg_scan_info> scans, Searc
   return true;
 }
 
-}  // namespace
-
-SearchedScript searchScanScript(const ImagingContext& context, const CoefficientStore& store,
-                                const PictureGeometry& geometry) {
-  const PictureTallies t = countEverything(context, store, geometry);
+std::vector<jpeg_scan_info> layeredScript(const PictureTallies& t) {
   std::vector<jpeg_scan_info> scans = cheapestDcScans(t);
   std::vector<Layering> layerings;
   for (int c = 0; c < t.components; ++c) {
@@ -563,8 +559,68 @@ SearchedScript searchScanScript(const ImagingContext& context, const Coefficient
       addBands(t.passes[size_t(c)].refinement[level].partitions->bands(
                    0, layerings[size_t(c)].below[level + 1]),
                c, level + 1, level, scans);
-  SearchedScript out;
-  countInto(t, std::move(scans), out);
+  return scans;
+}
+
+// The narrower family other tools search: one point transform for the
+// luma and one for both chroma components, the AC band whole or split once
+// at one of a few frequencies (the same for both chroma components), every
+// refinement over the whole band.
+std::vector<jpeg_scan_info> splitOnceScript(const PictureTallies& t) {
+  constexpr int kSplits[] = {0, 2, 5, 8, 12, 18};  // 0: not split
+  const int whole = kEdgeCount - 1;
+  const auto firstBands = [&](int split) {
+    std::vector<std::pair<int, int>> bands;
+    if (split == 0) return std::vector<std::pair<int, int>>{{0, whole}};
+    const int e = edgeIndex(split);
+    return std::vector<std::pair<int, int>>{{0, e}, {e + 1, whole}};
+  };
+  const auto bytesOf = [&](int c, int level, int split) {
+    const ComponentPasses& p = t.passes[size_t(c)];
+    uint64_t bytes = 0;
+    for (const auto& [j, e] : firstBands(split))
+      bytes += p.first[level].bandCost[size_t(j * kEdgeCount + e)];
+    for (int bit = 0; bit < level; ++bit) bytes += p.refinement[bit].bandCost[size_t(whole)];
+    return bytes;
+  };
+  int level[2] = {}, split[2] = {};  // luma, chroma
+  for (int group = 0; group < std::min(2, t.components); ++group) {
+    uint64_t best = UINT64_MAX;
+    for (int l = 0; l < (group == 0 ? kLevels : kLevels - 1); ++l)
+      for (int s : kSplits) {
+        const uint64_t bytes = group == 0 ? bytesOf(0, l, s) : bytesOf(1, l, s) + bytesOf(2, l, s);
+        if (bytes < best) best = bytes, level[group] = l, split[group] = s;
+      }
+  }
+  std::vector<jpeg_scan_info> scans = cheapestDcScans(t);
+  for (int c = 0; c < t.components; ++c)
+    addBands(firstBands(split[c ? 1 : 0]), c, 0, level[c ? 1 : 0], scans);
+  for (int bit = kLevels - 2; bit >= 0; --bit)
+    for (int c = 0; c < t.components; ++c)
+      if (bit < level[c ? 1 : 0]) addBands({{0, whole}}, c, bit + 1, bit, scans);
+  return scans;
+}
+
+bool sameScans(const std::vector<jpeg_scan_info>& a, const std::vector<jpeg_scan_info>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const jpeg_scan_info& x, const jpeg_scan_info& y) {
+                      return x.comps_in_scan == y.comps_in_scan && x.Ss == y.Ss && x.Se == y.Se &&
+                             x.Ah == y.Ah && x.Al == y.Al &&
+                             std::equal(x.component_index, x.component_index + x.comps_in_scan,
+                                        y.component_index);
+                    });
+}
+
+}  // namespace
+
+std::vector<SearchedScript> searchScanScripts(const ImagingContext& context,
+                                              const CoefficientStore& store,
+                                              const PictureGeometry& geometry) {
+  const PictureTallies t = countEverything(context, store, geometry);
+  std::vector<SearchedScript> out(1);
+  countInto(t, layeredScript(t), out[0]);
+  std::vector<jpeg_scan_info> narrow = splitOnceScript(t);
+  if (!sameScans(narrow, out[0].scans)) countInto(t, std::move(narrow), out.emplace_back());
   return out;
 }
 

@@ -31,9 +31,14 @@ struct SearchedScript {
 // bands that dropped it, partitioned on its own; band edges come from a
 // fixed grid. The DC goes in one scan for all components, or luma alone with
 // the chroma together or apart. Every count runs on `context`'s threads.
+// The count leaves out the zero bytes stuffed after 0xFF, so the best of a
+// narrower family (one split at most, refinements over the whole band, one
+// point transform for both chroma components) follows when it is another
+// script: where both are close, only writing them tells which is smaller.
 // Throws std::bad_alloc.
-SearchedScript searchScanScript(const ImagingContext& context, const CoefficientStore& store,
-                                const PictureGeometry& geometry);
+std::vector<SearchedScript> searchScanScripts(const ImagingContext& context,
+                                              const CoefficientStore& store,
+                                              const PictureGeometry& geometry);
 
 // The codes and bytes of a given script of that family (DC scans without
 // successive approximation, AC bands on the grid); false for another.

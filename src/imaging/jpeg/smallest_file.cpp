@@ -12,28 +12,38 @@ Status writeSmallestFile(const ImagingContext& context, const CoefficientStore& 
                          FrameDescription frame, std::vector<uint8_t>& out, bool* progressive) {
   const PictureGeometry& g = *frame.geometry;
   const BaselineCodes codes = countBaselineCodes(store, g);
-  const SearchedScript searched = searchScanScript(context, store, g);
+  const std::vector<SearchedScript> searched = searchScanScripts(context, store, g);
   frame.baselineCodes = &codes;
   frame.progressiveCodes = nullptr;
-  FrameDescription progressiveFrame = frame;
-  progressiveFrame.progressiveCodes = &searched.codes;
-  std::vector<uint8_t> progressiveFile;
-  Status status[2] = {Status::Ok, Status::Ok};
-  context.runSlices(2, int(context.threads()), [&](int begin, int end, int) {
-    for (int lane = begin; lane < end; ++lane)
-      status[lane] = lane == 0
-                         ? writeJpeg(store, frame, ScanScript{}, out)
-                         : writeJpeg(store, progressiveFrame, searched.script(), progressiveFile);
+  // Lane 0 writes the baseline file, each other lane one searched script.
+  const int lanes = 1 + int(searched.size());
+  std::vector<std::vector<uint8_t>> files(size_t(lanes - 1));
+  std::vector<Status> status(size_t(lanes), Status::Ok);
+  context.runSlices(lanes, int(context.threads()), [&](int begin, int end, int) {
+    for (int lane = begin; lane < end; ++lane) {
+      if (lane == 0) {
+        status[0] = writeJpeg(store, frame, ScanScript{}, out);
+        if (status[0] == Status::Ok) mergeTableSegments(out);
+        continue;
+      }
+      const SearchedScript& script = searched[size_t(lane - 1)];
+      FrameDescription progressiveFrame = frame;
+      progressiveFrame.progressiveCodes = &script.codes;
+      std::vector<uint8_t>& file = files[size_t(lane - 1)];
+      status[size_t(lane)] = writeJpeg(store, progressiveFrame, script.script(), file);
+      if (status[size_t(lane)] == Status::Ok) mergeTableSegments(file);
+    }
   });
   for (Status s : status)
     if (s != Status::Ok) {
       out.clear();
       return s;
     }
-  mergeTableSegments(out);
-  mergeTableSegments(progressiveFile);
-  const bool smaller = progressiveFile.size() < out.size();
-  if (smaller) out.swap(progressiveFile);
+  size_t smallest = 0;
+  for (size_t i = 1; i < files.size(); ++i)
+    if (files[i].size() < files[smallest].size()) smallest = i;
+  const bool smaller = files[smallest].size() < out.size();
+  if (smaller) out.swap(files[smallest]);
   if (progressive) *progressive = smaller;
   return Status::Ok;
 }
