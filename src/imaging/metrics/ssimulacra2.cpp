@@ -279,9 +279,6 @@ void prepare(int scale, int scaleTotal, Level& level) {
   // where it moves scores by a few hundred-thousandths; from 1:4 on it
   // moves them by about 0.2 on nearly equal pictures.
   level.sumSquares = scale < 2;
-  // At 1:4 the kernel moves scores by a few thousandths for the channels
-  // it may take, at 1:8 by a few hundredths.
-  level.kernelForFourthPowers = scale == 2;
 }
 
 // How a picture's scales are measured: the full scale and 1:2 together, in
@@ -360,7 +357,9 @@ class Scales {
   // 1:4 and the scales below it. Each of these scales keeps only a few
   // threads busy, so 1:4's channels blurred by the recursions are measured
   // on half the threads while the other half measure its channels blurred
-  // with the kernel, then 1:8 and on. Each part's sums are the same
+  // with the kernel, then 1:8 and on. The kernel moves 1:4's scores by a
+  // few thousandths for the channels it takes, 1:8's would move by a few
+  // hundredths. Each part's sums are the same
   // whatever thread makes them.
   bool belowHalf(Level quarter, const Level& eighth, PlaneBuffer eighthPlanes) {
     prepare(2, total_, quarter);

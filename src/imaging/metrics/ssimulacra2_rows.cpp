@@ -459,7 +459,7 @@ SplitLevel splitByBlur(const Level& level) {
   for (int c = 0; c < 3; ++c) {
     const bool* w = level.weighted[c];
     if (!(w[0] || w[1] || w[2] || w[3] || w[4] || w[5])) continue;
-    const bool byKernel = level.stored() && level.kernelForFourthPowers && onlyFourthPowers(w);
+    const bool byKernel = onlyFourthPowers(w);
     Level& without = byKernel ? split.recursions : split.kernel;
     std::fill(without.weighted[c], without.weighted[c] + 6, false);
     (byKernel ? split.anyKernel : split.anyRecursions) = true;

@@ -32,10 +32,6 @@ struct Level {
   // coarse scales, where the pictures are nearly equal and the weights
   // heavy, so only the two largest scales do.
   bool sumSquares = false;
-  // Blur the channels whose maps the score weighs only as 4-norms with the
-  // finite kernel, in strips, as the two largest scales are blurred; the
-  // 4-norms follow the largest errors, not the blur's rounding.
-  bool kernelForFourthPowers = false;
   InstructionSet loops = InstructionSet::Portable;  // which build of the row loops runs
   const ImagingContext* context = nullptr;          // whose threads measure it
   bool stored() const { return planes[0][0] != nullptr; }
@@ -62,10 +58,12 @@ struct NextLevel {
   const NextLevel* below = nullptr;
 };
 
-// A stored level in two: the channels to blur with the finite kernel (those
-// whose maps count only as 4-norms, where the level asks for it) and those
-// to blur with the recursions, each with only its own channels weighed.
-// Measuring both and adding their sums measures the level.
+// A stored level in two: the channels to blur with the finite kernel, in
+// strips, as the two largest scales are blurred (those whose maps count
+// only as 4-norms, which follow the largest errors, not the blur's
+// rounding), and those to blur with the recursions, each with only its own
+// channels weighed. Measuring both and adding their sums measures the
+// level.
 struct SplitLevel {
   Level kernel, recursions;
   bool anyKernel = false, anyRecursions = false;
