@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -383,5 +384,94 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"cmyk16", {PHOTOMETRIC_SEPARATED, 16, 4, COMPRESSION_LZW}, 1},
         TiffCase{"cmyk16_tiled", {PHOTOMETRIC_SEPARATED, 16, 4, COMPRESSION_NONE, true}, 1}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A little-endian TIFF of one directory of SHORT and LONG tags, each a single
+// value, followed by `dataBytes` bytes of `fill` that every strip or tile
+// offset points at.
+struct Tag {
+  uint16_t id;
+  uint32_t value;
+};
+
+std::vector<uint8_t> handMadeTiff(std::vector<Tag> tags, uint32_t dataBytes, uint8_t fill) {
+  const uint32_t dataAt = uint32_t(8 + 2 + 12 * (tags.size() + 2) + 4);
+  tags.push_back({TIFFTAG_STRIPOFFSETS, dataAt});
+  tags.push_back({TIFFTAG_STRIPBYTECOUNTS, dataBytes});
+  for (Tag& t : tags) {
+    if (t.id == TIFFTAG_TILEWIDTH) {  // a tiled picture names its tiles instead
+      for (Tag& u : tags) {
+        if (u.id == TIFFTAG_STRIPOFFSETS) u.id = TIFFTAG_TILEOFFSETS;
+        if (u.id == TIFFTAG_STRIPBYTECOUNTS) u.id = TIFFTAG_TILEBYTECOUNTS;
+      }
+      break;
+    }
+  }
+  std::sort(tags.begin(), tags.end(), [](Tag a, Tag b) { return a.id < b.id; });
+  std::vector<uint8_t> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put = [&](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f.push_back(uint8_t(v >> (8 * i)));
+  };
+  put(tags.size(), 2);
+  for (const Tag& t : tags) {
+    const bool isShort = t.value <= 0xFFFF && t.id != TIFFTAG_STRIPOFFSETS &&
+                         t.id != TIFFTAG_TILEOFFSETS && t.id != TIFFTAG_TILEWIDTH &&
+                         t.id != TIFFTAG_TILELENGTH;
+    put(t.id, 2);
+    put(isShort ? 3 : 4, 2);
+    put(1, 4);
+    put(t.value, 4);
+  }
+  put(0, 4);
+  f.resize(f.size() + dataBytes, fill);
+  return f;
+}
+
+struct HandMadeTiffCase {
+  const char* name;
+  std::vector<Tag> tags;
+  uint32_t dataBytes;
+  Status status;
+  uint8_t fill = 0;
+};
+
+class HandMadeTiff : public testing::TestWithParam<HandMadeTiffCase> {};
+
+// Headers whose samples, tiles or strips do not add up are refused before
+// any picture-sized buffer, without reading past one.
+TEST_P(HandMadeTiff, IsRefusedAsItDeserves) {
+  const HandMadeTiffCase& c = GetParam();
+  const DecodedPicture decoded = decodeTiff(handMadeTiff(c.tags, c.dataBytes, c.fill));
+  EXPECT_EQ(decoded.status, c.status);
+  EXPECT_TRUE(decoded.bitmap.isNull());
+}
+
+constexpr uint16_t kG4 = COMPRESSION_CCITTFAX4, kRgb = PHOTOMETRIC_RGB;
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiff, HandMadeTiff,
+    testing::Values(
+        // Signed samples take our own path, which reads three where one is stored.
+        HandMadeTiffCase{"signed_rgb_of_one_sample",
+                         {{256, 9}, {257, 1}, {258, 8}, {262, kRgb}, {277, 1}, {339, 2}},
+                         9,
+                         Status::Damaged},
+        HandMadeTiffCase{"cmyk16_of_three_samples",
+                         {{256, 9}, {257, 1}, {258, 16}, {262, PHOTOMETRIC_SEPARATED}, {277, 3}},
+                         54,
+                         Status::Damaged},
+        HandMadeTiffCase{"bits_times_samples_past_int",
+                         {{256, 1}, {257, 4}, {258, 65281}, {262, PHOTOMETRIC_MASK}, {277, 65281}},
+                         64,
+                         Status::Unsupported},
+        // Fax-coded: four bytes for 246 x 303 pixels of 65533 samples each.
+        HandMadeTiffCase{"fax_rgb_of_65533_samples",
+                         {{256, 246}, {257, 303}, {259, kG4}, {262, kRgb}, {277, 65533}},
+                         4,
+                         Status::Unsupported},
+        HandMadeTiffCase{"fax_rgb_of_nine_samples",
+                         {{256, 246}, {257, 303}, {259, kG4}, {262, kRgb}, {277, 9}},
+                         64,
+                         Status::Unsupported}),
+    [](const testing::TestParamInfo<HandMadeTiffCase>& param) { return param.param.name; });
 
 }  // namespace

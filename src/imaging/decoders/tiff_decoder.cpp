@@ -190,6 +190,26 @@ std::string kindOf(TIFF* tif) {
   return std::to_string(bits) + kind + colour + " TIFF";
 }
 
+// The colour samples each pixel of a photometric interpretation needs.
+uint16_t coloursOf(uint16_t photometric) {
+  switch (photometric) {
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+      return 3;
+    case PHOTOMETRIC_SEPARATED:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+// More samples a pixel than this (colour and extra ones) are not read: each
+// would cost a level a pixel however little the file holds.
+constexpr uint16_t kMostSamplesPerPixel = 8;
+
 // libtiff's own allocations (strip tables, decode buffers) stay below this.
 constexpr tmsize_t kLibtiffAllocationLimit = 512 * 1024 * 1024;
 
@@ -219,9 +239,15 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
   if (width == 0 || height == 0) return refusedPicture(Status::Damaged);
   if (!withinLimits(width, height)) return refusedPicture(Status::TooLarge);
+  uint16_t photometric = 0;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+  if (samplesPerPixel < coloursOf(photometric)) return refusedPicture(Status::Damaged);
+  if (samplesPerPixel > kMostSamplesPerPixel)
+    return unsupportedPicture(kindOf(tif.get()) + " of " + std::to_string(samplesPerPixel) +
+                              " samples per pixel");
 
   DecodedPicture out;
-  out.sourceBitsPerPixel = bitsPerSample * samplesPerPixel;
+  out.sourceBitsPerPixel = int(bitsPerSample) * samplesPerPixel;
   uint32_t profileBytes = 0;
   void* profile = nullptr;
   if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &profileBytes, &profile) && profile)

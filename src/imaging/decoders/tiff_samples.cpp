@@ -210,6 +210,9 @@ bool needsOwnSamplePath(TIFF* tif) {
 
 Status decodeTiffSamples(TIFF* tif, uint32_t width, uint32_t height, DecodedPicture& out) {
   const Layout l = layoutOf(tif);
+  // Each pixel below reads its colour samples, and CMYK's fourth.
+  if (l.samples < (l.photometric == PHOTOMETRIC_SEPARATED ? 4 : isGrey(l) ? 1 : 3))
+    return Status::Damaged;
   const int64_t sampleBytes = int64_t(width) * height * l.samples;
   if (!fitsMemoryBudget(sampleBytes + Bitmap::strideFor(int(width)) * height))
     return Status::OutOfMemory;
