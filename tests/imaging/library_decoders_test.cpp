@@ -471,7 +471,20 @@ INSTANTIATE_TEST_SUITE_P(
         HandMadeTiffCase{"fax_rgb_of_nine_samples",
                          {{256, 246}, {257, 303}, {259, kG4}, {262, kRgb}, {277, 9}},
                          64,
-                         Status::Unsupported}),
+                         Status::Unsupported},
+        // A fax code takes a bit a row: 8 bytes cannot hold a tile of 18720 rows.
+        HandMadeTiffCase{
+            "fax_tile_taller_than_its_bytes",
+            {{256, 1}, {257, 148}, {259, kG4}, {262, kRgb}, {277, 3}, {322, 65520}, {323, 18720}},
+            8,
+            Status::Damaged},
+        // All ones: a white row a bit, 800 rows where 30000 are named.
+        HandMadeTiffCase{
+            "fax_strip_taller_than_its_bytes",
+            {{256, 640}, {257, 30000}, {259, kG4}, {262, PHOTOMETRIC_MINISWHITE}, {278, 30000}},
+            100,
+            Status::Damaged,
+            0xFF}),
     [](const testing::TestParamInfo<HandMadeTiffCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -130,6 +130,14 @@ bool stripsInsideFile(TIFF* tif, std::span<const uint8_t> data) {
                                     ? uint64_t(TIFFTileSize64(tif)) * count
                                     : uint64_t(TIFFScanlineSize64(tif)) * height * planes;
   if (compression == COMPRESSION_NONE) return total >= decodedBytes;
+  // A fax code takes a bit a row at least, however wide the row.
+  if (compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+      compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4) {
+    uint32_t tileHeight = 0;
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    const uint64_t rows = TIFFIsTiled(tif) ? uint64_t(tileHeight) * count : height * planes;
+    return rows <= total * 8;
+  }
   const uint64_t most = mostPerByte(compression);
   if (most == 0) return true;
   if (compression != COMPRESSION_JPEG) return total * most >= decodedBytes;

@@ -67,12 +67,40 @@ uint8_t levelOf(uint32_t v, int bits, bool isSignedSample) {
   return uint8_t((v * 255 + max / 2) / max);
 }
 
+// a * b * c, or nothing when it does not fit.
+std::optional<uint64_t> checkedProduct(uint64_t a, uint64_t b, uint64_t c = 1) {
+  uint64_t ab = 0, abc = 0;
+  if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc)) return {};
+  return abc;
+}
+
+// The bytes of `rows` decoded rows of `columns` pixels, `perPixel` samples
+// each, every row starting on a byte.
+std::optional<uint64_t> chunkBytes(const Layout& l, uint32_t columns, uint32_t rows,
+                                   uint16_t perPixel) {
+  const std::optional<uint64_t> bits = checkedProduct(columns, perPixel, l.bits);
+  if (!bits) return {};
+  return checkedProduct((*bits + 7) / 8, rows);
+}
+
 // Every sample of the page as an 8-bit level, `samples` per pixel in rows of
-// `width` pixels, whatever the strips, tiles and planes.
-bool readSamples(TIFF* tif, const Layout& l, uint32_t width, uint32_t height, uint8_t* out) {
+// `width` pixels, whatever the strips, tiles and planes. `spare` is what the
+// budget leaves for the decoded strip or tile.
+bool readSamples(TIFF* tif, const Layout& l, uint32_t width, uint32_t height, uint8_t* out,
+                 int64_t spare, Status& failure) {
   const bool separate = l.planar == PLANARCONFIG_SEPARATE;
   const uint16_t planes = separate ? l.samples : 1;
   const uint16_t perPixel = separate ? 1 : l.samples;
+  failure = Status::Damaged;
+  // The buffer for one strip or tile, or none when it cannot be had.
+  auto buffer = [&](std::optional<uint64_t> bytes) -> std::optional<std::vector<uint8_t>> {
+    if (!bytes || *bytes == 0) return {};
+    if (*bytes > uint64_t(std::max<int64_t>(spare, 0))) {
+      failure = Status::OutOfMemory;
+      return {};
+    }
+    return std::vector<uint8_t>(static_cast<size_t>(*bytes));
+  };
   // A decoded chunk of cw x ch pixels at (x0, y0) of `plane`, `rowBytes` apart.
   auto place = [&](const uint8_t* chunk, uint32_t x0, uint32_t y0, uint32_t cw, uint32_t ch,
                    uint64_t rowBytes, uint16_t plane) {
@@ -90,30 +118,33 @@ bool readSamples(TIFF* tif, const Layout& l, uint32_t width, uint32_t height, ui
     uint32_t tw = 0, th = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
-    const uint64_t rowBytes = (uint64_t(tw) * perPixel * l.bits + 7) / 8;
-    const uint64_t tileBytes = rowBytes * th;
-    if (tw == 0 || th == 0 || uint64_t(TIFFTileSize64(tif)) < tileBytes) return false;
-    std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
+    if (tw == 0 || th == 0) return false;
+    const uint64_t rowBytes = *chunkBytes(l, tw, 1, perPixel);
+    std::optional<std::vector<uint8_t>> tile = buffer(chunkBytes(l, tw, th, perPixel));
+    if (!tile) return false;
+    const tmsize_t tileBytes = tmsize_t(tile->size());
     for (uint16_t p = 0; p < planes; ++p)
       for (uint32_t y = 0; y < height; y += th)
         for (uint32_t x = 0; x < width; x += tw) {
-          if (TIFFReadTile(tif, tile.data(), x, y, 0, p) < tmsize_t(tileBytes)) return false;
-          place(tile.data(), x, y, tw, th, rowBytes, p);
+          const uint32_t at = TIFFComputeTile(tif, x, y, 0, p);
+          if (TIFFReadEncodedTile(tif, at, tile->data(), tileBytes) < tileBytes) return false;
+          place(tile->data(), x, y, tw, th, rowBytes, p);
         }
     return true;
   }
   uint32_t rowsPerStrip = height;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
-  const uint64_t rowBytes = (uint64_t(width) * perPixel * l.bits + 7) / 8;
-  std::vector<uint8_t> strip(static_cast<size_t>(rowBytes * rowsPerStrip));
+  const uint64_t rowBytes = *chunkBytes(l, width, 1, perPixel);
+  std::optional<std::vector<uint8_t>> strip = buffer(chunkBytes(l, width, rowsPerStrip, perPixel));
+  if (!strip) return false;
   for (uint16_t p = 0; p < planes; ++p)
     for (uint32_t y = 0; y < height; y += rowsPerStrip) {
       const uint32_t rows = std::min(rowsPerStrip, height - y);
-      const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, p), strip.data(),
-                                                tmsize_t(strip.size()));
+      const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, p), strip->data(),
+                                                tmsize_t(strip->size()));
       if (got < tmsize_t(rowBytes * rows)) return false;
-      place(strip.data(), 0, y, width, rows, rowBytes, p);
+      place(strip->data(), 0, y, width, rows, rowBytes, p);
     }
   return true;
 }
@@ -210,17 +241,19 @@ bool needsOwnSamplePath(TIFF* tif) {
 
 Status decodeTiffSamples(TIFF* tif, uint32_t width, uint32_t height, DecodedPicture& out) {
   const Layout l = layoutOf(tif);
-  // Each pixel below reads its colour samples, and CMYK's fourth.
-  if (l.samples < (l.photometric == PHOTOMETRIC_SEPARATED ? 4 : isGrey(l) ? 1 : 3))
-    return Status::Damaged;
-  const int64_t sampleBytes = int64_t(width) * height * l.samples;
-  if (!fitsMemoryBudget(sampleBytes + Bitmap::strideFor(int(width)) * height))
-    return Status::OutOfMemory;
-  std::vector<uint8_t> samples(static_cast<size_t>(sampleBytes));
-  if (!readSamples(tif, l, width, height, samples.data())) return Status::Damaged;
-  if (Status s = allocatePicture(width, height, out); s != Status::Ok) return s;
   const bool grey = isGrey(l), whiteIsZero = l.photometric == PHOTOMETRIC_MINISWHITE;
   const int colours = grey ? 1 : 3;
+  // Each pixel below reads its colour samples, and CMYK's fourth.
+  if (l.samples < (l.photometric == PHOTOMETRIC_SEPARATED ? 4 : colours)) return Status::Damaged;
+  const int64_t sampleBytes = int64_t(width) * height * l.samples;
+  const int64_t pictureBytes = sampleBytes + Bitmap::strideFor(int(width)) * height;
+  if (!fitsMemoryBudget(pictureBytes)) return Status::OutOfMemory;
+  std::vector<uint8_t> samples(static_cast<size_t>(sampleBytes));
+  Status failure = Status::Damaged;
+  if (!readSamples(tif, l, width, height, samples.data(), pictureMemoryBudget() - pictureBytes,
+                   failure))
+    return failure;
+  if (Status s = allocatePicture(width, height, out); s != Status::Ok) return s;
   const bool alpha = l.extraCount >= 1 && l.samples > colours &&
                      l.photometric != PHOTOMETRIC_SEPARATED && l.photometric != PHOTOMETRIC_CIELAB;
   // libtiff takes colour with an unspecified extra sample for premultiplied too.
