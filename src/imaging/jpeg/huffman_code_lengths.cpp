@@ -1,6 +1,7 @@
 #include "huffman_code_lengths.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorlux::jpeg {
 
@@ -14,15 +15,24 @@ HuffmanTable optimalHuffmanTable(const SymbolCounts& counts) {
   std::fill(next, next + kSymbols, -1);
 
   // Repeatedly merge the two least frequent trees; on ties the higher symbol.
+  // Only the symbols that occur take part, in increasing order.
+  int active[kSymbols];
+  int activeCount = 0;
+  for (int i = 0; i < kSymbols; ++i)
+    if (freq[i]) active[activeCount++] = i;
   for (;;) {
-    int least = -1, second = -1;
-    for (int i = 0; i < kSymbols; ++i)
-      if (freq[i] && (least < 0 || freq[i] <= freq[least])) least = i;
-    for (int i = 0; i < kSymbols; ++i)
-      if (freq[i] && i != least && (second < 0 || freq[i] <= freq[second])) second = i;
+    int least = -1, second = -1, secondAt = -1;
+    for (int a = 0; a < activeCount; ++a)
+      if (least < 0 || freq[active[a]] <= freq[least]) least = active[a];
+    for (int a = 0; a < activeCount; ++a) {
+      const int i = active[a];
+      if (i != least && (second < 0 || freq[i] <= freq[second])) second = i, secondAt = a;
+    }
     if (second < 0) break;
     freq[least] += freq[second];
     freq[second] = 0;
+    std::copy(active + secondAt + 1, active + activeCount, active + secondAt);
+    --activeCount;
     int i = least;
     for (++codeSize[i]; next[i] >= 0; ++codeSize[i]) i = next[i];
     next[i] = second;
@@ -52,10 +62,12 @@ HuffmanTable optimalHuffmanTable(const SymbolCounts& counts) {
   // limited lengths in increasing order.
   HuffmanTable table;
   for (int length = 1; length <= 16; ++length) table.bits[size_t(length)] = uint8_t(bits[length]);
-  size_t filled = 0;
-  for (int size = 1; size < 2 * kSymbols; ++size)
-    for (int s = 0; s < 256; ++s)
-      if (codeSize[s] == size && filled < table.values.size()) table.values[filled++] = uint8_t(s);
+  std::pair<int, int> order[256];
+  size_t used = 0;
+  for (int s = 0; s < 256; ++s)
+    if (codeSize[s]) order[used++] = {codeSize[s], s};
+  std::sort(order, order + used);
+  for (size_t k = 0; k < used; ++k) table.values[k] = uint8_t(order[k].second);
   return table;
 }
 
