@@ -1,9 +1,5 @@
 // JPEG through libjpeg-turbo, straight into the bitmap's B,G,R rows.
-#include <jerror.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -12,71 +8,21 @@
 #include "imaging/decoders/byte_reader.h"
 #include "imaging/decoders/exif_orientation.h"
 #include "imaging/decoders/format_decoders.h"
-#include "imaging/decoders/jpeg_scans.h"
-#include "imaging/jpeg/jpeg_error_manager.h"
-#include "imaging/limits.h"
+#include "imaging/jpeg/guarded_decompressor.h"
 #include "imaging/memory/memory_budget.h"
 
 namespace vorlux {
 namespace {
 
-// Stops libjpeg once it reads more scans than the file's size allows: the
-// survey of the markers has refused such files already, so this only holds
-// when libjpeg sees scans the survey did not.
-struct ScanGuard {
-  jpeg_progress_mgr pub{};
-  int64_t limit = 0;
-};
-
-struct Decompressor {
-  jpeg_decompress_struct cinfo{};
-  JpegErrorManager err;
-  ScanGuard scanGuard;
-  bool created = false;
-  ~Decompressor() {
-    if (created) jpeg_destroy_decompress(&cinfo);
-  }
-};
-
-void checkScans(j_common_ptr cinfo) {
-  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > reinterpret_cast<ScanGuard*>(d->progress)->limit) {
-    reinterpret_cast<JpegErrorManager*>(cinfo->err)->tooManyScans = true;
-    failJpeg(cinfo);
-  }
-}
-
 // The functions below take a setjmp and call libjpeg; they hold nothing with a
 // destructor, so the longjmp of an error skips no C++ frame.
-bool openAndReadHeader(Decompressor* d, const uint8_t* data, size_t size, bool colourProfile) {
-  d->cinfo.err = installErrorManager(d->err);
-  if (setjmp(d->err.jump)) return false;
-  jpeg_create_decompress(&d->cinfo);
-  d->created = true;
-  d->scanGuard.limit = scanLimit(int64_t(size));
-  d->scanGuard.pub.progress_monitor = checkScans;
-  d->cinfo.progress = &d->scanGuard.pub;
-  jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
-  jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);                     // Exif orientation
-  if (colourProfile) jpeg_save_markers(&d->cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
-  jpeg_read_header(&d->cinfo, TRUE);
-  return true;
-}
-
-// The ICC profile from the saved APP2 markers, in memory from malloc that the
-// caller frees; false when there is none or its chunks do not fit together.
-bool readColourProfile(Decompressor* d, JOCTET** profile, unsigned int* bytes) {
-  if (setjmp(d->err.jump)) return false;
-  return jpeg_read_icc_profile(&d->cinfo, profile, bytes);
-}
-
-bool startDecompress(Decompressor* d) {
+bool startDecompress(GuardedDecompressor* d) {
   if (setjmp(d->err.jump)) return false;
   jpeg_start_decompress(&d->cinfo);
   return true;
 }
 
-bool readBgrRows(Decompressor* d, JSAMPROW* rows) {
+bool readBgrRows(GuardedDecompressor* d, JSAMPROW* rows) {
   if (setjmp(d->err.jump)) return false;
   jpeg_decompress_struct& c = d->cinfo;
   while (c.output_scanline < c.output_height)
@@ -98,7 +44,7 @@ void readCmykRow(jpeg_decompress_struct& c, uint8_t* cmyk, uint8_t* out) {
   }
 }
 
-bool readCmykRows(Decompressor* d, uint8_t* top, int64_t stride, uint8_t* cmyk) {
+bool readCmykRows(GuardedDecompressor* d, uint8_t* top, int64_t stride, uint8_t* cmyk) {
   if (setjmp(d->err.jump)) return false;
   jpeg_decompress_struct& c = d->cinfo;
   while (c.output_scanline < c.output_height)
@@ -110,7 +56,7 @@ bool readCmykRows(Decompressor* d, uint8_t* top, int64_t stride, uint8_t* cmyk) 
 // `target`: the picture is never held twice. `cmyk` is null for B,G,R output.
 constexpr int kStripRows = 64;
 
-bool readTurnedRows(Decompressor* d, Bitmap& strip, uint8_t* cmyk, int orientation,
+bool readTurnedRows(GuardedDecompressor* d, Bitmap& strip, uint8_t* cmyk, int orientation,
                     Bitmap& target) {
   if (setjmp(d->err.jump)) return false;
   jpeg_decompress_struct& c = d->cinfo;
@@ -132,13 +78,6 @@ bool readTurnedRows(Decompressor* d, Bitmap& strip, uint8_t* cmyk, int orientati
   return true;
 }
 
-Status failure(const Decompressor& d) {
-  if (d.err.outOfMemory) return Status::OutOfMemory;
-  if (d.err.tooManyScans) return Status::TooManyScans;
-  if (d.err.unsupported) return Status::Unsupported;
-  return Status::Damaged;
-}
-
 int orientationOf(const jpeg_decompress_struct& c) {
   for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next)
     if (m->marker == JPEG_APP0 + 1) {
@@ -147,13 +86,6 @@ int orientationOf(const jpeg_decompress_struct& c) {
     }
   return 1;
 }
-
-// Owns the buffer libjpeg hands out for a colour profile.
-struct MallocedBytes {
-  JOCTET* data = nullptr;
-  unsigned int size = 0;
-  ~MallocedBytes() { std::free(data); }
-};
 
 struct Frame {
   int bitsPerPixel = 24;
@@ -177,12 +109,9 @@ int64_t coefficientBytes(const jpeg_decompress_struct& c) {
   return bytes;
 }
 
-// Everything that can be known before pixel memory is taken: the size
-// limits, the colour space, the scans the file carries and the memory the
-// decode needs. Sets the output colour space.
-Status checkFrame(Decompressor* d, std::span<const uint8_t> data, Frame& frame) {
-  jpeg_decompress_struct& c = d->cinfo;
-  if (!withinLimits(c.image_width, c.image_height)) return Status::TooLarge;
+// The colour space libjpeg gives out and the orientation. Sets the output
+// colour space.
+Status readFrame(jpeg_decompress_struct& c, Frame& frame) {
   switch (c.jpeg_color_space) {
     case JCS_GRAYSCALE:
       frame.bitsPerPixel = 8;
@@ -201,9 +130,18 @@ Status checkFrame(Decompressor* d, std::span<const uint8_t> data, Frame& frame) 
       return Status::Unsupported;
   }
   frame.orientation = orientationOf(c);
+  return Status::Ok;
+}
 
-  if (Status s = judgeJpegScans(data, c); s != Status::Ok) return s;
-
+// Reads the header and everything that can be known before pixel memory is
+// taken: the size limits, the colour space, the scans the file carries and
+// the memory the decode needs.
+Status openFrame(GuardedDecompressor& d, std::span<const uint8_t> data, bool colourProfile,
+                 Frame& frame) {
+  const Status opened = d.open(data, {.exif = true, .colourProfile = colourProfile},
+                               [&frame](jpeg_decompress_struct& c) { return readFrame(c, frame); });
+  if (opened != Status::Ok) return opened;
+  jpeg_decompress_struct& c = d.cinfo;
   const int64_t bitmapBytes = Bitmap::strideFor(int(c.image_width)) * c.image_height;
   const int64_t rowPointers = int64_t(sizeof(JSAMPROW)) * c.image_height;
   const int64_t strip =
@@ -216,26 +154,14 @@ Status checkFrame(Decompressor* d, std::span<const uint8_t> data, Frame& frame) 
   return Status::Ok;
 }
 
-// Reads the header and checks the frame.
-Status openFrame(Decompressor* d, std::span<const uint8_t> data, bool colourProfile, Frame& frame) {
-  if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
-    return Status::UnknownFormat;
-  if (!openAndReadHeader(d, data.data(), data.size(), colourProfile)) return failure(*d);
-  return checkFrame(d, data, frame);
-}
-
 Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerPixel,
               ColourProfile* colourProfile) {
-  Decompressor d;
+  GuardedDecompressor d;
   Frame frame;
-  if (Status s = openFrame(&d, data, colourProfile != nullptr, frame); s != Status::Ok) return s;
+  if (Status s = openFrame(d, data, colourProfile != nullptr, frame); s != Status::Ok) return s;
   jpeg_decompress_struct& c = d.cinfo;
-  if (colourProfile) {
-    MallocedBytes profile;
-    // A profile that does not fit together is dropped; the picture still loads.
-    if (readColourProfile(&d, &profile.data, &profile.size))
-      *colourProfile = makeColourProfile({profile.data, profile.size});
-  }
+  // A profile that does not fit together is dropped; the picture still loads.
+  if (colourProfile) *colourProfile = makeColourProfile(d.colourProfile());
 
   const bool cmyk = frame.cmyk;
   const bool turned = frame.orientation != 1;
@@ -251,7 +177,7 @@ Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerP
   std::vector<JSAMPROW> rows(cmyk || turned ? 0 : size_t(c.image_height));
   for (size_t y = 0; y < rows.size(); ++y) rows[y] = bitmap.row(int(y));
 
-  if (!startDecompress(&d)) return failure(d);
+  if (!startDecompress(&d)) return d.failure();
   if (c.output_width != c.image_width || c.output_height != c.image_height ||
       c.output_components != (cmyk ? 4 : 3))
     return Status::Unsupported;
@@ -259,7 +185,7 @@ Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerP
       turned ? readTurnedRows(&d, strip, cmyk ? cmykRow.data() : nullptr, frame.orientation, bitmap)
       : cmyk ? readCmykRows(&d, bitmap.pixels(), bitmap.stride(), cmykRow.data())
              : readBgrRows(&d, rows.data());
-  if (!ok) return failure(d);
+  if (!ok) return d.failure();
   // The trailing markers are not read: every pixel is in, and a missing EOI
   // after complete data is no reason to refuse the picture.
   if (sourceBitsPerPixel) *sourceBitsPerPixel = frame.bitsPerPixel;
@@ -312,9 +238,9 @@ DecodedPicture decodeJpeg(std::span<const uint8_t> data) {
 
 PictureInfo readJpegInfo(std::span<const uint8_t> data) {
   PictureInfo info;
-  Decompressor d;
+  GuardedDecompressor d;
   Frame frame;
-  info.status = openFrame(&d, data, false, frame);
+  info.status = openFrame(d, data, false, frame);
   if (info.status == Status::Unsupported) info.unsupportedKind = unsupportedKind(data);
   if (info.status != Status::Ok) return info;
   const bool turned = frame.orientation >= 5;

@@ -1,34 +1,15 @@
 #include "source_coefficients.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
-#include "imaging/decoders/jpeg_scans.h"
+#include "imaging/jpeg/guarded_decompressor.h"
 #include "imaging/jpeg/jpeg_error_manager.h"
-#include "imaging/limits.h"
 #include "imaging/memory/memory_budget.h"
 #include "vector_destination.h"
 
 namespace vorlux::jpeg {
 namespace {
-
-struct ScanGuard {
-  jpeg_progress_mgr pub{};
-  int64_t limit = 0;
-};
-
-struct Reader {
-  jpeg_decompress_struct cinfo{};
-  JpegErrorManager err;
-  ScanGuard scanGuard;
-  jvirt_barray_ptr* arrays = nullptr;
-  bool created = false;
-  ~Reader() {
-    if (created) jpeg_destroy_decompress(&cinfo);
-  }
-};
 
 struct Rewriter {
   jpeg_compress_struct cinfo{};
@@ -41,57 +22,29 @@ struct Rewriter {
   }
 };
 
-void checkScans(j_common_ptr cinfo) {
-  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  // The survey of the markers has refused such files already; this holds
-  // when libjpeg sees scans the survey did not.
-  if (d->input_scan_number > reinterpret_cast<ScanGuard*>(d->progress)->limit) {
-    reinterpret_cast<JpegErrorManager*>(cinfo->err)->tooManyScans = true;
-    failJpeg(cinfo);
-  }
-}
-
 // The functions below take a setjmp and call libjpeg; they hold nothing with
 // a destructor, so the longjmp of an error skips no C++ frame.
-bool readHeader(Reader* r, const uint8_t* data, size_t size) {
-  r->cinfo.err = installErrorManager(r->err);
+bool readCoefficients(GuardedDecompressor* r, jvirt_barray_ptr** arrays) {
   if (setjmp(r->err.jump)) return false;
-  jpeg_create_decompress(&r->cinfo);
-  r->created = true;
-  r->scanGuard.limit = scanLimit(int64_t(size));
-  r->scanGuard.pub.progress_monitor = checkScans;
-  r->cinfo.progress = &r->scanGuard.pub;
-  jpeg_mem_src(&r->cinfo, data, static_cast<unsigned long>(size));
-  jpeg_save_markers(&r->cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
-  jpeg_read_header(&r->cinfo, TRUE);
-  return true;
-}
-
-bool readColourProfile(Reader* r, JOCTET** profile, unsigned int* bytes) {
-  if (setjmp(r->err.jump)) return false;
-  return jpeg_read_icc_profile(&r->cinfo, profile, bytes);
-}
-
-bool readCoefficients(Reader* r) {
-  if (setjmp(r->err.jump)) return false;
-  r->arrays = jpeg_read_coefficients(&r->cinfo);
-  return r->arrays != nullptr;
+  *arrays = jpeg_read_coefficients(&r->cinfo);
+  return *arrays != nullptr;
 }
 
 // Copies `blocks` blocks of each of `rows` rows of component c into `dest`.
-bool copyRows(Reader* r, int c, int rows, int blocks, int16_t* const* dest) {
+bool copyRows(GuardedDecompressor* r, jvirt_barray_ptr* arrays, int c, int rows, int blocks,
+              int16_t* const* dest) {
   if (setjmp(r->err.jump)) return false;
   j_common_ptr common = reinterpret_cast<j_common_ptr>(&r->cinfo);
   for (int row = 0; row < rows; ++row) {
     JBLOCKARRAY source =
-        r->cinfo.mem->access_virt_barray(common, r->arrays[c], JDIMENSION(row), 1, FALSE);
+        r->cinfo.mem->access_virt_barray(common, arrays[c], JDIMENSION(row), 1, FALSE);
     std::memcpy(dest[row], source[0], size_t(blocks) * sizeof(JBLOCK));
   }
   return true;
 }
 
-bool rewrite(Reader* r, Rewriter* w, bool progressive, const JOCTET* profile,
-             unsigned int profileBytes) {
+bool rewrite(GuardedDecompressor* r, jvirt_barray_ptr* arrays, Rewriter* w, bool progressive,
+             const JOCTET* profile, unsigned int profileBytes) {
   w->cinfo.err = installErrorManager(w->err);
   // The compressor reads the source's arrays, whose errors go to the reader.
   if (setjmp(r->err.jump)) return false;
@@ -106,23 +59,11 @@ bool rewrite(Reader* r, Rewriter* w, bool progressive, const JOCTET* profile,
     w->cinfo.write_Adobe_marker = r->cinfo.saw_Adobe_marker;
   w->cinfo.optimize_coding = TRUE;
   if (progressive) jpeg_simple_progression(&w->cinfo);
-  jpeg_write_coefficients(&w->cinfo, r->arrays);
+  jpeg_write_coefficients(&w->cinfo, arrays);
   if (profile && profileBytes > 0) jpeg_write_icc_profile(&w->cinfo, profile, profileBytes);
   jpeg_finish_compress(&w->cinfo);
   return true;
 }
-
-Status failure(const JpegErrorManager& err) {
-  if (err.tooManyScans) return Status::TooManyScans;
-  if (err.unsupported) return Status::Unsupported;
-  return err.outOfMemory ? Status::OutOfMemory : Status::Damaged;
-}
-
-struct MallocedBytes {
-  JOCTET* data = nullptr;
-  unsigned int size = 0;
-  ~MallocedBytes() { std::free(data); }
-};
 
 bool validSteps(const JQUANT_TBL* table) {
   if (!table) return false;
@@ -172,15 +113,15 @@ bool encoderLayout(const jpeg_decompress_struct& c, PictureGeometry& geometry) {
   return true;
 }
 
-CoefficientRead rewriteSmallest(Reader& r, const MallocedBytes& profile,
-                                std::vector<uint8_t>& out) {
+CoefficientRead rewriteSmallest(GuardedDecompressor& r, jvirt_barray_ptr* arrays,
+                                std::span<const uint8_t> profile, std::vector<uint8_t>& out) {
   CoefficientRead result;
   result.otherLayout = true;
   std::vector<uint8_t> files[2];
   for (int progressive = 0; progressive < 2; ++progressive) {
     Rewriter w;
     w.out = &files[progressive];
-    if (!rewrite(&r, &w, progressive == 1, profile.data, profile.size)) {
+    if (!rewrite(&r, arrays, &w, progressive == 1, profile.data(), unsigned(profile.size()))) {
       result.status =
           w.err.outOfMemory || r.err.outOfMemory ? Status::OutOfMemory : Status::Damaged;
       out.clear();
@@ -194,47 +135,33 @@ CoefficientRead rewriteSmallest(Reader& r, const MallocedBytes& profile,
 CoefficientRead read(std::span<const uint8_t> jpeg, SourceCoefficients& out,
                      std::vector<uint8_t>& rewritten) {
   CoefficientRead result;
-  if (jpeg.size() < 3 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || jpeg[2] != 0xFF) {
-    result.status = Status::UnknownFormat;
-    return result;
-  }
-  Reader r;
-  if (!readHeader(&r, jpeg.data(), jpeg.size())) {
-    result.status = failure(r.err);
-    return result;
-  }
-  if (!withinLimits(r.cinfo.image_width, r.cinfo.image_height)) {
-    result.status = Status::TooLarge;
-    return result;
-  }
-  if (Status s = judgeJpegScans(jpeg, r.cinfo); s != Status::Ok) {
-    result.status = s;
-    return result;
-  }
+  GuardedDecompressor r;
+  result.status = r.open(jpeg, {.colourProfile = true});
+  if (result.status != Status::Ok) return result;
   // libjpeg's coefficient arrays stay within what the machine can give.
   r.cinfo.mem->max_memory_to_use = long(pictureMemoryBudget());
-  MallocedBytes profile;
   // A profile whose chunks do not fit together is dropped, as on loading.
-  if (!readColourProfile(&r, &profile.data, &profile.size)) profile.size = 0;
-  if (!readCoefficients(&r)) {
-    result.status = failure(r.err);
+  const std::span<const uint8_t> profile = r.colourProfile();
+  jvirt_barray_ptr* arrays = nullptr;
+  if (!readCoefficients(&r, &arrays)) {
+    result.status = r.failure();
     return result;
   }
   PictureGeometry geometry;
-  if (!encoderLayout(r.cinfo, geometry)) return rewriteSmallest(r, profile, rewritten);
+  if (!encoderLayout(r.cinfo, geometry)) return rewriteSmallest(r, arrays, profile, rewritten);
   out.geometry = geometry;
   out.store.reshape(geometry);
   for (int c = 0; c < geometry.components; ++c) {
     const ComponentGeometry& cg = geometry.component[c];
-    if (!copyRows(&r, c, cg.blocksDown, cg.blocksAcross, out.store.rows(c))) {
-      result.status = failure(r.err);
+    if (!copyRows(&r, arrays, c, cg.blocksDown, cg.blocksAcross, out.store.rows(c))) {
+      result.status = r.failure();
       return result;
     }
   }
   out.lumaSteps = stepsOf(r.cinfo.comp_info[0].quant_table);
   out.chromaSteps =
       geometry.components == 3 ? stepsOf(r.cinfo.comp_info[1].quant_table) : out.lumaSteps;
-  out.iccProfile.assign(profile.data, profile.data + profile.size);
+  out.iccProfile.assign(profile.begin(), profile.end());
   return result;
 }
 
