@@ -12,8 +12,8 @@ namespace vorlux {
 // Runs `op`, the body of one of the core's entry points (load, resample,
 // encode, measure, save, recompress), so that nothing it throws reaches the
 // caller: an exhausted heap becomes OutOfMemory, any other exception Failed
-// with its text. `op` returns a Status or a Result; so does this. Nothing
-// below an entry point catches to convert.
+// with its text, and anything else thrown Failed. `op` returns a Status or a Result; so does this.
+// Nothing below an entry point catches to convert.
 template <typename Op>
 auto atCoreBoundary(Op&& op) noexcept -> std::invoke_result_t<Op> {
   using R = std::invoke_result_t<Op>;
@@ -37,6 +37,8 @@ auto atCoreBoundary(Op&& op) noexcept -> std::invoke_result_t<Op> {
     return failed(Status::OutOfMemory, "");
   } catch (const std::exception& e) {
     return failed(Status::Failed, e.what());
+  } catch (...) {
+    return failed(Status::Failed, "");
   }
 }
 
