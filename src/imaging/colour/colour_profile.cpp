@@ -1,7 +1,5 @@
 #include "colour_profile.h"
 
-#include <new>
-
 namespace vorlux {
 namespace {
 
@@ -17,11 +15,7 @@ ColourProfile makeColourProfile(std::span<const uint8_t> bytes) {
   if (bytes.size() < kHeaderBytes || bytes.size() > kMaxColourProfileBytes) return nullptr;
   if (readU32be(bytes, 0) != bytes.size() || readU32be(bytes, 36) != 0x61637370)  // "acsp"
     return nullptr;
-  try {
-    return std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
-  } catch (const std::bad_alloc&) {
-    return nullptr;  // the picture is worth more than its profile
-  }
+  return std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
 }
 
 bool profileSuitsComponents(std::span<const uint8_t> profile, int components) {

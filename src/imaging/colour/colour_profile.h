@@ -19,6 +19,7 @@ inline constexpr size_t kMaxColourProfileBytes = 4 * 1024 * 1024;
 // The profile in `bytes`, or null when there is none worth keeping: empty,
 // over kMaxColourProfileBytes, or without a sound ICC header (too short,
 // a size field that disagrees with the length, no "acsp" signature).
+// Throws std::bad_alloc.
 ColourProfile makeColourProfile(std::span<const uint8_t> bytes);
 
 // True when `profile` describes pictures of `components` channels: an RGB

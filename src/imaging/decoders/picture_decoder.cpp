@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "imaging/core_boundary.h"
 #include "imaging/decoders/byte_reader.h"
 #include "imaging/decoders/decoder_support.h"
 #include "imaging/decoders/format_decoders.h"
@@ -76,7 +77,9 @@ PictureFormat detectFormat(std::span<const uint8_t> data) {
   return PictureFormat::Unknown;
 }
 
-DecodedPicture decodePicture(std::span<const uint8_t> data) {
+namespace {
+
+DecodedPicture decodeByFormat(std::span<const uint8_t> data) {
   if (int64_t(data.size()) > kMaxFileBytes) return refusedPicture(Status::TooLarge);
   switch (detectFormat(data)) {
     case PictureFormat::Jpeg:
@@ -97,6 +100,17 @@ DecodedPicture decodePicture(std::span<const uint8_t> data) {
       break;
   }
   return refusedPicture(Status::UnknownFormat);
+}
+
+}  // namespace
+
+DecodedPicture decodePicture(std::span<const uint8_t> data) {
+  DecodedPicture picture;
+  picture.status = atCoreBoundary([&] {
+    picture = decodeByFormat(data);
+    return picture.status;
+  });
+  return picture;
 }
 
 PictureInfo readPictureInfo(std::span<const uint8_t> data) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 // clang-format off
 #include <cstdio>  // before jpeglib.h, which uses FILE
@@ -148,17 +147,13 @@ bool StoredDecode::decodeBand(int band, uint8_t* top, int64_t stride) const {
   d.store = &store_;
   d.geometry = &g;
   d.firstMcuRow = frameFirstMcu;
-  try {
-    const std::vector<uint8_t> header = frameHeader(g, steps_, frameHeight);
-    // Rows above the band go to a scratch row; reading stops at its end.
-    std::vector<uint8_t> scratch(size_t(g.width) * 3);
-    std::vector<JSAMPROW> rows(size_t(bandEnd - frameTop));
-    for (int y = frameTop; y < bandEnd; ++y)
-      rows[size_t(y - frameTop)] = y < bandTop ? scratch.data() : top + int64_t(y) * stride;
-    return decodeFrame(&d, header.data(), header.size(), rows.data(), JDIMENSION(rows.size()));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  const std::vector<uint8_t> header = frameHeader(g, steps_, frameHeight);
+  // Rows above the band go to a scratch row; reading stops at its end.
+  std::vector<uint8_t> scratch(size_t(g.width) * 3);
+  std::vector<JSAMPROW> rows(size_t(bandEnd - frameTop));
+  for (int y = frameTop; y < bandEnd; ++y)
+    rows[size_t(y - frameTop)] = y < bandTop ? scratch.data() : top + int64_t(y) * stride;
+  return decodeFrame(&d, header.data(), header.size(), rows.data(), JDIMENSION(rows.size()));
 }
 
 }  // namespace vorlux::jpeg

@@ -26,6 +26,7 @@ class StoredDecode {
 
   // Decodes band `band` into rows of `top` (the whole picture's first row,
   // rows `stride` bytes apart). False when libjpeg fails (out of memory).
+  // Throws std::bad_alloc.
   bool decodeBand(int band, uint8_t* top, int64_t stride) const;
 
  private:
