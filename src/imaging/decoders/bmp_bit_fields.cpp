@@ -40,9 +40,7 @@ DecodedPicture decodeBmpBitFields(std::span<const uint8_t> data, const BmpHeader
   const int bytes = h.bits / 8;
   if (h.bits < 32 && ((h.masks[0] | h.masks[1] | h.masks[2] | h.masks[3]) >> h.bits) != 0)
     return refusedPicture(Status::Damaged);
-  if (h.pixelOffset > data.size() ||
-      uint64_t(data.size() - h.pixelOffset) < uint64_t(h.stride()) * uint64_t(h.height))
-    return refusedPicture(Status::Damaged);
+  if (!h.holdsAllRows(data)) return refusedPicture(Status::Damaged);
 
   DecodedPicture out;
   out.sourceBitsPerPixel = h.bits;

@@ -72,9 +72,7 @@ DecodedPicture decodeBmp(std::span<const uint8_t> data) {
   if (h.bits >= 1 && h.bits <= 8 && 8 % h.bits == 0) return decodeBmpIndexed(data, h);
   if (h.bits != 24) return refusedPicture(Status::Damaged);
   // Qt fills missing rows silently; a short file is damaged.
-  if (h.pixelOffset > data.size() ||
-      uint64_t(data.size() - h.pixelOffset) < uint64_t(h.stride()) * uint64_t(h.height))
-    return refusedPicture(Status::Damaged);
+  if (!h.holdsAllRows(data)) return refusedPicture(Status::Damaged);
   if (h.bits == 24 && h.compression == BmpHeader::Rgb) return copyBmpRows(data, h);
   return decodeWithQt(data, "bmp", h.width, h.height, h.bits);
 }

@@ -36,6 +36,11 @@ struct BmpHeader {
 
   // Bytes in one stored row of an uncompressed picture.
   int64_t stride() const { return (width * bits + 31) / 32 * 4; }
+  // Whether `file` holds every stored row of an uncompressed picture.
+  bool holdsAllRows(std::span<const uint8_t> file) const {
+    return pixelOffset <= file.size() &&
+           uint64_t(file.size() - pixelOffset) >= uint64_t(stride()) * uint64_t(height);
+  }
 };
 
 std::optional<BmpHeader> parseBmpHeader(std::span<const uint8_t> data);

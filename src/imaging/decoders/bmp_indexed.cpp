@@ -7,9 +7,7 @@ DecodedPicture decodeBmpIndexed(std::span<const uint8_t> data, const BmpHeader& 
   if (h.compression != BmpHeader::Rgb) return refusedPicture(Status::Damaged);
   BmpPalette palette;
   if (!readBmpPalette(data, h, palette)) return refusedPicture(Status::Damaged);
-  if (h.pixelOffset > data.size() ||
-      uint64_t(data.size() - h.pixelOffset) < uint64_t(h.stride()) * uint64_t(h.height))
-    return refusedPicture(Status::Damaged);
+  if (!h.holdsAllRows(data)) return refusedPicture(Status::Damaged);
 
   DecodedPicture out;
   out.sourceBitsPerPixel = h.bits;
