@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "imaging/io/bmp_file.h"
+#include "imaging/memory/address_sanitizer.h"
 
 using namespace vorlux;
 
@@ -101,18 +102,6 @@ TEST(Bitmap, MovingHandsOverThePixels) {
   a.reset();
   EXPECT_TRUE(a.isNull());
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // Rows of 2 MiB and more have memory of their own; the sanitizer build must
 // still see a write just past the last row.

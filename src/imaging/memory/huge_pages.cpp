@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "address_sanitizer.h"
+
 namespace vorlux {
 namespace {
 
@@ -13,18 +15,6 @@ constexpr size_t kHugePageBytes = size_t(2) << 20;
 // AddressSanitizer watches the heap only, and a mapping rounded up to whole
 // huge pages leaves slack past the end that nothing checks: in its build big
 // buffers come from the heap too.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 bool isMapped(size_t bytes) { return !kAddressSanitizer && bytes >= kHugePageBytes; }
 
 size_t mappedLength(size_t bytes) {
