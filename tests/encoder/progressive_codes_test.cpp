@@ -173,7 +173,7 @@ uint64_t unstuffedScanBytes(const std::vector<uint8_t>& file) {
   return bytes;
 }
 
-// Scripts of the searched family with successive approximation, refinements
+// Scripts of the searched family with successive approximation, first scans
 // split into bands, the DC apart and together.
 constexpr jpeg_scan_info kRefinedColour[] = {
     {3, {0, 1, 2, 0}, 0, 0, 0, 0},  {1, {0, 0, 0, 0}, 1, 5, 0, 2},  {1, {0, 0, 0, 0}, 6, 63, 0, 2},
@@ -181,11 +181,10 @@ constexpr jpeg_scan_info kRefinedColour[] = {
     {1, {0, 0, 0, 0}, 1, 63, 2, 1}, {1, {1, 0, 0, 0}, 1, 63, 1, 0}, {1, {0, 0, 0, 0}, 1, 63, 1, 0},
 };
 constexpr jpeg_scan_info kRefinedColourDcApart[] = {
-    {1, {0, 0, 0, 0}, 0, 0, 0, 0},  {2, {1, 2, 0, 0}, 0, 0, 0, 0},   {1, {0, 0, 0, 0}, 1, 63, 0, 3},
-    {1, {1, 0, 0, 0}, 1, 8, 0, 1},  {1, {1, 0, 0, 0}, 9, 63, 0, 1},  {1, {2, 0, 0, 0}, 1, 63, 0, 2},
-    {1, {0, 0, 0, 0}, 1, 8, 3, 2},  {1, {0, 0, 0, 0}, 9, 63, 3, 2},  {1, {2, 0, 0, 0}, 1, 63, 2, 1},
-    {1, {0, 0, 0, 0}, 1, 2, 2, 1},  {1, {0, 0, 0, 0}, 3, 63, 2, 1},  {1, {1, 0, 0, 0}, 1, 63, 1, 0},
-    {1, {2, 0, 0, 0}, 1, 12, 1, 0}, {1, {2, 0, 0, 0}, 13, 63, 1, 0}, {1, {0, 0, 0, 0}, 1, 63, 1, 0},
+    {1, {0, 0, 0, 0}, 0, 0, 0, 0},  {2, {1, 2, 0, 0}, 0, 0, 0, 0},  {1, {0, 0, 0, 0}, 1, 63, 0, 3},
+    {1, {1, 0, 0, 0}, 1, 8, 0, 1},  {1, {1, 0, 0, 0}, 9, 63, 0, 1}, {1, {2, 0, 0, 0}, 1, 63, 0, 2},
+    {1, {0, 0, 0, 0}, 1, 63, 3, 2}, {1, {2, 0, 0, 0}, 1, 63, 2, 1}, {1, {0, 0, 0, 0}, 1, 63, 2, 1},
+    {1, {1, 0, 0, 0}, 1, 63, 1, 0}, {1, {2, 0, 0, 0}, 1, 63, 1, 0}, {1, {0, 0, 0, 0}, 1, 63, 1, 0},
 };
 constexpr jpeg_scan_info kRefinedColourDcEach[] = {
     {1, {0, 0, 0, 0}, 0, 0, 0, 0},  {1, {1, 0, 0, 0}, 0, 0, 0, 0},  {1, {2, 0, 0, 0}, 0, 0, 0, 0},
@@ -193,9 +192,10 @@ constexpr jpeg_scan_info kRefinedColourDcEach[] = {
     {1, {0, 0, 0, 0}, 1, 63, 1, 0},
 };
 constexpr jpeg_scan_info kRefinedGray[] = {
-    {1, {0, 0, 0, 0}, 0, 0, 0, 0},   {1, {0, 0, 0, 0}, 1, 9, 0, 1},
-    {1, {0, 0, 0, 0}, 10, 63, 0, 1}, {1, {0, 0, 0, 0}, 1, 42, 1, 0},
-    {1, {0, 0, 0, 0}, 43, 63, 1, 0},
+    {1, {0, 0, 0, 0}, 0, 0, 0, 0},
+    {1, {0, 0, 0, 0}, 1, 9, 0, 1},
+    {1, {0, 0, 0, 0}, 10, 63, 0, 1},
+    {1, {0, 0, 0, 0}, 1, 63, 1, 0},
 };
 // Lower bands dropping more bits than higher ones.
 constexpr jpeg_scan_info kLayeredGray[] = {
@@ -262,7 +262,7 @@ TEST(ScanSearch, CountsRefinementRunsCutByHeldBits) {
     }
   const ImagingContext context(2);
   SearchedScript counted;
-  ASSERT_TRUE(countGridScript(context, store, g, ScanScript{kRefinedGray, 5}, counted));
+  ASSERT_TRUE(countGridScript(context, store, g, ScanScript{kRefinedGray, 4}, counted));
   std::array<uint16_t, 64> steps;
   steps.fill(1);
   FrameDescription frame{&g, steps, steps, {}, nullptr, &counted.codes};
@@ -280,10 +280,11 @@ TEST(ScanSearch, RefusesScriptsOffItsGrid) {
   ASSERT_TRUE(encodeAndRead(kCases[0], 60, coded));
   const ImagingContext context(1);
   constexpr jpeg_scan_info kOffGrid[][2] = {
-      {{3, {0, 1, 2, 0}, 0, 0, 0, 0}, {1, {0, 0, 0, 0}, 1, 13, 0, 0}},  // no edge at 13
-      {{3, {0, 1, 2, 0}, 0, 0, 0, 1}, {1, {0, 0, 0, 0}, 1, 63, 0, 0}},  // DC point transform
-      {{3, {0, 1, 2, 0}, 0, 0, 0, 0}, {1, {0, 0, 0, 0}, 1, 63, 2, 0}},  // two bits at once
-      {{3, {0, 1, 2, 0}, 0, 0, 0, 0}, {1, {0, 0, 0, 0}, 1, 63, 0, 4}},  // past the levels
+      {{3, {0, 1, 2, 0}, 0, 0, 0, 0}, {1, {0, 0, 0, 0}, 1, 13, 0, 0}},   // no edge at 13
+      {{3, {0, 1, 2, 0}, 0, 0, 0, 1}, {1, {0, 0, 0, 0}, 1, 63, 0, 0}},   // DC point transform
+      {{3, {0, 1, 2, 0}, 0, 0, 0, 0}, {1, {0, 0, 0, 0}, 1, 63, 2, 0}},   // two bits at once
+      {{3, {0, 1, 2, 0}, 0, 0, 0, 0}, {1, {0, 0, 0, 0}, 1, 63, 0, 4}},   // past the levels
+      {{1, {0, 0, 0, 0}, 1, 63, 0, 1}, {1, {0, 0, 0, 0}, 9, 63, 1, 0}},  // refined from 9
   };
   for (const auto& scans : kOffGrid) {
     SearchedScript out;

@@ -24,7 +24,10 @@ constexpr int kEdges[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                           12, 14, 16, 18, 20, 23, 26, 30, 35, 42, 63};
 constexpr int kEdgeCount = int(std::size(kEdges));
 constexpr int kBands = kEdgeCount * kEdgeCount;  // [start index][edge index], start <= edge
-constexpr int kLevels = 4;                       // point transforms 0..3
+// Refinements are priced as one band from position 1 only: splitting them
+// gained 0.01 % and cost as much counting as the first scans.
+constexpr int kRefinementStarts = 1;
+constexpr int kLevels = 4;  // point transforms 0..3
 constexpr uint32_t kLongestEobRun = 0x7FFF;
 // libjpeg sends a refinement scan's end-of-band run once the correction bits
 // it holds back for it pass this many.
@@ -49,8 +52,8 @@ inline int bitCount(uint64_t v) {
 }
 
 struct Grid {
-  int8_t startsUpTo[64]{};     // how many band starts are <= p
-  int8_t edgeAtOrAfter[65]{};  // index of the first edge >= p
+  uint8_t startsUpTo[64]{};     // how many band starts are <= p
+  uint8_t edgeAtOrAfter[65]{};  // index of the first edge >= p
 };
 
 constexpr Grid kGrid = [] {
@@ -60,7 +63,7 @@ constexpr Grid kGrid = [] {
   for (int p = 0; p <= 64; ++p) {
     int e = 0;
     while (e < kEdgeCount && kEdges[e] < p) ++e;
-    g.edgeAtOrAfter[p] = int8_t(e);
+    g.edgeAtOrAfter[p] = uint8_t(e);
   }
   return g;
 }();
@@ -207,7 +210,7 @@ class BandTally {
     for (uint64_t bits = held; bits; bits &= bits - 1) ++held_[size_t(std::countr_zero(bits))];
     const int64_t b = blocks_;
     const uint64_t busy = fresh | held;
-    for (int j = 0; j < kEdgeCount; ++j) {
+    for (int j = 0; j < kRefinementStarts; ++j) {
       const int start = startOf(j);
       const uint64_t from = busy >> start;
       if (!from) break;
@@ -241,7 +244,9 @@ class BandTally {
       if (below < kEdgeCount)
         addRun(startDifference_[size_t(below * kEdgeCount + edge)], run, magnitude, uint32_t(-1));
     }
-    for (int j = below; j < kGrid.startsUpTo[p]; ++j)
+    const int starts =
+        refinement_ ? std::min<int>(kGrid.startsUpTo[p], kRefinementStarts) : kGrid.startsUpTo[p];
+    for (int j = below; j < starts; ++j)
       addRun(atEdge_[size_t(j * kEdgeCount + edge)], runFrom(startOf(j)), magnitude, 1);
   }
 
@@ -293,7 +298,9 @@ struct Partitions {
       for (int to = from + 1; to <= kEdgeCount; ++to) {
         bytes[from][to] = UINT64_MAX;
         for (int j = from; j < to; ++j) {
-          const uint64_t cost = bytes[from][j] + bandCost[size_t(j * kEdgeCount + to - 1)];
+          const uint64_t band = bandCost[size_t(j * kEdgeCount + to - 1)];
+          if (band == UINT64_MAX || bytes[from][j] == UINT64_MAX) continue;
+          const uint64_t cost = bytes[from][j] + band;
           if (cost < bytes[from][to]) bytes[from][to] = cost, lastStart[from][to] = int8_t(j);
         }
       }
@@ -331,7 +338,7 @@ void countPass(const CoefficientStore& store, const PictureGeometry& geometry, i
   });
   tally.finish();
   pass.bandCost.assign(kBands, UINT64_MAX);
-  for (int j = 0; j < kEdgeCount; ++j)
+  for (int j = 0; j < (refinement ? kRefinementStarts : kEdgeCount); ++j)
     for (int e = j; e < kEdgeCount; ++e)
       pass.bandCost[size_t(j * kEdgeCount + e)] =
           bandBytes(tally.counts(j, e), refinement ? tally.correctionBits(j, e) : 0);
@@ -453,7 +460,7 @@ bool codesOf(const PictureTallies& t, const jpeg_scan_info& scan, ScanCodes& cod
   if (scan.comps_in_scan != 1 || j < 0 || startOf(j) != scan.Ss || e < j) return false;
   const ComponentPasses& p = t.passes[size_t(scan.component_index[0])];
   const bool refinement = scan.Ah != 0;
-  if (refinement ? scan.Ah != scan.Al + 1 || scan.Al >= kLevels - 1
+  if (refinement ? scan.Ah != scan.Al + 1 || scan.Al >= kLevels - 1 || j >= kRefinementStarts
                  : scan.Al < 0 || scan.Al >= kLevels)
     return false;
   const BandTally& tally = refinement ? *p.refinement[scan.Al].tally : *p.first[scan.Al].tally;
