@@ -2,6 +2,8 @@
 // decoders and the metadata carrying read, made by the same fixture writers
 // their tests use.
 // Usage: fuzz_corpus_writer <fuzz/corpus folder>
+#include <tiffio.h>
+
 #include <QDir>
 #include <QFile>
 #include <cstdio>
@@ -242,6 +244,37 @@ void writePng(Writer& w) {
   }
 }
 
+void writeTiff(Writer& w) {
+  struct Variant {
+    const char* name;
+    TiffOptions options;
+  };
+  const Variant variants[] = {
+      {"rgb_uncompressed", {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_NONE}},
+      {"rgb_lzw", {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW}},
+      {"rgb_deflate_tiled", {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_ADOBE_DEFLATE, true}},
+      {"rgb_packbits", {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_PACKBITS}},
+      {"jpeg_ycbcr", {PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG, true, false, true}},
+      {"ccitt_g3", {PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX3}},
+      {"ccitt_g4", {PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4}},
+      {"palette", {PHOTOMETRIC_PALETTE, 8, 1, COMPRESSION_LZW}},
+      {"grey8", {PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_NONE}},
+      {"grey16", {PHOTOMETRIC_MINISBLACK, 16, 1, COMPRESSION_NONE}},
+      {"rgb16", {PHOTOMETRIC_RGB, 16, 3, COMPRESSION_LZW}},
+      {"cmyk", {PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE}},
+      {"rgba_unassociated", {PHOTOMETRIC_RGB, 8, 4, COMPRESSION_LZW, false, true}},
+      {"grey_alpha16_tiled",
+       {PHOTOMETRIC_MINISBLACK, 16, 2, COMPRESSION_ADOBE_DEFLATE, true, true}},
+  };
+  for (const Variant& v : variants) {
+    for (const Size& s : kSizes) {
+      TestPicture expected;
+      w.write("tiff_fuzz", std::string(v.name) + "_" + s.name + ".tif",
+              makeTiff(v.options, s.width, s.height, expected));
+    }
+  }
+}
+
 void writeJpeg(Writer& w) {
   using namespace jpeg_fixtures;
   struct Variant {
@@ -319,6 +352,7 @@ int main(int argc, char** argv) {
   writePic(w);
   writeBmp(w);
   writePng(w);
+  writeTiff(w);
   writeJpeg(w);
   writeMetadata(w);
   return w.failed() ? 1 : 0;
