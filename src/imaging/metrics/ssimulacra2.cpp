@@ -403,11 +403,14 @@ Result<double> measure(const ImagingContext& context, int threads, PixelRows sou
     level.linearOfByte = lut.data();
     level.loops = context.instructionSet();
     level.context = &context;
-    // The first two scales are blurred with the finite kernel, which moves
-    // scores by a few hundredths; from 1:4 on, the score follows the
-    // rounding of the reference's recursions by a point or more on nearly
-    // equal pictures, and they are blurred as it blurs them, but for the
-    // channels of 1:4 whose maps count only as 4-norms.
+    // The first two scales are blurred with the finite kernel. It lacks the
+    // rounding of the reference's recursions, which adds to the SSIM error
+    // of nearly equal pictures, so near 90 scores read up to 0.25 higher
+    // than the reference's, most of it from 1:2's luma; blurring that by the
+    // recursions would take 60 % more work. From 1:4 on, the score follows
+    // that rounding by a point or more, and those scales are blurred as the
+    // reference blurs them, but for the channels of 1:4 whose maps count
+    // only as 4-norms.
     Scales scales(width, height, threads, stop);
     if (!scales.measure(level)) return Result<double>::failed(Status::Cancelled);
     return Result<double>{Status::Ok, {}, scales.score()};

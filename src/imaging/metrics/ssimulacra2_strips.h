@@ -8,8 +8,9 @@ namespace vorlux::ssimulacra2 {
 // Measures `level` as measureInTiles does, but in strips of columns on up
 // to `threads` threads: the blur is the finite kernel the reference's
 // recursions compute, so no strip waits for another. Its rounding is not
-// the recursions', which moves scores by a few hundredths at most at the
-// two largest scales. Unless `next` is null, also fills its planes from
+// the recursions': at the two largest scales that moves scores by a few
+// hundredths on the reference pairs, and by up to 0.25 on nearly equal
+// pictures near 90. Unless `next` is null, also fills its planes from
 // `level`. Throws std::bad_alloc.
 bool measureInStrips(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
                      const NextLevel* next);
