@@ -21,13 +21,14 @@ inline std::optional<QPoint> pictureAt(QRgb c) {
   return QPoint(qRed(c) | (qBlue(c) & 0xf) << 8, qGreen(c) | (qBlue(c) >> 4) << 8);
 }
 
-inline SharedPicture makePicture(int width, int height) {
+// A picture whose pixel (x, y) is colour(x, y).
+inline SharedPicture makePicture(int width, int height, QRgb (*colour)(int, int) = colourAt) {
   vorlux::Bitmap bitmap;
   EXPECT_EQ(vorlux::Bitmap::create(width, height, bitmap), vorlux::Status::Ok);
   for (int y = 0; y < height; ++y) {
     uint8_t* row = bitmap.row(y);
     for (int x = 0; x < width; ++x) {
-      const QRgb c = colourAt(x, y);
+      const QRgb c = colour(x, y);
       row[3 * x] = static_cast<uint8_t>(qBlue(c));
       row[3 * x + 1] = static_cast<uint8_t>(qGreen(c));
       row[3 * x + 2] = static_cast<uint8_t>(qRed(c));

@@ -9,36 +9,22 @@
 #include <cmath>
 #include <limits>
 
+#include "device_pixels.h"
+
 namespace vorlux {
 
 using vorlux::Status;
 
 namespace {
 
-QRgb colourAt(int x, int y) {
+QRgb patternAt(int x, int y) {
   return qRgb(10 + 40 * (x % 6), 20 + 60 * (y % 4), 100 + (x * 7 + y * 13) % 150);
-}
-
-// A picture whose pixel (x, y) is colourAt(x, y).
-SharedPicture makePicture(int width, int height) {
-  vorlux::Bitmap bitmap;
-  EXPECT_EQ(vorlux::Bitmap::create(width, height, bitmap), Status::Ok);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = bitmap.row(y);
-    for (int x = 0; x < width; ++x) {
-      const QRgb c = colourAt(x, y);
-      row[3 * x] = static_cast<uint8_t>(qBlue(c));
-      row[3 * x + 1] = static_cast<uint8_t>(qGreen(c));
-      row[3 * x + 2] = static_cast<uint8_t>(qRed(c));
-    }
-  }
-  return std::make_shared<const vorlux::Bitmap>(std::move(bitmap));
 }
 
 class PictureViewTest : public testing::Test {
  protected:
   void load(int width, int height) {
-    view.setPicture(makePicture(width, height));
+    view.setPicture(makePicture(width, height, patternAt));
     settle();
   }
 
@@ -210,7 +196,7 @@ TEST_P(PictureViewRender, ShowsNearestPixelBlocks) {
   for (int y = 0; y < shot.height(); ++y)
     for (int x = 0; x < shot.width(); ++x) {
       const int px = (x + c.scrollX) / z, py = (y + c.scrollY) / z;
-      const QRgb want = px < 40 && py < 30 ? colourAt(px, py) : background();
+      const QRgb want = px < 40 && py < 30 ? patternAt(px, py) : background();
       ASSERT_EQ(shot.pixel(x, y), want) << "display " << x << "," << y;
     }
 }
@@ -240,7 +226,7 @@ TEST_F(PictureViewTest, ScrolledScreenContentsStayConsistent) {
     for (int y = 0; y < vp.height(); ++y)
       for (int x = 0; x < vp.width(); ++x)
         ASSERT_EQ(screen.pixel(vp.x() + x, vp.y() + y),
-                  colourAt((x + to.x()) / 4, (y + to.y()) / 4))
+                  patternAt((x + to.x()) / 4, (y + to.y()) / 4))
             << x << "," << y << " scrolled to " << to.x() << "," << to.y();
   }
 }
