@@ -1,5 +1,5 @@
-// libFuzzer entry point: arbitrary bytes through the BMP decoder (our run-length and bit-field
-// paths, Qt for the rest). A decoded success must come with a bitmap and a refusal without one; the
+// libFuzzer entry point: arbitrary bytes through the BMP decoder (our own paths, and Qt for
+// 24-bit bit fields). A decoded success must come with a bitmap and a refusal without one; the
 // sanitizers catch every read or write out of bounds.
 #include <cstddef>
 #include <cstdint>

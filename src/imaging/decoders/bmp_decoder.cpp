@@ -73,7 +73,8 @@ DecodedPicture decodeBmp(std::span<const uint8_t> data) {
   if (h.bits != 24) return refusedPicture(Status::Damaged);
   // Qt fills missing rows silently; a short file is damaged.
   if (!h.holdsAllRows(data)) return refusedPicture(Status::Damaged);
-  if (h.bits == 24 && h.compression == BmpHeader::Rgb) return copyBmpRows(data, h);
+  if (h.compression == BmpHeader::Rgb) return copyBmpRows(data, h);
+  // What is left for Qt: 24-bit pictures with bit fields.
   return decodeWithQt(data, "bmp", h.width, h.height, h.bits);
 }
 

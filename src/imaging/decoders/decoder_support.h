@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,16 @@ DecodedPicture unsupportedPicture(std::string kind);
 inline uint8_t overWhite(uint8_t channel, uint8_t alpha) {
   return uint8_t((channel * alpha + 255 * (255 - alpha) + 127) / 255);
 }
+
+// One channel of a pixel with premultiplied alpha, composed over white: white
+// shows through as 255 - alpha.
+inline uint8_t premultipliedOverWhite(uint8_t channel, uint8_t alpha) {
+  return uint8_t(std::min(255, channel + 255 - alpha));
+}
+
+// The most bytes `compressed` bytes of deflate data can inflate to: its
+// longest match, 258 bytes, costs at least two bits.
+inline int64_t maxInflatedBytes(int64_t compressed) { return compressed * 1032; }
 
 // Writes one R,G,B pixel in the bitmap's B,G,R order.
 inline void putRgb(uint8_t* pixel, uint8_t r, uint8_t g, uint8_t b) {

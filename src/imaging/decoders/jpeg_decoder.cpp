@@ -243,7 +243,7 @@ PictureInfo readJpegInfo(std::span<const uint8_t> data) {
   info.status = openFrame(d, data, false, frame);
   if (info.status == Status::Unsupported) info.unsupportedKind = unsupportedKind(data);
   if (info.status != Status::Ok) return info;
-  const bool turned = frame.orientation >= 5;
+  const bool turned = swapsSides(frame.orientation);
   info.width = int(turned ? d.cinfo.image_height : d.cinfo.image_width);
   info.height = int(turned ? d.cinfo.image_width : d.cinfo.image_height);
   info.sourceBitsPerPixel = frame.bitsPerPixel;

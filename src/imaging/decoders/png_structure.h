@@ -14,8 +14,4 @@ namespace vorlux {
 // otherwise.
 Status checkPngStructure(std::span<const uint8_t> data);
 
-// The most bytes `compressed` bytes of deflate data can inflate to: its
-// longest match, 258 bytes, costs at least two bits.
-inline int64_t maxInflatedBytes(int64_t compressed) { return compressed * 1032; }
-
 }  // namespace vorlux

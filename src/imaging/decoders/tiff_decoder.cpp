@@ -90,7 +90,7 @@ uint64_t mostPerByte(uint16_t compression) {
       return 64;
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE:
-      return 1032;
+      return maxInflatedBytes(1);
     case COMPRESSION_LZW:
       return 4096 * 8 / 9 + 1;
     case COMPRESSION_JPEG:
@@ -311,10 +311,8 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
       if (straight) {
         putRgb(dst + 3 * x, overWhite(r, a), overWhite(g, a), overWhite(b, a));
       } else {
-        // Premultiplied: white shows through as 255 - alpha.
-        const int cover = 255 - a;
-        putRgb(dst + 3 * x, uint8_t(std::min(255, r + cover)), uint8_t(std::min(255, g + cover)),
-               uint8_t(std::min(255, b + cover)));
+        putRgb(dst + 3 * x, premultipliedOverWhite(r, a), premultipliedOverWhite(g, a),
+               premultipliedOverWhite(b, a));
       }
     }
   }

@@ -259,9 +259,8 @@ Status decodeTiffSamples(TIFF* tif, uint32_t width, uint32_t height, DecodedPict
   // libtiff takes colour with an unspecified extra sample for premultiplied too.
   const bool premultiplied = alpha && (l.extra[0] == EXTRASAMPLE_ASSOCALPHA ||
                                        (!grey && l.extra[0] == EXTRASAMPLE_UNSPECIFIED));
-  // As libtiff composes: premultiplied colour shows white through as 255 - alpha.
   auto compose = [&](uint8_t v, uint8_t a) {
-    return premultiplied ? uint8_t(std::min(255, v + 255 - a)) : overWhite(v, a);
+    return premultiplied ? premultipliedOverWhite(v, a) : overWhite(v, a);
   };
   std::optional<LabToSrgb> lab;
   if (l.photometric == PHOTOMETRIC_CIELAB) lab.emplace(tif);
