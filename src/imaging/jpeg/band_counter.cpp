@@ -8,7 +8,6 @@ namespace vorlux::jpeg {
 namespace {
 
 constexpr size_t kZrl = 0xF0;
-constexpr uint32_t kLongestEobRun = 0x7FFF;  // libjpeg sends a run this long at once
 
 }  // namespace
 

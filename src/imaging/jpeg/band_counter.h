@@ -30,7 +30,10 @@ inline uint64_t bandLevels(uint64_t zigzagMask, int first, int last) {
   return (zigzagMask >> first) & ((uint64_t(2) << (last - first)) - 1);
 }
 
-// The symbol of an end-of-band run of `run` blocks (1..0x7FFF); as many bits
+// The longest end-of-band run a symbol holds: libjpeg sends one this long at once.
+constexpr uint32_t kLongestEobRun = 0x7FFF;
+
+// The symbol of an end-of-band run of `run` blocks (1..kLongestEobRun); as many bits
 // as its upper half says follow it.
 inline int endOfBandRunSymbol(uint32_t run) { return (std::bit_width(run) - 1) << 4; }
 

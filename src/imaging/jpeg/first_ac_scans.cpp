@@ -12,7 +12,6 @@ namespace vorlux::jpeg {
 namespace {
 
 constexpr int kZrl = 0xF0;
-constexpr uint32_t kLongestEobRun = 0x7FFF;
 constexpr int kLargestAcBits = 10;  // of an 8-bit JPEG's AC coefficient
 
 // Each symbol's code and its length, from a DHT table.

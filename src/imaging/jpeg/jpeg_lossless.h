@@ -17,7 +17,7 @@ struct LosslessRewrite {
 
 // Writes the coefficients of the JPEG `source` again, unchanged, so every
 // decoder makes exactly the same pixels of the new file: Huffman codes
-// optimised, the smaller of a baseline file and the progressive script
+// optimised, the smallest of a baseline file and the progressive scripts
 // searched for these coefficients. Restart markers and arithmetic coding are not carried. Only the
 // colour profile goes with them, no other marker; the caller carries the
 // rest. UnknownFormat when `source` is not a JPEG.

@@ -10,7 +10,7 @@ int libjpegTurboReleaseIn(std::span<const char> image);
 
 // The same for the libjpeg this process runs on, read from its loaded image
 // once. Another release may be installed under the same libjpeg.so.62 name
-// than the headers the program was built with.
+// as the headers the program was built with.
 int loadedLibjpegTurboRelease();
 
 }  // namespace vorlux::jpeg

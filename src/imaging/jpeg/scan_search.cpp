@@ -28,7 +28,6 @@ constexpr int kBands = kEdgeCount * kEdgeCount;  // [start index][edge index], s
 // gained 0.01 % and cost as much counting as the first scans.
 constexpr int kRefinementStarts = 1;
 constexpr int kLevels = 4;  // point transforms 0..3
-constexpr uint32_t kLongestEobRun = 0x7FFF;
 // libjpeg sends a refinement scan's end-of-band run once the correction bits
 // it holds back for it pass this many.
 constexpr uint32_t kMostHeldBits = 1000 - 64 + 1;
@@ -92,9 +91,7 @@ inline void addRun(Tally& t, int run, int category, uint32_t delta) {
 // and only in the blocks that have something in the band.
 class BandTally {
  public:
-  BandTally(bool refinement, int level) : refinement_(refinement), level_(level) {
-    for (EobRun& run : runs_) run = {};
-  }
+  BandTally(bool refinement, int level) : refinement_(refinement), level_(level) {}
 
   void add(const int16_t* block, uint64_t zigzagMask) {
     uint64_t seen = 0, held = 0;  // at this point transform; already nonzero before it
@@ -577,7 +574,6 @@ std::vector<jpeg_scan_info> splitOnceScript(const PictureTallies& t) {
   constexpr int kSplits[] = {0, 2, 5, 8, 12, 18};  // 0: not split
   const int whole = kEdgeCount - 1;
   const auto firstBands = [&](int split) {
-    std::vector<std::pair<int, int>> bands;
     if (split == 0) return std::vector<std::pair<int, int>>{{0, whole}};
     const int e = edgeIndex(split);
     return std::vector<std::pair<int, int>>{{0, e}, {e + 1, whole}};

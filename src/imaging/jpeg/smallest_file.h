@@ -14,8 +14,8 @@ namespace vorlux::jpeg {
 
 // Writes the stored coefficients of `frame` (whose codes it counts itself;
 // any given are ignored) as the smaller of the baseline file and the
-// progressive script searched for these coefficients (scan_search.h), both
-// with optimal Huffman codes, the two side by side on `context`'s threads.
+// progressive scripts searched for these coefficients (scan_search.h), all
+// with optimal Huffman codes, made side by side on `context`'s threads.
 // `progressive` tells which won.
 // Throws std::bad_alloc.
 Status writeSmallestFile(const ImagingContext& context, const CoefficientStore& store,
