@@ -39,7 +39,7 @@ class ImagingContext {
   // and the calling thread; the threads are started on the first call and
   // kept, and those that cannot start leave their bands to the others. The
   // first exception a band throws is thrown again here once every band is
-  // done. Several callers may run bands at once, and bands bands of their own.
+  // done. Several callers may run bands at once, and bands may run bands of their own.
   void runBands(unsigned count, const std::function<void(unsigned)>& band) const;
 
   // work(begin, end, part) on `parts` contiguous slices of [0, count) (at

@@ -11,8 +11,8 @@ namespace vorlux {
 enum class InstructionSet { Portable, Avx2, Avx512 };
 
 // The widest set this processor runs, no wider than the one the environment
-// variable VORLUX_SIMD names (portable, avx2 or avx512), so that a result
-// from another processor can be reproduced here.
+// variable VORLUX_SIMD names (portable, avx2 or avx512), so that the
+// narrower builds can be run and compared on this processor.
 InstructionSet widestInstructionSet();
 
 // The name VORLUX_SIMD takes for `set`.

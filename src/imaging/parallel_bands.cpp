@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
-#include <system_error>
 
 namespace vorlux {
 
@@ -19,9 +17,12 @@ ThreadPool::ThreadPool(unsigned helpers, const ThreadStarter& start) {
   try {
     // Reserved up front, so adding a started thread can never fail and strand it.
     helpers_.reserve(helpers);
-    for (unsigned i = 0; i < helpers; ++i) helpers_.push_back(start([this] { help(); }));
-  } catch (const std::system_error&) {  // no more threads to be had
-  } catch (const std::bad_alloc&) {
+    for (unsigned i = 0; i < helpers; ++i) {
+      std::thread helper = start([this] { help(); });
+      if (helper.joinable()) helpers_.push_back(std::move(helper));
+    }
+  } catch (...) {
+    // No more threads to be had: those started take the work with the caller.
   }
 }
 
