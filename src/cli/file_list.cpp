@@ -49,7 +49,8 @@ std::optional<QString> mirroredName(const QString& listed) {
   while (relative.startsWith('/')) relative.remove(0, 1);
   if (relative == QStringLiteral("..") || relative.startsWith(QStringLiteral("../")))
     return std::nullopt;
-  return relative;
+  // The root itself mirrors as --out-dir itself, never as an absolute name.
+  return relative.isEmpty() ? QStringLiteral(".") : relative;
 }
 
 }  // namespace vorlux::cli

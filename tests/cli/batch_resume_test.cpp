@@ -111,6 +111,8 @@ TEST(ListedNames, MirrorTheirFoldersAndNeverClimbOut) {
       {"alba/../a.png", "a.png"},
       {"/data/alba/a.png", "data/alba/a.png"},
       {"//data/a.png", "data/a.png"},
+      {"/", "."},  // the root's pictures go into --out-dir, not into /
+      {"//", "."},
       {"..tečky.png", "..tečky.png"},
       {"../a.png", std::nullopt},
       {"alba/../../a.png", std::nullopt},
