@@ -16,14 +16,6 @@ namespace vorlux::cli {
 
 int runBatchMode(const Options& options) {
   const auto start = std::chrono::steady_clock::now();
-  ReportFile report;
-  if (!options.reportFile.isEmpty()) {
-    if (const QString reason = report.open(options.reportFile); !reason.isEmpty()) {
-      printError(
-          QStringLiteral("cannot open the report \"%1\": %2").arg(options.reportFile, reason));
-      return kExitFailed;
-    }
-  }
   BatchPlan plan = planBatch(options);
   if (!plan.error.isEmpty()) {
     printError(plan.error);
@@ -33,6 +25,15 @@ int runBatchMode(const Options& options) {
     if (const QString error = keepJpegInputsOnly(plan, options.inputs); !error.isEmpty()) {
       printError(error);
       return kExitUsageError;
+    }
+  }
+  // Opened once the plan has made the output folders, where the report may lie.
+  ReportFile report;
+  if (!options.reportFile.isEmpty()) {
+    if (const QString reason = report.open(options.reportFile); !reason.isEmpty()) {
+      printError(
+          QStringLiteral("cannot open the report \"%1\": %2").arg(options.reportFile, reason));
+      return kExitFailed;
     }
   }
   int64_t totalBytes = 0;

@@ -45,6 +45,18 @@ TEST(ReportJson, StringsKeepEveryByteOfAName) {
 
 class BatchReportTest : public BatchFixture {};
 
+TEST_F(BatchReportTest, MayLieInTheOutputFolderTheRunMakes) {
+  writePicture(inPath("a.png"), 60, 40, "PNG");
+  const QString made = dir.filePath("nová/složka");
+  const QString report = made + "/zpráva.jsonl";
+  const CliRun run = runCli({in, "--out-dir", made, "--report", report, "-q"});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const std::vector<QJsonObject> lines = readReport(report);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["status"], "converted");
+  EXPECT_EQ(lines[1]["type"], "summary");
+}
+
 TEST_F(BatchReportTest, EachPictureHasItsLineAndTheRunItsSummaryLast) {
   writePicture(inPath("a.png"), 60, 40, "PNG");
   writePicture(inPath("b.jpg"), 70, 50);
