@@ -106,24 +106,38 @@ class Searcher {
       if (!result_.found)
         result_.smallestBytes =
             std::min(result_.smallestBytes ? result_.smallestBytes : SIZE_MAX, trial.bytes);
+      // A fitting file may become a candidate; kept until the search moves on.
+      if (trial.meets) fitting_[key(s)] = scratch_;
     }
     trials_.emplace(key(s), trial);
     return trial.meets;
   }
 
-  // For a size: encodes and scores a fitting candidate, kept when it scores
-  // best (the smaller file on a tie).
-  void offer(const JpegSettings& s) {
-    if (failed()) return;
-    ++result_.encodes;
-    result_.status = encode_(s, scratch_);
-    if (failed()) return;
-    double reached = 0;
-    result_.status = score_(scratch_, reached);
-    if (failed()) return;
-    const bool better = !result_.found || reached > *result_.score ||
-                        (reached == *result_.score && scratch_.size() < result_.jpeg.size());
-    if (better) keep(s, reached);
+  // For a size: makes the fitting `s`, encoded by an earlier `meets` of
+  // this sampling, a candidate.
+  void propose(const JpegSettings& s) {
+    auto found = fitting_.find(key(s));
+    if (found != fitting_.end()) candidates_.push_back({s, std::move(found->second)});
+  }
+  // Lets go of the fitting files no candidate took.
+  void forgetFitting() { fitting_.clear(); }
+
+  // For a size: scores the candidates and keeps the best (the smaller file
+  // on a tie).
+  void chooseCandidate() {
+    for (Candidate& c : candidates_) {
+      if (failed()) return;
+      double reached = 0;
+      result_.status = score_(c.jpeg, reached);
+      if (failed()) return;
+      const bool better = !result_.found || reached > *result_.score ||
+                          (reached == *result_.score && c.jpeg.size() < result_.jpeg.size());
+      if (better) {
+        std::swap(scratch_, c.jpeg);
+        keep(c.settings, reached);
+      }
+    }
+    candidates_.clear();
   }
 
  private:
@@ -131,6 +145,10 @@ class Searcher {
     bool meets = false;
     size_t bytes = 0;
     std::optional<double> score;
+  };
+  struct Candidate {
+    JpegSettings settings;
+    std::vector<uint8_t> jpeg;
   };
   static std::tuple<int, int, int> key(const JpegSettings& s) {
     return {s.luminanceFactor, s.chrominanceFactor, int(s.subsampling)};
@@ -148,6 +166,8 @@ class Searcher {
   SettingsSearch& result_;
   std::vector<uint8_t> scratch_;
   std::map<std::tuple<int, int, int>, Trial> trials_;
+  std::map<std::tuple<int, int, int>, std::vector<uint8_t>> fitting_;
+  std::vector<Candidate> candidates_;
 };
 
 }  // namespace
@@ -157,7 +177,6 @@ SettingsSearch searchSettings(const JpegSettings& base, std::span<const Subsampl
   SettingsSearch result;
   Searcher searcher(goal, encode, score, result);
   const bool forScore = goal.leastScore.has_value();
-  std::vector<JpegSettings> candidates;  // for a size, scored once every sampling is searched
   int guess = FactorScale(base).baseStep();
   for (const Subsampling sampling : samplings) {
     JpegSettings sampled = base;
@@ -189,10 +208,11 @@ SettingsSearch searchSettings(const JpegSettings& base, std::span<const Subsampl
       if (searcher.failed()) return result;
       if (!lastChroma) continue;
       s.chrominanceFactor = chromaOf(*lastChroma);
-      if (!forScore) candidates.push_back(s);
+      if (!forScore) searcher.propose(s);
     }
+    searcher.forgetFitting();
   }
-  for (const JpegSettings& s : candidates) searcher.offer(s);
+  searcher.chooseCandidate();
   return result;
 }
 

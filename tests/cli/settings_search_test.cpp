@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <set>
+#include <tuple>
 
 using namespace vorlux;
 using namespace vorlux::cli;
@@ -31,10 +34,15 @@ double modelScore(const JpegSettings& s) {
          4.5 * std::log1p(0.15 * s.chrominanceFactor) - halvingLoss[int(s.subsampling)];
 }
 
-// The model's "file" carries its settings, so they can be read back.
-Encode modelEncoder(int* calls) {
-  return [calls](const JpegSettings& s, std::vector<uint8_t>& out) {
+// The model's "file" carries its settings, so they can be read back. Counts
+// the encodes, and the ones of a setting encoded before.
+Encode modelEncoder(int* calls, int* repeats = nullptr) {
+  auto seen = std::make_shared<std::set<std::tuple<int, int, int>>>();
+  return [calls, repeats, seen](const JpegSettings& s, std::vector<uint8_t>& out) {
     ++*calls;
+    if (!seen->insert({s.luminanceFactor, s.chrominanceFactor, int(s.subsampling)}).second &&
+        repeats)
+      ++*repeats;
     out.assign(modelSize(s), 0);
     out[0] = uint8_t(s.luminanceFactor), out[1] = uint8_t(s.chrominanceFactor);
     out[2] = uint8_t(s.subsampling);
@@ -101,13 +109,14 @@ TEST(SettingsSearch, ForAScoreFindsTheSmallestFileOfTheBoundaryAndItsChromaNeigh
                 expected = std::min(expected.value_or(SIZE_MAX), modelSize(s));
             }
         }
-        int encodes = 0;
+        int encodes = 0, repeats = 0;
         const SettingsSearch search = searchSettings({base.luma, base.chroma}, samplings,
                                                      {.leastScore = target, .mostBytes = {}},
-                                                     modelEncoder(&encodes), modelScorer);
+                                                     modelEncoder(&encodes, &repeats), modelScorer);
         ASSERT_EQ(search.status, Status::Ok);
         ASSERT_EQ(search.found, expected.has_value());
         EXPECT_EQ(search.encodes, encodes);
+        EXPECT_EQ(repeats, 0);
         EXPECT_LE(encodes, 30 * int(samplings.size()));
         if (!expected) {
           EXPECT_DOUBLE_EQ(search.score.value_or(0), best);
@@ -152,13 +161,14 @@ TEST(SettingsSearch, ForASizeFindsTheBestScoringFileThatFits) {
               }
             }
         }
-        int encodes = 0;
+        int encodes = 0, repeats = 0;
         const SettingsSearch search = searchSettings({base.luma, base.chroma}, samplings,
                                                      {.leastScore = {}, .mostBytes = limit},
-                                                     modelEncoder(&encodes), modelScorer);
+                                                     modelEncoder(&encodes, &repeats), modelScorer);
         ASSERT_EQ(search.status, Status::Ok);
         ASSERT_EQ(search.found, expected.has_value());
         EXPECT_EQ(search.encodes, encodes);
+        EXPECT_EQ(repeats, 0);
         EXPECT_LE(encodes, 30 * int(samplings.size()));
         if (!expected) {
           EXPECT_EQ(search.smallestBytes, smallest);
