@@ -21,8 +21,9 @@ class FactorScale {
   }
   int steps() const { return steps_; }
   int baseStep() const { return larger_; }
-  JpegSettings at(int t) const {
+  JpegSettings at(int t, Subsampling sampling) const {
     JpegSettings s = base_;
+    s.subsampling = sampling;
     s.luminanceFactor = scaled(base_.luminanceFactor, t);
     s.chrominanceFactor = scaled(base_.chrominanceFactor, t);
     return s;
@@ -96,7 +97,6 @@ class Searcher {
       double reached = 0;
       result_.status = score_(scratch_, reached);
       if (failed()) return false;
-      trial.score = reached;
       trial.meets = reached >= *goal_.leastScore;
       if (!trial.meets && !result_.found)
         result_.score = std::max(result_.score.value_or(reached), reached);
@@ -144,7 +144,6 @@ class Searcher {
   struct Trial {
     bool meets = false;
     size_t bytes = 0;
-    std::optional<double> score;
   };
   struct Candidate {
     JpegSettings settings;
@@ -177,21 +176,22 @@ SettingsSearch searchSettings(const JpegSettings& base, std::span<const Subsampl
   SettingsSearch result;
   Searcher searcher(goal, encode, score, result);
   const bool forScore = goal.leastScore.has_value();
-  int guess = FactorScale(base).baseStep();
+  const FactorScale scale(base);
+  const int steps = scale.steps();
+  int guess = scale.baseStep();
   for (const Subsampling sampling : samplings) {
     JpegSettings sampled = base;
     sampled.subsampling = sampling;
-    const FactorScale scale(sampled);
-    const int steps = scale.steps();
     // A score is met up to some step, a size from some step on: x counts
     // steps from the end that meets the goal.
     const auto stepOf = [&](int x) { return forScore ? x : steps + 1 - x; };
-    const std::optional<int> last = lastPassing(
-        1, steps, stepOf(guess), [&](int x) { return searcher.meets(scale.at(stepOf(x))); });
+    const std::optional<int> last = lastPassing(1, steps, stepOf(guess), [&](int x) {
+      return searcher.meets(scale.at(stepOf(x), sampling));
+    });
     if (searcher.failed()) return result;
     if (!last) continue;
     guess = stepOf(*last);
-    const JpegSettings boundary = scale.at(guess);
+    const JpegSettings boundary = scale.at(guess, sampling);
     // The chroma factor alone, at the boundary's luma and its neighbour
     // beyond the goal: coarser luma for a score, finer for a size.
     const int lumaBeyond = boundary.luminanceFactor + (forScore ? 1 : -1);
