@@ -18,7 +18,7 @@ namespace vorlux {
 namespace {
 
 using ssimulacra2::BandSums;
-using ssimulacra2::Level;
+using ssimulacra2::Scale;
 
 constexpr int kScales = 6;
 // Scales stop once the previous one is smaller than this on a side. The
@@ -184,15 +184,15 @@ int scaleCount(int width, int height) {
 // blur of the full scale, a third of the next one and all of the last.
 constexpr double kLightestMeasured = 0.01;
 
-// Marks the sums whose weights at `scale` of `scales` are measured; the
+// Marks the sums whose weights at scale `index` of `scales` are measured; the
 // weights are taken as scoreOf takes them. False when none is.
-bool markWeighted(int scale, int scales, Level& level) {
+bool markWeighted(int index, int scales, Scale& scale) {
   bool any = false;
   for (int c = 0; c < 3; ++c)
     for (int norm = 0; norm < 2; ++norm)
       for (int map = 0; map < 3; ++map) {
-        const double w = kWeights[size_t(((c * scales + scale) * 2 + norm) * 3 + map)];
-        level.weighted[c][2 * map + norm] = w >= kLightestMeasured;
+        const double w = kWeights[size_t(((c * scales + index) * 2 + norm) * 3 + map)];
+        scale.weighted[c][2 * map + norm] = w >= kLightestMeasured;
         any = any || w >= kLightestMeasured;
       }
   return any;
@@ -200,7 +200,7 @@ bool markWeighted(int scale, int scales, Level& level) {
 
 // The last scale of `scales` with a map measured.
 int lastMeasured(int scales) {
-  Level probe;
+  Scale probe;
   int last = 0;
   for (int scale = 0; scale < scales; ++scale)
     if (markWeighted(scale, scales, probe)) last = scale;
@@ -209,12 +209,12 @@ int lastMeasured(int scales) {
 
 // Norms of one scale from its bands' sums, added in row order, so the
 // thread count cannot change the result.
-ScaleNorms normsOf(const Level& level, const std::vector<BandSums>& bands) {
+ScaleNorms normsOf(const Scale& scale, const std::vector<BandSums>& bands) {
   double total[3][6] = {};
   for (const BandSums& r : bands)
     for (int c = 0; c < 3; ++c)
       for (int i = 0; i < 6; ++i) total[c][i] += r.v[c][i];
-  const double perPixel = 1.0 / (double(level.width) * double(level.height));
+  const double perPixel = 1.0 / (double(scale.width) * double(scale.height));
   ScaleNorms norms;
   for (size_t c = 0; c < 3; ++c)
     for (size_t i = 0; i < 6; ++i) {
@@ -224,8 +224,8 @@ ScaleNorms normsOf(const Level& level, const std::vector<BandSums>& bands) {
   return norms;
 }
 
-std::vector<BandSums> bandsFor(const Level& level) {
-  return std::vector<BandSums>(size_t(ssimulacra2::bandCount(level.height)));
+std::vector<BandSums> bandsFor(const Scale& scale) {
+  return std::vector<BandSums>(size_t(ssimulacra2::bandCount(scale.height)));
 }
 
 // Floats a scale writes in full before anything reads them, so they are
@@ -243,17 +243,17 @@ struct PlaneBuffer {
   }
 };
 
-// A level for the planes `planes` holds, half of `level` each way, and
+// A scale for the planes `planes` holds, half of `scale` each way, and
 // `next` to make them: linear R,G,B of both pictures.
-void halfOf(const Level& level, PlaneBuffer& planes, Level& half, ssimulacra2::NextLevel& next) {
-  half = Level{};
-  half.loops = level.loops;
-  half.context = level.context;
-  half.width = (level.width + 1) / 2;
-  half.height = (level.height + 1) / 2;
+void halfOf(const Scale& scale, PlaneBuffer& planes, Scale& half, ssimulacra2::NextScale& next) {
+  half = Scale{};
+  half.loops = scale.loops;
+  half.context = scale.context;
+  half.width = (scale.width + 1) / 2;
+  half.height = (scale.height + 1) / 2;
   const size_t plane = size_t(half.width) * size_t(half.height);
   float* floats = planes.reserve(6 * plane);
-  next = ssimulacra2::NextLevel{};
+  next = ssimulacra2::NextScale{};
   next.width = half.width;
   next.height = half.height;
   for (size_t pic = 0; pic < 2; ++pic)
@@ -264,8 +264,8 @@ void halfOf(const Level& level, PlaneBuffer& planes, Level& half, ssimulacra2::N
 }
 
 // 1:2, read from the full scale's 8-bit pictures as their 2x2 means.
-Level meansOf(const Level& full) {
-  Level half = full;
+Scale meansOf(const Scale& full) {
+  Scale half = full;
   half.halved = true;
   half.width = (full.width + 1) / 2;
   half.height = (full.height + 1) / 2;
@@ -273,12 +273,12 @@ Level meansOf(const Level& full) {
 }
 
 // What a scale of `scaleTotal` measures and how it blurs.
-void prepare(int scale, int scaleTotal, Level& level) {
-  markWeighted(scale, scaleTotal, level);
+void prepare(int index, int scaleTotal, Scale& scale) {
+  markWeighted(index, scaleTotal, scale);
   // One plane fewer to blur per SSIM channel at the two largest scales,
   // where it moves scores by a few hundred-thousandths; from 1:4 on it
   // moves them by about 0.2 on nearly equal pictures.
-  level.sumSquares = scale < 2;
+  scale.sumSquares = index < 2;
 }
 
 // How a picture's scales are measured: the full scale and 1:2 together, in
@@ -293,8 +293,8 @@ class Scales {
         threads_(threads),
         stop_(stop) {}
 
-  // Measures `full`, a level of 8-bit pictures; false when stopped.
-  bool measure(Level full) {
+  // Measures `full`, a scale of 8-bit pictures; false when stopped.
+  bool measure(Scale full) {
     prepare(0, total_, full);
     if (last_ == 0) {  // a picture of a few pixels a side: only the full scale weighs
       std::vector<BandSums> bands = bandsFor(full);
@@ -304,14 +304,14 @@ class Scales {
     }
     // 1:2 is the 8-bit pictures' 2x2 means, so both scales read the
     // pictures once.
-    Level half = meansOf(full);
+    Scale half = meansOf(full);
     prepare(1, total_, half);
     PlaneBuffer quarter, eighth;
-    Level quarterLevel, eighthLevel;
-    ssimulacra2::NextLevel makes, makesBelow;
-    if (last_ > 1) halfOf(half, quarter, quarterLevel, makes);
+    Scale quarterScale, eighthScale;
+    ssimulacra2::NextScale makes, makesBelow;
+    if (last_ > 1) halfOf(half, quarter, quarterScale, makes);
     if (last_ > 2) {
-      halfOf(quarterLevel, eighth, eighthLevel, makesBelow);
+      halfOf(quarterScale, eighth, eighthScale, makesBelow);
       makes.below = &makesBelow;
     }
     std::vector<BandSums> bands = bandsFor(full), halfBands = bandsFor(half);
@@ -320,7 +320,7 @@ class Scales {
       return false;
     norms_.push_back(normsOf(full, bands));
     norms_.push_back(normsOf(half, halfBands));
-    return last_ == 1 || belowHalf(quarterLevel, eighthLevel, std::move(eighth));
+    return last_ == 1 || belowHalf(quarterScale, eighthScale, std::move(eighth));
   }
 
   // The score, the scales left out scoring 0.
@@ -331,25 +331,25 @@ class Scales {
 
  private:
   // Scales 1:8 to the last measured one after each other on `threads`
-  // threads, from `level`, whose planes `planes` holds, into `norms`.
-  bool fromEighth(Level level, PlaneBuffer planes, int threads,
+  // threads, from `scale`, whose planes `planes` holds, into `norms`.
+  bool fromEighth(Scale scale, PlaneBuffer planes, int threads,
                   std::vector<ScaleNorms>& norms) const {
     PlaneBuffer next;
-    Level nextLevel;
-    for (int scale = 3; scale <= last_; ++scale) {
-      if (scale > 3) {
+    Scale nextScale;
+    for (int index = 3; index <= last_; ++index) {
+      if (index > 3) {
         std::swap(planes, next);
-        level = nextLevel;
+        scale = nextScale;
       }
-      prepare(scale, total_, level);
-      ssimulacra2::NextLevel makes;
-      const bool makesNext = scale < last_;
-      if (makesNext) halfOf(level, next, nextLevel, makes);
-      std::vector<BandSums> bands = bandsFor(level);
-      if (!ssimulacra2::measureInTiles(level, threads, stop_, bands.data(),
+      prepare(index, total_, scale);
+      ssimulacra2::NextScale makes;
+      const bool makesNext = index < last_;
+      if (makesNext) halfOf(scale, next, nextScale, makes);
+      std::vector<BandSums> bands = bandsFor(scale);
+      if (!ssimulacra2::measureInTiles(scale, threads, stop_, bands.data(),
                                        makesNext ? &makes : nullptr))
         return false;
-      norms.push_back(normsOf(level, bands));
+      norms.push_back(normsOf(scale, bands));
     }
     return true;
   }
@@ -361,9 +361,9 @@ class Scales {
   // few thousandths for the channels it takes, 1:8's would move by a few
   // hundredths. Each part's sums are the same
   // whatever thread makes them.
-  bool belowHalf(Level quarter, const Level& eighth, PlaneBuffer eighthPlanes) {
+  bool belowHalf(Scale quarter, const Scale& eighth, PlaneBuffer eighthPlanes) {
     prepare(2, total_, quarter);
-    const ssimulacra2::SplitLevel split = ssimulacra2::splitByBlur(quarter);
+    const ssimulacra2::SplitScale split = ssimulacra2::splitByBlur(quarter);
     std::vector<BandSums> bands = bandsFor(quarter), kernelBands = bandsFor(quarter);
     std::vector<ScaleNorms> below;
     const int mine = (threads_ + 1) / 2, theirs = std::max(1, threads_ / 2);
@@ -395,14 +395,14 @@ Result<double> measure(const ImagingContext& context, int threads, PixelRows sou
   if (width < 1 || height < 1) return Result<double>::failed(Status::BadArgument);
   return atCoreBoundary([&]() -> Result<double> {
     const std::array<float, 256> lut = linearOfBytes();
-    Level level;
-    level.width = level.byteWidth = width;
-    level.height = level.byteHeight = height;
-    level.bytes[0] = source;
-    level.bytes[1] = compressed;
-    level.linearOfByte = lut.data();
-    level.loops = context.instructionSet();
-    level.context = &context;
+    Scale scale;
+    scale.width = scale.byteWidth = width;
+    scale.height = scale.byteHeight = height;
+    scale.bytes[0] = source;
+    scale.bytes[1] = compressed;
+    scale.linearOfByte = lut.data();
+    scale.loops = context.instructionSet();
+    scale.context = &context;
     // The first two scales are blurred with the finite kernel. It lacks the
     // rounding of the reference's recursions, which adds to the SSIM error
     // of nearly equal pictures, so near 90 scores read up to 0.25 higher
@@ -412,7 +412,7 @@ Result<double> measure(const ImagingContext& context, int threads, PixelRows sou
     // reference blurs them, but for the channels of 1:4 whose maps count
     // only as 4-norms.
     Scales scales(width, height, threads, stop);
-    if (!scales.measure(level)) return Result<double>::failed(Status::Cancelled);
+    if (!scales.measure(scale)) return Result<double>::failed(Status::Cancelled);
     return Result<double>{Status::Ok, {}, scales.score()};
   });
 }

@@ -54,12 +54,12 @@ struct Layout {
   bool edges[3] = {};           // its artefact or detail-loss maps counted
 };
 
-inline Layout layoutFor(const Level& level) {
+inline Layout layoutFor(const Scale& scale) {
   Layout l;
-  l.sumSquares = level.sumSquares;
+  l.sumSquares = scale.sumSquares;
   int used = 0;
   for (int c = 0; c < 3; ++c) {
-    const bool* w = level.weighted[c];
+    const bool* w = scale.weighted[c];
     l.ssim[c] = w[0] || w[1];
     l.edges[c] = w[2] || w[3] || w[4] || w[5];
     if (!l.ssim[c] && !l.edges[c]) continue;
@@ -179,35 +179,35 @@ VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict
   }
 }
 
-// Linear R,G,B of columns [from, to) of row y of one picture of `level`:
+// Linear R,G,B of columns [from, to) of row y of one picture of `scale`:
 // pointers into the stored planes, or rows made in `tmp` (15 floats per
 // column).
 template <Isa kIsa>
-VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int to, float* tmp,
+VORLUX_ROW_LOOP void scaleRow(const Scale& scale, int pic, int y, int from, int to, float* tmp,
                               const float* rgb[3]) {
   const size_t n = size_t(to - from);
-  if (level.stored()) {
+  if (scale.stored()) {
     for (int c = 0; c < 3; ++c)
-      rgb[c] = level.planes[pic][c] + size_t(y) * size_t(level.width) + size_t(from);
+      rgb[c] = scale.planes[pic][c] + size_t(y) * size_t(scale.width) + size_t(from);
     return;
   }
-  const PixelRows& src = level.bytes[pic];
-  if (!level.halved) {
-    bytesToLinear(src.top + y * src.stride + 3 * from, int(n), level.linearOfByte, tmp, tmp + n,
+  const PixelRows& src = scale.bytes[pic];
+  if (!scale.halved) {
+    bytesToLinear(src.top + y * src.stride + 3 * from, int(n), scale.linearOfByte, tmp, tmp + n,
                   tmp + 2 * n);
     for (int c = 0; c < 3; ++c) rgb[c] = tmp + size_t(c) * n;
     return;
   }
   // The byte columns behind [from, to); an odd last one is repeated by halveRow.
-  const int bytesFrom = 2 * from, bytes = std::min(2 * to, level.byteWidth) - bytesFrom;
+  const int bytesFrom = 2 * from, bytes = std::min(2 * to, scale.byteWidth) - bytesFrom;
   const size_t bn = 2 * n;
   float* a = tmp;
   float* b = tmp + 3 * bn;
   float* out = tmp + 6 * bn;
-  const int y0 = 2 * y, y1 = std::min(2 * y + 1, level.byteHeight - 1);
-  bytesToLinear(src.top + y0 * src.stride + 3 * bytesFrom, bytes, level.linearOfByte, a, a + bn,
+  const int y0 = 2 * y, y1 = std::min(2 * y + 1, scale.byteHeight - 1);
+  bytesToLinear(src.top + y0 * src.stride + 3 * bytesFrom, bytes, scale.linearOfByte, a, a + bn,
                 a + 2 * bn);
-  bytesToLinear(src.top + y1 * src.stride + 3 * bytesFrom, bytes, level.linearOfByte, b, b + bn,
+  bytesToLinear(src.top + y1 * src.stride + 3 * bytesFrom, bytes, scale.linearOfByte, b, b + bn,
                 b + 2 * bn);
   for (size_t c = 0; c < 3; ++c) {
     halveRow<kIsa>(a + c * bn, b + c * bn, bytes, out + c * n);
@@ -215,13 +215,13 @@ VORLUX_ROW_LOOP void levelRow(const Level& level, int pic, int y, int from, int 
   }
 }
 
-// Whether row y of a level `height` rows high ends a pair of rows whose 2x2
+// Whether row y of a scale `height` rows high ends a pair of rows whose 2x2
 // means make a row of the next scale: each odd row, and a last even row,
 // which is then paired with itself.
 VORLUX_ROW_LOOP bool endsPair(int y, int height) { return y % 2 == 1 || y + 1 == height; }
 
 // The 2x2 means of `count` columns of rows y - 1 and y into out[3], when
-// row y of a level `height` rows high ends a pair; false otherwise. `above`
+// row y of a scale `height` rows high ends a pair; false otherwise. `above`
 // and `row` are the two rows' linear R,G,B; a last even row pairs with
 // itself.
 template <Isa kIsa>
@@ -235,7 +235,7 @@ VORLUX_ROW_LOOP bool halvePair(int height, int y, const float* const above[3],
 // The same for row y as rgb holds it (from `offset` on), when the rows are
 // not kept where they were made: a row that does not end a pair waits in
 // `upper` (three rows `apart` floats apart). With even first columns, parts
-// of rows taken on their own pair up as the whole level's do.
+// of rows taken on their own pair up as the whole scale's do.
 template <Isa kIsa>
 VORLUX_ROW_LOOP bool halveRows(int height, int y, const float* const rgb[3], int offset, int count,
                                float* upper, size_t apart, float* const out[3]) {

@@ -6,12 +6,12 @@
 
 namespace vorlux::ssimulacra2 {
 
-// Runs part(0) .. part(parts - 1) on `level`'s threads and returns when
+// Runs part(0) .. part(parts - 1) on `scale`'s threads and returns when
 // all have ended. The parts take their work from shared counters, so when
 // fewer threads run them, the first ones to run do it all.
 template <typename Part>
-void runParts(const Level& level, int parts, const Part& part) {
-  level.context->runBands(unsigned(parts), [&part](unsigned i) { part(int(i)); });
+void runParts(const Scale& scale, int parts, const Part& part) {
+  scale.context->runBands(unsigned(parts), [&part](unsigned i) { part(int(i)); });
 }
 
 // Each of `chunks` bands' sums: the 18 sums partsOf(chunk, part) points to,

@@ -217,7 +217,7 @@ VORLUX_ROW_LOOP void columnStep(const RecursiveGaussian& g, const float* __restr
   }
 }
 
-// What the threads measuring one scale share. The level is cut into tiles
+// What the threads measuring one scale share. The scale is cut into tiles
 // of kChunk rows by kTile columns. A tile blurs its rows along, continuing
 // the recursions of the tile on its left, then blurs its columns down,
 // continuing those of the tile above, and maps them; its rows blurred along
@@ -226,9 +226,9 @@ VORLUX_ROW_LOOP void columnStep(const RecursiveGaussian& g, const float* __restr
 // tile after the one above it: a wavefront. Each value is computed the same
 // way whatever the number of threads.
 struct Pipeline {
-  const Level* level = nullptr;
+  const Scale* scale = nullptr;
   const std::stop_token* stop = nullptr;
-  const NextLevel* next = nullptr;  // filled on the way, unless null
+  const NextScale* next = nullptr;  // filled on the way, unless null
   Layout layout;
   RecursiveGaussian g;
   int width = 0, height = 0, chunks = 0, tiles = 0, ringRows = 0;
@@ -320,7 +320,7 @@ VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, flo
   float* xyb = s.xyb.data();
   for (int pic = 0; pic < 2; ++pic) {
     const float* rgb[3];
-    levelRow<kIsa>(*pl.level, pic, y, from, to, s.tmp.data(), rgb);
+    scaleRow<kIsa>(*pl.scale, pic, y, from, to, s.tmp.data(), rgb);
     if (pl.next)
       halveIntoNext<kIsa>(pl.next->planes[pic], pl.next->width, pl.height, y, rgb, x0 - from, x0,
                           x1 - x0, s.upper.data() + 3 * size_t(pic) * kTile, kTile);
@@ -369,7 +369,7 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c, int tile) {
       const float* kept = pl.keptRow(tile, n) + (xb - x0);
       for (int ch = 0; ch < 3; ++ch)
         if (layout.first[ch] >= 0)
-          addChannelMaps(layout, pl.level->weighted[ch], ch, s.planar.data(), kBlock,
+          addChannelMaps(layout, pl.scale->weighted[ch], ch, s.planar.data(), kBlock,
                          kept + size_t(ch) * kTile, kept + size_t(3 + ch) * kTile, count,
                          s.map.data(), s.lanes + 6 * ch);
     }
@@ -411,19 +411,19 @@ VORLUX_TARGET_AVX512 void runPartAvx512(Pipeline& pl, Scratch& s) { runPartOf<Is
 
 int bandCount(int height) { return (height + kChunk - 1) / kChunk; }
 
-bool measureInTiles(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
-                    const NextLevel* next) {
-  const auto run = builtFor(level.loops, runPartPortable, runPartAvx2, runPartAvx512);
+bool measureInTiles(const Scale& scale, int threads, const std::stop_token& stop, BandSums* sums,
+                    const NextScale* next) {
+  const auto run = builtFor(scale.loops, runPartPortable, runPartAvx2, runPartAvx512);
   Pipeline pl;
-  pl.level = &level;
+  pl.scale = &scale;
   pl.stop = &stop;
   pl.next = next;
-  pl.layout = layoutFor(level);
+  pl.layout = layoutFor(scale);
   pl.g = recursiveGaussian(1.5);
-  pl.width = level.width;
-  pl.height = level.height;
-  pl.chunks = bandCount(level.height);
-  pl.tiles = (level.width + kTile - 1) / kTile;
+  pl.width = scale.width;
+  pl.height = scale.height;
+  pl.chunks = bandCount(scale.height);
+  pl.tiles = (scale.width + kTile - 1) / kTile;
   pl.ringRows = kChunk + 2 * pl.g.radius + 2;
   const size_t tiles = size_t(pl.tiles), ring = size_t(pl.ringRows);
   pl.blurred.resize(tiles * ring * pl.tileFloats());
@@ -437,7 +437,7 @@ bool measureInTiles(const Level& level, int threads, const std::stop_token& stop
   std::vector<Scratch> scratch;
   scratch.reserve(size_t(wanted));
   for (int i = 0; i < wanted; ++i) scratch.emplace_back(pl.g, pl.layout.lanes);
-  runParts(level, wanted, [&](int i) { run(pl, scratch[size_t(i)]); });
+  runParts(scale, wanted, [&](int i) { run(pl, scratch[size_t(i)]); });
   if (pl.stopped) return false;
   addParts(
       pl.chunks, pl.blocks(), [&](int c, int block) { return pl.partialSums(c, block); }, sums);
@@ -454,13 +454,13 @@ bool onlyFourthPowers(const bool weighted[6]) {
 
 }  // namespace
 
-SplitLevel splitByBlur(const Level& level) {
-  SplitLevel split{level, level};
+SplitScale splitByBlur(const Scale& scale) {
+  SplitScale split{scale, scale};
   for (int c = 0; c < 3; ++c) {
-    const bool* w = level.weighted[c];
+    const bool* w = scale.weighted[c];
     if (!(w[0] || w[1] || w[2] || w[3] || w[4] || w[5])) continue;
     const bool byKernel = onlyFourthPowers(w);
-    Level& without = byKernel ? split.recursions : split.kernel;
+    Scale& without = byKernel ? split.recursions : split.kernel;
     std::fill(without.weighted[c], without.weighted[c] + 6, false);
     (byKernel ? split.anyKernel : split.anyRecursions) = true;
   }

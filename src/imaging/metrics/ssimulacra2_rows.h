@@ -15,7 +15,7 @@ namespace vorlux::ssimulacra2 {
 // One scale of the comparison: linear R,G,B of both pictures, either read from
 // the 8-bit pictures (as they are, or as their 2x2 means) or from planes the
 // scale above stored.
-struct Level {
+struct Scale {
   int width = 0;
   int height = 0;
   PixelRows bytes[2];
@@ -43,42 +43,42 @@ struct BandSums {
   double v[3][6];
 };
 
-// How many bands of rows a level `height` rows high is summed in.
+// How many bands of rows a scale `height` rows high is summed in.
 int bandCount(int height);
 
 // The next scale's linear R,G,B planes of both pictures, `width` floats a
-// row: the 2x2 means of a level's (edges repeated), in the order the
+// row: the 2x2 means of a scale's (edges repeated), in the order the
 // metric's reference sums them.
-struct NextLevel {
+struct NextScale {
   float* planes[2][3] = {};
   int width = 0;
   int height = 0;
   // The scale below it, made from its rows as they are made, unless null.
-  // Only a level measured in strips (not blurred by the recursions) makes it.
-  const NextLevel* below = nullptr;
+  // Only a scale measured in strips (not blurred by the recursions) makes it.
+  const NextScale* below = nullptr;
 };
 
-// A stored level in two: the channels to blur with the finite kernel, in
+// A stored scale in two: the channels to blur with the finite kernel, in
 // strips, as the two largest scales are blurred (those whose maps count
 // only as 4-norms, which follow the largest errors, not the blur's
 // rounding), and those to blur with the recursions, each with only its own
 // channels weighed. Measuring both and adding their sums measures the
-// level.
-struct SplitLevel {
-  Level kernel, recursions;
+// scale.
+struct SplitScale {
+  Scale kernel, recursions;
   bool anyKernel = false, anyRecursions = false;
 };
-SplitLevel splitByBlur(const Level& level);
+SplitScale splitByBlur(const Scale& scale);
 
 // to[b] += from[b] for each band.
 void addBands(const std::vector<BandSums>& from, BandSums* to);
 
-// Measures every row of `level` with the metric's recursions, in the
+// Measures every row of `scale` with the metric's recursions, in the
 // reference's order of operations, in tiles on up to `threads` threads,
 // writing sums[b] for each band; the sums do not depend on the thread
-// count. Unless `next` is null, also fills its planes from `level`. False
+// count. Unless `next` is null, also fills its planes from `scale`. False
 // when `stop` ended it. Throws std::bad_alloc.
-bool measureInTiles(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
-                    const NextLevel* next = nullptr);
+bool measureInTiles(const Scale& scale, int threads, const std::stop_token& stop, BandSums* sums,
+                    const NextScale* next = nullptr);
 
 }  // namespace vorlux::ssimulacra2

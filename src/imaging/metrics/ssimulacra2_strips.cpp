@@ -63,9 +63,9 @@ int planesUsed(const Layout& layout) {
 }
 
 struct StripJob {
-  const Level* level = nullptr;
+  const Scale* scale = nullptr;
   const std::stop_token* stop = nullptr;
-  const NextLevel* next = nullptr;  // filled on the way, unless null
+  const NextScale* next = nullptr;  // filled on the way, unless null
   Layout layout;
   Kernel kernel;
   int planes = 0;  // used of the layout's lanes
@@ -73,32 +73,32 @@ struct StripJob {
   int strips = 0, chunks = 0;
 };
 
-StripJob jobFor(const Level& level, const std::stop_token& stop, const NextLevel* next, int width) {
+StripJob jobFor(const Scale& scale, const std::stop_token& stop, const NextScale* next, int width) {
   StripJob job;
-  job.level = &level;
+  job.scale = &scale;
   job.stop = &stop;
   job.next = next;
-  job.layout = layoutFor(level);
+  job.layout = layoutFor(scale);
   job.kernel = kernelOf(recursiveGaussian(1.5));
   job.planes = planesUsed(job.layout);
   job.width = width;
-  job.strips = (level.width + width - 1) / width;
-  job.chunks = bandCount(level.height);
+  job.strips = (scale.width + width - 1) / width;
+  job.chunks = bandCount(scale.height);
   return job;
 }
 
-// Where a strip lies in its level: columns [x0, x0 + count), read padded by
+// Where a strip lies in its scale: columns [x0, x0 + count), read padded by
 // the kernel's reach either side, of which [from, to) are in the picture.
 struct StripAt {
   int x0 = 0, count = 0, from = 0, to = 0;
   StripAt(const StripJob& job, int strip) {
-    const int width = job.level->width;
+    const int width = job.scale->width;
     x0 = strip * job.width;
     count = std::min(width, x0 + job.width) - x0;
     from = std::max(0, x0 - kReach) - (x0 - kReach);
     to = std::min(width, x0 + count + kReach) - (x0 - kReach);
   }
-  int firstRead() const { return x0 - kReach + from; }  // in the level
+  int firstRead() const { return x0 - kReach + from; }  // in the scale
   int lastRead() const { return x0 - kReach + to; }
 };
 
@@ -225,21 +225,21 @@ VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* b
   std::fill(&s.lanes[0][0], &s.lanes[0][0] + 18 * kSums, 0.0f);
   for (int ch = 0; ch < 3; ++ch)
     if (layout.first[ch] >= 0)
-      addChannelMaps(layout, job.level->weighted[ch], ch, blurred, strip,
+      addChannelMaps(layout, job.scale->weighted[ch], ch, blurred, strip,
                      inside + size_t(ch) * padded, inside + size_t(3 + ch) * padded, count,
                      s.map.data(), s.lanes + 6 * ch);
   for (int m = 0; m < 18; ++m)
-    if (job.level->weighted[m / 6][m % 6]) sums[m] += laneTotal(s.lanes[m]);
+    if (job.scale->weighted[m / 6][m % 6]) sums[m] += laneTotal(s.lanes[m]);
 }
 
-// Fetches the 8-bit rows `level` makes its row y of ahead: a strip's part of
+// Fetches the 8-bit rows `scale` makes its row y of ahead: a strip's part of
 // a row is a few cache lines a whole row apart from the last, which the
 // processor does not foresee. Bytes [from, to) of each row.
-VORLUX_ROW_LOOP void fetchAhead(const Level& level, int y, int from, int to) {
-  const int scale = level.halved ? 2 : 1;
-  for (int ahead = scale * (y + 2); ahead < scale * (y + 3) && ahead < level.byteHeight; ++ahead)
+VORLUX_ROW_LOOP void fetchAhead(const Scale& scale, int y, int from, int to) {
+  const int ratio = scale.halved ? 2 : 1;
+  for (int ahead = ratio * (y + 2); ahead < ratio * (y + 3) && ahead < scale.byteHeight; ++ahead)
     for (int pic = 0; pic < 2; ++pic) {
-      const PixelRows& src = level.bytes[pic];
+      const PixelRows& src = scale.bytes[pic];
       const uint8_t* row = src.top + ahead * src.stride + from;
       for (int b = 0; b < to - from; b += 64) __builtin_prefetch(row + b);
     }
@@ -251,14 +251,14 @@ VORLUX_ROW_LOOP void fetchAhead(const Level& level, int y, int from, int to) {
 template <Isa kIsa>
 VORLUX_ROW_LOOP void convertRow(const StripJob& job, const StripAt& at, StripScratch& s, int y,
                                 int pic, const float* const rgb[3]) {
-  const NextLevel* next = job.next;
+  const NextScale* next = job.next;
   if (next &&
-      halveIntoNext<kIsa>(next->planes[pic], next->width, job.level->height, y, rgb,
+      halveIntoNext<kIsa>(next->planes[pic], next->width, job.scale->height, y, rgb,
                           kReach - at.from, at.x0, at.count,
                           s.upper.data() + 3 * size_t(pic) * s.strip, s.strip) &&
       next->below) {
     // The row just made, from column x0 / 2 on, which is even (strips are a
-    // multiple of four columns wide), so its pairs are the level's.
+    // multiple of four columns wide), so its pairs are the scale's.
     const int y2 = y / 2, x2 = at.x0 / 2, count2 = (at.count + 1) / 2;
     const size_t at2 = size_t(y2) * size_t(next->width) + size_t(x2);
     const float* const made[3] = {next->planes[pic][0] + at2, next->planes[pic][1] + at2,
@@ -292,7 +292,7 @@ VORLUX_ROW_LOOP void blurRowAlong(const StripJob& job, const StripAt& at, StripS
 template <Isa kIsa>
 VORLUX_ROW_LOOP void blurRowsDown(const StripJob& job, const StripAt& at, StripScratch& s, int r,
                                   bool pair, double* sums) {
-  const int reach = kReach, height = job.level->height;
+  const int reach = kReach, height = job.scale->height;
   const float* rows[kAlongRows];
   for (size_t p = 0; p < size_t(job.planes); ++p) {
     for (int i = -reach; i <= reach + 1; ++i) {
@@ -316,27 +316,27 @@ VORLUX_ROW_LOOP void blurRowDown(const StripJob& job, const StripAt& at, StripSc
                                  double* sums) {
   if (r % 2)
     blurRowsDown<kIsa>(job, at, s, r - 1, true, sums);
-  else if (r + 1 == job.level->height)
+  else if (r + 1 == job.scale->height)
     blurRowsDown<kIsa>(job, at, s, r, false, sums);
 }
 
 // Measures strip `strip` into sums[chunk * 18 + map]; false when stopped.
 template <Isa kIsa>
 VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& s, double* sums) {
-  const Level& level = *job.level;
+  const Scale& scale = *job.scale;
   const StripAt at(job, strip);
-  const int height = level.height;
+  const int height = scale.height;
   std::fill(s.planes.begin(), s.planes.end(), 0.0f);
   for (int y = 0; y < height + kReach; ++y) {
     if (job.stop->stop_requested()) return false;
     if (y < height) {
-      if (!level.stored()) {
-        const int scale = level.halved ? 2 : 1;
-        fetchAhead(level, y, 3 * scale * at.firstRead(), 3 * scale * at.lastRead());
+      if (!scale.stored()) {
+        const int ratio = scale.halved ? 2 : 1;
+        fetchAhead(scale, y, 3 * ratio * at.firstRead(), 3 * ratio * at.lastRead());
       }
       for (int pic = 0; pic < 2; ++pic) {
         const float* rgb[3];
-        levelRow<kIsa>(level, pic, y, at.firstRead(), at.lastRead(), s.rgb.data(), rgb);
+        scaleRow<kIsa>(scale, pic, y, at.firstRead(), at.lastRead(), s.rgb.data(), rgb);
         convertRow<kIsa>(job, at, s, y, pic, rgb);
       }
       blurRowAlong<kIsa>(job, at, s, y);
@@ -371,9 +371,9 @@ struct TwoScalesScratch {
 
 template <Isa kIsa>
 VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScratch& s) {
-  const Level& full = *t.full.level;
+  const Scale& full = *t.full.scale;
   const StripAt atFull(t.full, strip), atHalf(t.half, strip);
-  const int height = full.height, halfHeight = t.half.level->height;
+  const int height = full.height, halfHeight = t.half.scale->height;
   // Full columns read: the full strip's and those behind the 1:2 strip's,
   // which reach twice as far.
   const int first = std::min(atFull.firstRead(), 2 * atHalf.firstRead());
@@ -394,7 +394,7 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
       fetchAhead(full, y, 3 * first, 3 * last);
       for (int pic = 0; pic < 2; ++pic) {
         const float* rgb[3];
-        levelRow<kIsa>(full, pic, y, first, last, s.linearOf(y, pic), rgb);
+        scaleRow<kIsa>(full, pic, y, first, last, s.linearOf(y, pic), rgb);
         const float* own[3];
         for (int c = 0; c < 3; ++c) own[c] = rgb[c] + (atFull.firstRead() - first);
         convertRow<kIsa>(t.full, atFull, s.full, y, pic, own);
@@ -477,11 +477,11 @@ void addStrips(const StripJob& job, const std::vector<double>& partial, BandSums
       sums);
 }
 
-// Runs run(next strip counter, scratch) on up to `threads` of `level`'s
+// Runs run(next strip counter, scratch) on up to `threads` of `scale`'s
 // threads, at most one a strip, each with scratch made from `from`; false
 // when one was stopped.
 template <typename Scratch, typename From, typename Run>
-bool runStrips(const Level& level, int threads, int strips, const From& from, const Run& run) {
+bool runStrips(const Scale& scale, int threads, int strips, const From& from, const Run& run) {
   // Scratch first, so that a failed allocation throws here, not on a helper.
   const int wanted = std::clamp(threads, 1, strips);
   std::vector<Scratch> scratch;
@@ -489,7 +489,7 @@ bool runStrips(const Level& level, int threads, int strips, const From& from, co
   for (int i = 0; i < wanted; ++i) scratch.emplace_back(from);
   std::atomic<int> nextStrip{0};
   std::atomic<bool> stopped{false};
-  runParts(level, wanted, [&](int i) {
+  runParts(scale, wanted, [&](int i) {
     if (!run(nextStrip, scratch[size_t(i)])) stopped = true;
   });
   return !stopped;
@@ -497,13 +497,13 @@ bool runStrips(const Level& level, int threads, int strips, const From& from, co
 
 }  // namespace
 
-bool measureInStrips(const Level& level, int threads, const std::stop_token& stop, BandSums* sums,
-                     const NextLevel* next) {
+bool measureInStrips(const Scale& scale, int threads, const std::stop_token& stop, BandSums* sums,
+                     const NextScale* next) {
   const auto run =
-      builtFor(level.loops, measureStripsPortable, measureStripsAvx2, measureStripsAvx512);
-  const StripJob job = jobFor(level, stop, next, kStrip);
+      builtFor(scale.loops, measureStripsPortable, measureStripsAvx2, measureStripsAvx512);
+  const StripJob job = jobFor(scale, stop, next, kStrip);
   std::vector<double> partial(size_t(job.strips) * size_t(job.chunks) * 18, 0.0);
-  if (!runStrips<StripScratch>(level, threads, job.strips, job,
+  if (!runStrips<StripScratch>(scale, threads, job.strips, job,
                                [&](std::atomic<int>& nextStrip, StripScratch& s) {
                                  return run(job, nextStrip, s, partial);
                                }))
@@ -512,9 +512,9 @@ bool measureInStrips(const Level& level, int threads, const std::stop_token& sto
   return true;
 }
 
-bool measureTwoScalesInStrips(const Level& full, const Level& half, int threads,
+bool measureTwoScalesInStrips(const Scale& full, const Scale& half, int threads,
                               const std::stop_token& stop, BandSums* fullSums, BandSums* halfSums,
-                              const NextLevel* next) {
+                              const NextScale* next) {
   const auto run =
       builtFor(full.loops, measureTwoScalesPortable, measureTwoScalesAvx2, measureTwoScalesAvx512);
   TwoScales t;
