@@ -247,7 +247,6 @@ struct PlaneBuffer {
 // `next` to make them: linear R,G,B of both pictures.
 void halfOf(const Scale& scale, PlaneBuffer& planes, Scale& half, ssimulacra2::NextScale& next) {
   half = Scale{};
-  half.loops = scale.loops;
   half.context = scale.context;
   half.width = (scale.width + 1) / 2;
   half.height = (scale.height + 1) / 2;
@@ -401,7 +400,6 @@ Result<double> measure(const ImagingContext& context, int threads, PixelRows sou
     scale.bytes[0] = source;
     scale.bytes[1] = compressed;
     scale.linearOfByte = lut.data();
-    scale.loops = context.instructionSet();
     scale.context = &context;
     // The first two scales are blurred with the finite kernel. It lacks the
     // rounding of the reference's recursions, which adds to the SSIM error

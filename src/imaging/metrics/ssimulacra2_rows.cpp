@@ -413,7 +413,8 @@ int bandCount(int height) { return (height + kChunk - 1) / kChunk; }
 
 bool measureInTiles(const Scale& scale, int threads, const std::stop_token& stop, BandSums* sums,
                     const NextScale* next) {
-  const auto run = builtFor(scale.loops, runPartPortable, runPartAvx2, runPartAvx512);
+  const auto run =
+      builtFor(scale.context->instructionSet(), runPartPortable, runPartAvx2, runPartAvx512);
   Pipeline pl;
   pl.scale = &scale;
   pl.stop = &stop;

@@ -3,7 +3,6 @@
 #include <stop_token>
 #include <vector>
 
-#include "imaging/instruction_set.h"
 #include "imaging/resample/pixel_rows.h"
 
 namespace vorlux {
@@ -32,8 +31,8 @@ struct Scale {
   // coarse scales, where the pictures are nearly equal and the weights
   // heavy, so only the two largest scales do.
   bool sumSquares = false;
-  InstructionSet loops = InstructionSet::Portable;  // which build of the row loops runs
-  const ImagingContext* context = nullptr;          // whose threads measure it
+  // Whose threads measure it, with the widest instruction set its loops use.
+  const ImagingContext* context = nullptr;
   bool stored() const { return planes[0][0] != nullptr; }
 };
 

@@ -499,8 +499,8 @@ bool runStrips(const Scale& scale, int threads, int strips, const From& from, co
 
 bool measureInStrips(const Scale& scale, int threads, const std::stop_token& stop, BandSums* sums,
                      const NextScale* next) {
-  const auto run =
-      builtFor(scale.loops, measureStripsPortable, measureStripsAvx2, measureStripsAvx512);
+  const auto run = builtFor(scale.context->instructionSet(), measureStripsPortable,
+                            measureStripsAvx2, measureStripsAvx512);
   const StripJob job = jobFor(scale, stop, next, kStrip);
   std::vector<double> partial(size_t(job.strips) * size_t(job.chunks) * 18, 0.0);
   if (!runStrips<StripScratch>(scale, threads, job.strips, job,
@@ -515,8 +515,8 @@ bool measureInStrips(const Scale& scale, int threads, const std::stop_token& sto
 bool measureTwoScalesInStrips(const Scale& full, const Scale& half, int threads,
                               const std::stop_token& stop, BandSums* fullSums, BandSums* halfSums,
                               const NextScale* next) {
-  const auto run =
-      builtFor(full.loops, measureTwoScalesPortable, measureTwoScalesAvx2, measureTwoScalesAvx512);
+  const auto run = builtFor(full.context->instructionSet(), measureTwoScalesPortable,
+                            measureTwoScalesAvx2, measureTwoScalesAvx512);
   TwoScales t;
   t.full = jobFor(full, stop, nullptr, 2 * kHalfStrip);
   t.half = jobFor(half, stop, next, kHalfStrip);
