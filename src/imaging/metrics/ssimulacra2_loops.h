@@ -22,8 +22,6 @@
 
 namespace vorlux::ssimulacra2 {
 
-using Isa = InstructionSet;
-
 // Linear R,G,B to the three cone responses, as the metric defines them; the
 // bias keeps the cube root's slope finite near black.
 constexpr float kOpsin[9] = {0.30f,
@@ -134,12 +132,12 @@ VORLUX_ROW_LOOP void loadPairs(const float* a, const float* b, int x, V (&v)[4])
 // each half of two vectors, one instruction each way, and the means put back
 // in order at the end; the vectoriser's own picking is twice as slow. With
 // AVX-512, sixteen, picked across both vectors in order.
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict b, int width,
                               float* __restrict out) {
   const int pairs = width / 2;
   int x = 0;
-  if constexpr (kIsa == Isa::Avx512) {
+  if constexpr (kIsa == InstructionSet::Avx512) {
     using Sixteen = float __attribute__((vector_size(64)));
     for (; x + 16 <= pairs; x += 16) {
       Sixteen v[4];
@@ -156,7 +154,7 @@ VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict
       __builtin_memcpy(out + x, &mean, sizeof mean);
     }
   }
-  if constexpr (kIsa != Isa::Portable) {
+  if constexpr (kIsa != InstructionSet::Portable) {
     using Eight = float __attribute__((vector_size(32)));
     for (; x + 8 <= pairs; x += 8) {
       Eight v[4];
@@ -182,7 +180,7 @@ VORLUX_ROW_LOOP void halveRow(const float* __restrict a, const float* __restrict
 // Linear R,G,B of columns [from, to) of row y of one picture of `scale`:
 // pointers into the stored planes, or rows made in `tmp` (15 floats per
 // column).
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void scaleRow(const Scale& scale, int pic, int y, int from, int to, float* tmp,
                               const float* rgb[3]) {
   const size_t n = size_t(to - from);
@@ -224,7 +222,7 @@ VORLUX_ROW_LOOP bool endsPair(int y, int height) { return y % 2 == 1 || y + 1 ==
 // row y of a scale `height` rows high ends a pair; false otherwise. `above`
 // and `row` are the two rows' linear R,G,B; a last even row pairs with
 // itself.
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP bool halvePair(int height, int y, const float* const above[3],
                                const float* const row[3], int count, float* const out[3]) {
   if (!endsPair(y, height)) return false;
@@ -236,7 +234,7 @@ VORLUX_ROW_LOOP bool halvePair(int height, int y, const float* const above[3],
 // not kept where they were made: a row that does not end a pair waits in
 // `upper` (three rows `apart` floats apart). With even first columns, parts
 // of rows taken on their own pair up as the whole scale's do.
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP bool halveRows(int height, int y, const float* const rgb[3], int offset, int count,
                                float* upper, size_t apart, float* const out[3]) {
   if (!endsPair(y, height)) {
@@ -251,7 +249,7 @@ VORLUX_ROW_LOOP bool halveRows(int height, int y, const float* const rgb[3], int
 // Columns [x0, x0 + count) of the next scale's planes, `nextWidth` floats a
 // row, from row y as halveRows takes it; x0 even. True when a row of them
 // was made.
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP bool halveIntoNext(float* const next[3], int nextWidth, int height, int y,
                                    const float* const rgb[3], int offset, int x0, int count,
                                    float* upper, size_t apart) {
@@ -398,9 +396,9 @@ VORLUX_ROW_LOOP void addChannelMaps(const Layout& layout, const bool weighted[6]
 
 // a * b + c rounded once, as the blur's recursions need it: the scores
 // follow their rounding.
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP float mulAdd(float a, float b, float c) {
-  if constexpr (kIsa != Isa::Portable)
+  if constexpr (kIsa != InstructionSet::Portable)
     return __builtin_fmaf(a, b, c);
   else
     return fusedMultiplyAdd(a, b, c);

@@ -114,7 +114,7 @@ VORLUX_ROW_LOOP void toPlanes(const float* __restrict in, int pixels, float* __r
 // One output of the blur along a row, bounds checked; the recursion state of
 // every lane in prev and prev2. Input column i is at in[(i - inFrom) L],
 // output n at out[(n - outFrom) L].
-template <Isa kIsa, int L>
+template <InstructionSet kIsa, int L>
 VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int inFrom, int width,
                              int n, const float* zeros, float prev[3][L], float prev2[3][L],
                              float* out, int outFrom) {
@@ -138,7 +138,7 @@ VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int in
 }
 
 // Four outputs of the blur along a row, away from its ends.
-template <Isa kIsa, int L>
+template <InstructionSet kIsa, int L>
 VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int inFrom, int n,
                               float prev[3][L], float prev2[3][L], float* out, int outFrom) {
   float sum[4][L], o[3][4][L];
@@ -174,7 +174,7 @@ VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int i
 // then four at a time from a multiple of four while all their inputs are
 // inside, then one at a time again; a row cut at multiples of four into
 // ranges, each continuing the last one's state, takes exactly those steps.
-template <Isa kIsa, int L>
+template <InstructionSet kIsa, int L>
 VORLUX_ROW_LOOP void blurAlongRange(const RecursiveGaussian& g, const float* in, int inFrom,
                                     int width, int nBegin, int nEnd, const float* zeros,
                                     float prev[3][L], float prev2[3][L], float* out, int outFrom) {
@@ -193,7 +193,7 @@ VORLUX_ROW_LOOP void blurAlongRange(const RecursiveGaussian& g, const float* in,
 
 // One step of the blur down the columns [0, count) of an interleaved row:
 // the recursions' states in y1 and y2 (three of each, `stride` apart).
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void columnStep(const RecursiveGaussian& g, const float* __restrict top,
                                 const float* __restrict bottom, float* y1, float* y2, size_t stride,
                                 size_t count, float* __restrict out) {
@@ -310,7 +310,7 @@ struct Scratch {
 
 // Row y of tile `tile` blurred along into its ring, its XYB kept; `along`
 // the recursions' state at the tile's left edge, left at its right edge.
-template <Isa kIsa, int L>
+template <InstructionSet kIsa, int L>
 VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, float* along,
                                   float cbrtBias) {
   const int radius = pl.g.radius;
@@ -345,7 +345,7 @@ VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, flo
 // Chunk c's rows of tile `tile` blurred down and mapped, a block of columns
 // at a time so that its recursion states stay in the nearest cache; each
 // block's maps summed over the chunk.
-template <Isa kIsa, int L>
+template <InstructionSet kIsa, int L>
 VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c, int tile) {
   const int radius = pl.g.radius;
   const int first = c == 0 ? 1 - radius : c * kChunk;
@@ -378,7 +378,7 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c, int tile) {
   }
 }
 
-template <Isa kIsa, int L>
+template <InstructionSet kIsa, int L>
 VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s) {
   const float cbrtBias = cubeRoot(kOpsinBias);
   for (int c; (c = pl.nextChunk.fetch_add(1, std::memory_order_relaxed)) < pl.chunks;) {
@@ -395,7 +395,7 @@ VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s) {
   }
 }
 
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void runPartOf(Pipeline& pl, Scratch& s) {
   if (pl.layout.lanes == 8)
     runPart<kIsa, 8>(pl, s);
@@ -403,9 +403,13 @@ VORLUX_ROW_LOOP void runPartOf(Pipeline& pl, Scratch& s) {
     runPart<kIsa, kMaxLanes>(pl, s);
 }
 
-void runPartPortable(Pipeline& pl, Scratch& s) { runPartOf<Isa::Portable>(pl, s); }
-VORLUX_TARGET_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s) { runPartOf<Isa::Avx2>(pl, s); }
-VORLUX_TARGET_AVX512 void runPartAvx512(Pipeline& pl, Scratch& s) { runPartOf<Isa::Avx512>(pl, s); }
+void runPartPortable(Pipeline& pl, Scratch& s) { runPartOf<InstructionSet::Portable>(pl, s); }
+VORLUX_TARGET_AVX2 void runPartAvx2(Pipeline& pl, Scratch& s) {
+  runPartOf<InstructionSet::Avx2>(pl, s);
+}
+VORLUX_TARGET_AVX512 void runPartAvx512(Pipeline& pl, Scratch& s) {
+  runPartOf<InstructionSet::Avx512>(pl, s);
+}
 
 }  // namespace
 

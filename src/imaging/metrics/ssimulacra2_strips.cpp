@@ -141,7 +141,7 @@ struct StripScratch {
 
 // out[x] = the kernel over in[x .. x + 2 reach], for x < count; every tap
 // in one pass, which keeps the loop whole for the vectoriser.
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void blurAcross(const Kernel& k, const float* __restrict in, int count,
                                 float* __restrict out) {
   const float* __restrict c = in + kReach;
@@ -159,7 +159,7 @@ VORLUX_ROW_LOOP void blurAcross(const Kernel& k, const float* __restrict in, int
 // out0[x] = the kernel down rows[0 .. 2 reach] at x and out1[x] down
 // rows[1 .. 2 reach + 1], for x < count: two rows blurred down at once,
 // each row read once for both.
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void blurDownPair(const Kernel& k, const float* const* rows, int count,
                                   float* __restrict out0, float* __restrict out1) {
   const float* __restrict r0 = rows[0];
@@ -248,7 +248,7 @@ VORLUX_ROW_LOOP void fetchAhead(const Scale& scale, int y, int from, int to) {
 // Row y of one picture, its linear R,G,B `rgb` (from the strip's first
 // column read on): the next scale's part made from it, and from that the
 // part of the scale below, then its XYB.
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void convertRow(const StripJob& job, const StripAt& at, StripScratch& s, int y,
                                 int pic, const float* const rgb[3]) {
   const NextScale* next = job.next;
@@ -273,7 +273,7 @@ VORLUX_ROW_LOOP void convertRow(const StripJob& job, const StripAt& at, StripScr
 }
 
 // Row y, both pictures converted: its planes blurred along into the ring.
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void blurRowAlong(const StripJob& job, const StripAt& at, StripScratch& s, int y) {
   const size_t padded = s.padded, ring = kAlongRows;
   const float* xyb = s.xybOf(y);
@@ -289,7 +289,7 @@ VORLUX_ROW_LOOP void blurRowAlong(const StripJob& job, const StripAt& at, StripS
 // Rows r and, with `pair`, r + 1, the rows the kernel reaches above and
 // below them blurred along: blurred down and mapped into
 // sums[chunk * 18 + map].
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void blurRowsDown(const StripJob& job, const StripAt& at, StripScratch& s, int r,
                                   bool pair, double* sums) {
   const int reach = kReach, height = job.scale->height;
@@ -311,7 +311,7 @@ VORLUX_ROW_LOOP void blurRowsDown(const StripJob& job, const StripAt& at, StripS
 
 // Row r, the next in turn whose rows below are blurred along: rows go down
 // in pairs, the last one alone when the height is odd.
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void blurRowDown(const StripJob& job, const StripAt& at, StripScratch& s, int r,
                                  double* sums) {
   if (r % 2)
@@ -321,7 +321,7 @@ VORLUX_ROW_LOOP void blurRowDown(const StripJob& job, const StripAt& at, StripSc
 }
 
 // Measures strip `strip` into sums[chunk * 18 + map]; false when stopped.
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& s, double* sums) {
   const Scale& scale = *job.scale;
   const StripAt at(job, strip);
@@ -369,7 +369,7 @@ struct TwoScalesScratch {
   float* linearOf(int y, int pic) { return linear.data() + size_t(2 * (y % 2) + pic) * 3 * read; }
 };
 
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScratch& s) {
   const Scale& full = *t.full.scale;
   const StripAt atFull(t.full, strip), atHalf(t.half, strip);
@@ -419,7 +419,7 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
   return true;
 }
 
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP bool measureStrips(const StripJob& job, std::atomic<int>& next, StripScratch& s,
                                    std::vector<double>& partial) {
   for (int strip; (strip = next.fetch_add(1, std::memory_order_relaxed)) < job.strips;)
@@ -429,7 +429,7 @@ VORLUX_ROW_LOOP bool measureStrips(const StripJob& job, std::atomic<int>& next, 
   return true;
 }
 
-template <Isa kIsa>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP bool measureTwoScalesStrips(TwoScales& t, std::atomic<int>& next,
                                             TwoScalesScratch& s) {
   for (int strip; (strip = next.fetch_add(1, std::memory_order_relaxed)) < t.full.strips;)
@@ -439,31 +439,31 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrips(TwoScales& t, std::atomic<int>& next
 
 bool measureStripsPortable(const StripJob& job, std::atomic<int>& next, StripScratch& s,
                            std::vector<double>& partial) {
-  return measureStrips<Isa::Portable>(job, next, s, partial);
+  return measureStrips<InstructionSet::Portable>(job, next, s, partial);
 }
 
 VORLUX_TARGET_AVX2 bool measureStripsAvx2(const StripJob& job, std::atomic<int>& next,
                                           StripScratch& s, std::vector<double>& partial) {
-  return measureStrips<Isa::Avx2>(job, next, s, partial);
+  return measureStrips<InstructionSet::Avx2>(job, next, s, partial);
 }
 
 VORLUX_TARGET_AVX512 bool measureStripsAvx512(const StripJob& job, std::atomic<int>& next,
                                               StripScratch& s, std::vector<double>& partial) {
-  return measureStrips<Isa::Avx512>(job, next, s, partial);
+  return measureStrips<InstructionSet::Avx512>(job, next, s, partial);
 }
 
 bool measureTwoScalesPortable(TwoScales& t, std::atomic<int>& next, TwoScalesScratch& s) {
-  return measureTwoScalesStrips<Isa::Portable>(t, next, s);
+  return measureTwoScalesStrips<InstructionSet::Portable>(t, next, s);
 }
 
 VORLUX_TARGET_AVX2 bool measureTwoScalesAvx2(TwoScales& t, std::atomic<int>& next,
                                              TwoScalesScratch& s) {
-  return measureTwoScalesStrips<Isa::Avx2>(t, next, s);
+  return measureTwoScalesStrips<InstructionSet::Avx2>(t, next, s);
 }
 
 VORLUX_TARGET_AVX512 bool measureTwoScalesAvx512(TwoScales& t, std::atomic<int>& next,
                                                  TwoScalesScratch& s) {
-  return measureTwoScalesStrips<Isa::Avx512>(t, next, s);
+  return measureTwoScalesStrips<InstructionSet::Avx512>(t, next, s);
 }
 
 // Each chunk's sums of a job's strips, from `partial` (per strip, chunk and
