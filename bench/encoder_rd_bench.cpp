@@ -120,9 +120,10 @@ Picture decode(const std::vector<uint8_t>& jpeg, int denominator = 1) {
 }
 
 bool loadPicture(const std::string& path, const std::string& name, Picture& out) {
-  vorlux::LoadedPicture loaded;
-  if (vorlux::loadPictureFile(QString::fromStdString(path), loaded) != vorlux::Status::Ok)
-    return false;
+  const vorlux::Result<vorlux::LoadedPicture> read =
+      vorlux::loadPictureFile(QString::fromStdString(path));
+  if (!read.ok()) return false;
+  const vorlux::LoadedPicture& loaded = read.value;
   const vorlux::Bitmap& b = loaded.bitmap;
   out.name = name;
   out.width = b.width(), out.height = b.height(), out.stride = b.stride();

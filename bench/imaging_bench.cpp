@@ -69,9 +69,9 @@ void report(benchmark::State& state, const Samples& ours, const Samples& ref) {
 }
 
 void PreviewRoundTrip(benchmark::State& state, const char* name) {
-  vorlux::LoadedPicture source;
-  if (vorlux::loadPictureFile(photo(name), source) != vorlux::Status::Ok)
-    return state.SkipWithError("cannot open the photo");
+  const vorlux::Result<vorlux::LoadedPicture> loaded = vorlux::loadPictureFile(photo(name));
+  if (!loaded.ok()) return state.SkipWithError("cannot open the photo");
+  const vorlux::LoadedPicture& source = loaded.value;
   const vorlux::Bitmap& bitmap = source.bitmap;
   vorlux::JpegSettings settings;  // factors 25 and 35, chroma halved both ways
   std::vector<uint8_t> jpeg;
@@ -80,7 +80,7 @@ void PreviewRoundTrip(benchmark::State& state, const char* name) {
 
   // As the window does it: the preview's pixels made by the encoder.
   auto ourRound = [&] {
-    return vorlux::encodeJpeg(bitmap, settings, jpeg, {}, &preview) == vorlux::Status::Ok &&
+    return vorlux::encodeJpeg(bitmap, settings, jpeg, {}, &preview).status == vorlux::Status::Ok &&
            !preview.isNull();
   };
   auto referenceRound = [&] {
@@ -112,7 +112,9 @@ void Open(benchmark::State& state, const char* name) {
   vorlux::LoadedPicture picture;
   auto ourOpen = [&] {
     picture = {};  // as a new Open: the old picture goes first
-    return vorlux::loadPictureFile(path, picture) == vorlux::Status::Ok;
+    vorlux::Result<vorlux::LoadedPicture> loaded = vorlux::loadPictureFile(path);
+    picture = std::move(loaded.value);
+    return loaded.ok();
   };
   if (!ourOpen() || !referenceOpen()) return state.SkipWithError("cannot open the photo");
 

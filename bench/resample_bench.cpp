@@ -129,7 +129,7 @@ void ours(benchmark::State& state, bool shrink) {
   vorlux::resample(src, width, height, out);
   const double cpu = processCpuMs();
   for (auto _ : state) {
-    if (vorlux::resample(src, width, height, out) != vorlux::Status::Ok)
+    if (vorlux::resample(src, width, height, out).status != vorlux::Status::Ok)
       state.SkipWithError("resample failed");
     benchmark::DoNotOptimize(out.pixels());
   }

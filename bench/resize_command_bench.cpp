@@ -190,11 +190,10 @@ void BM_Reference(benchmark::State& state, Case& (*which)()) {
   Case& c = which();
   // The round trip of the resized picture, with the settings a new window
   // starts with: factors 25 and 35, chroma halved both ways.
-  vorlux::LoadedPicture source;
+  const vorlux::Result<vorlux::LoadedPicture> source = vorlux::loadPictureFile(c.picture);
   vorlux::Bitmap b;
   const auto height = std::lround(double(c.targetWidth) / c.width * c.height);
-  if (vorlux::loadPictureFile(c.picture, source) != vorlux::Status::Ok ||
-      vorlux::resample(source.bitmap, c.targetWidth, int(height), b) != vorlux::Status::Ok) {
+  if (!source.ok() || !vorlux::resample(source.value.bitmap, c.targetWidth, int(height), b).ok()) {
     state.SkipWithError("could not make the resized picture");
     return;
   }

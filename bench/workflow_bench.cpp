@@ -177,10 +177,10 @@ QString writeLargePicture(const QTemporaryDir& dir) {
   vorlux::Bitmap photo, large;
   ImagingContext context;
   std::vector<uint8_t> jpeg;
-  if (vorlux::decodeJpegInto(data, photo) != Status::Ok ||
-      vorlux::resample(context, photo, 16000, 10667, large) != Status::Ok ||
-      vorlux::encodeJpeg(context, large, JpegSettings{}, jpeg) != Status::Ok ||
-      vorlux::writeFileAtomically(jpeg, path) != Status::Ok)
+  if (vorlux::decodeJpegInto(data, photo).status != Status::Ok ||
+      vorlux::resample(context, photo, 16000, 10667, large).status != Status::Ok ||
+      vorlux::encodeJpeg(context, large, JpegSettings{}, jpeg).status != Status::Ok ||
+      vorlux::writeFileAtomically(jpeg, path).status != Status::Ok)
     return {};
   return path;
 }

@@ -22,16 +22,12 @@ std::span<const uint8_t> bytesOf(const vorlux::ColourProfile& profile) {
 
 class CorePictureWork : public PictureWork {
  public:
-  Result<LoadedPicture> load(const QString& path) override {
-    Result<LoadedPicture> result;
-    result.status = loadPictureFile(path, result.value);
-    return result;
-  }
+  Result<LoadedPicture> load(const QString& path) override { return loadPictureFile(path); }
 
   Result<Picture> resample(const Bitmap& source, int width, int height) override {
     Bitmap target;
-    const Status status = vorlux::resample(context_, source, width, height, target);
-    if (status != Status::Ok) return Result<Picture>::failed(status);
+    Result<void> made = vorlux::resample(context_, source, width, height, target);
+    if (!made.ok()) return Result<Picture>::failed(made.status, std::move(made.message));
     return Result<Picture>{Status::Ok, {}, std::make_shared<const Bitmap>(std::move(target))};
   }
 
@@ -57,12 +53,12 @@ class CorePictureWork : public PictureWork {
   Status save(const Bitmap& source, const vorlux::JpegSettings& settings,
               const vorlux::ColourProfile& profile, const QString& path) override {
     std::vector<uint8_t> jpeg;
-    const Status status = encodeJpeg(context_, source, settings, jpeg, bytesOf(profile));
-    return status == Status::Ok ? writeFileAtomically(jpeg, path) : status;
+    const Result<void> made = encodeJpeg(context_, source, settings, jpeg, bytesOf(profile));
+    return made.ok() ? writeFileAtomically(jpeg, path).status : made.status;
   }
 
   Status write(const std::vector<uint8_t>& jpeg, const QString& path) override {
-    return writeFileAtomically(jpeg, path);
+    return writeFileAtomically(jpeg, path).status;
   }
 
  private:

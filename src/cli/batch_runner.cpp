@@ -81,7 +81,7 @@ FileReport convert(ImagingContext& context, const BatchItem& item,
         QStringLiteral("cannot make the folder of \"%1\": %2").arg(item.output, reason);
     return report;
   }
-  if (Status s = writeFileAtomically(made.jpeg, item.output, &outputTemporaries());
+  if (Status s = writeFileAtomically(made.jpeg, item.output, &outputTemporaries()).status;
       s != Status::Ok) {
     report.problem = QStringLiteral("cannot write \"%1\": %2").arg(item.output, describe(s));
     return report;

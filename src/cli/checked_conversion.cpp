@@ -21,7 +21,7 @@ CheckedConversion convertAndCheck(ImagingContext& context, const Bitmap& picture
     return checked.converted.status;
   };
   if (!decode) {
-    checked.status = encode(checked.made.jpeg, nullptr);
+    checked.status = encode(checked.made.jpeg, nullptr).status;
     if (checked.status != Status::Ok) checked.failed = CheckedConversion::Step::Convert;
     return checked;
   }

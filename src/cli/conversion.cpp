@@ -49,7 +49,7 @@ PreparedPicture preparePicture(ImagingContext& context, std::span<const uint8_t>
   }
   returnFreedMemory();
   Bitmap resized;
-  if (Status s = resample(context, picture.bitmap, w, h, resized); s != Status::Ok) {
+  if (Status s = resample(context, picture.bitmap, w, h, resized).status; s != Status::Ok) {
     picture.status = s;
     picture.problem = QStringLiteral("cannot resize: %1").arg(describe(s));
     return picture;
@@ -84,11 +84,11 @@ ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t
   result.used = settings.jpeg;
   if (settings.targetSize || settings.targetQuality) {
     const Encode encode = [&](const JpegSettings& s, std::vector<uint8_t>& out) {
-      return encodeJpeg(context, picture.bitmap, s, out, profile);
+      return encodeJpeg(context, picture.bitmap, s, out, profile).status;
     };
     Bitmap decoded;  // reused by every trial
     const Score score = [&](const std::vector<uint8_t>& trial, double& reached) {
-      if (Status s = decodeJpegInto(trial, decoded); s != Status::Ok) return s;
+      if (Status s = decodeJpegInto(trial, decoded).status; s != Status::Ok) return s;
       const Result<double> measured = measureSsimulacra2(context, picture.bitmap, decoded);
       reached = measured.value;
       return measured.status;
@@ -133,7 +133,7 @@ ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t
           context, {b.pixels(), b.stride(), b.width(), b.height()}, result.used.chrominanceFactor);
       result.samplingChosen = true;
     }
-    if (Status s = encodeJpeg(context, picture.bitmap, result.used, jpeg, profile);
+    if (Status s = encodeJpeg(context, picture.bitmap, result.used, jpeg, profile).status;
         s != Status::Ok) {
       result.status = s;
       result.problem = describe(s);

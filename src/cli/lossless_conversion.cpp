@@ -57,7 +57,7 @@ ConvertedPicture convertLosslessly(std::span<const uint8_t> source,
   ConvertedPicture result;
   result.lossless = true;
   std::vector<uint8_t> jpeg;
-  if (Status s = optimiseJpegLosslessly(source, jpeg); s != Status::Ok) {
+  if (Status s = optimiseJpegLosslessly(source, jpeg).status; s != Status::Ok) {
     result.status = s;
     // The kind comes from the frame header, as an ordinary decode names it.
     result.problem = s == Status::Unsupported ? describe(s, readPictureInfo(source).unsupportedKind)

@@ -43,7 +43,7 @@ int runLossless(const Options& options, const MappedFile& source) {
     printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, converted.problem));
     return kExitFailed;
   }
-  if (Status s = writeFileAtomically(converted.bytes, options.output, &outputTemporaries());
+  if (Status s = writeFileAtomically(converted.bytes, options.output, &outputTemporaries()).status;
       s != Status::Ok) {
     printError(QStringLiteral("cannot save \"%1\": %2").arg(options.output, describe(s)));
     return kExitFailed;
@@ -99,7 +99,7 @@ int runSingleFile(const Options& options) {
   }
 
   if (!options.bmpOutput.isEmpty()) {
-    if (Status s = writeBmpFile(picture.bitmap, options.bmpOutput, &outputTemporaries());
+    if (Status s = writeBmpFile(picture.bitmap, options.bmpOutput, &outputTemporaries()).status;
         s != Status::Ok) {
       printError(QStringLiteral("cannot write \"%1\": %2").arg(options.bmpOutput, describe(s)));
       return kExitFailed;
@@ -134,14 +134,15 @@ int runSingleFile(const Options& options) {
   const ConvertedPicture& converted = checked.converted;
   const Recompressed& made = checked.made;
   if (!options.output.isEmpty()) {
-    if (Status s = writeFileAtomically(made.jpeg, options.output, &outputTemporaries());
+    if (Status s = writeFileAtomically(made.jpeg, options.output, &outputTemporaries()).status;
         s != Status::Ok) {
       printError(QStringLiteral("cannot save \"%1\": %2").arg(options.output, describe(s)));
       return kExitFailed;
     }
   }
   if (!options.previewBmpOutput.isEmpty()) {
-    if (Status s = writeBmpFile(made.decoded, options.previewBmpOutput, &outputTemporaries());
+    if (Status s =
+            writeBmpFile(made.decoded, options.previewBmpOutput, &outputTemporaries()).status;
         s != Status::Ok) {
       printError(
           QStringLiteral("cannot write \"%1\": %2").arg(options.previewBmpOutput, describe(s)));

@@ -12,28 +12,27 @@ Result<Recompressed> recompress(ImagingContext& context, const Bitmap& source,
                                 const JpegEncodeStep& encode, bool measure, std::stop_token stop) {
   Result<Recompressed> result;
   Recompressed& made = result.value;
-  result.status = atCoreBoundary([&] {
-    if (Status s = encode(made.jpeg, &made.decoded); s != Status::Ok) {
+  Result<void> done = atCoreBoundary([&]() -> Result<void> {
+    if (Result<void> encoded = encode(made.jpeg, &made.decoded); !encoded.ok()) {
       made.decoded.reset();
-      return s;
+      return encoded;
     }
     if (stop.stop_requested()) return Status::Cancelled;
     if (made.decoded.isNull()) {
       context.releaseEncoderMemory();
-      if (Status s = decodeJpegInto(made.jpeg, made.decoded); s != Status::Ok) {
+      if (Result<void> decoded = decodeJpegInto(made.jpeg, made.decoded); !decoded.ok()) {
         made.decoded.reset();
-        return s;
+        return decoded;
       }
     }
     if (!measure) return Status::Ok;
     Result<QualityMetrics> quality = measureQuality(context, source, made.decoded, stop);
-    if (!quality.ok()) {
-      result.message = std::move(quality.message);
-      return quality.status;
-    }
+    if (!quality.ok()) return Result<void>::failed(quality.status, std::move(quality.message));
     made.quality = quality.value;
     return Status::Ok;
   });
+  result.status = done.status;
+  result.message = std::move(done.message);
   return result;
 }
 

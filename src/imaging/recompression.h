@@ -25,7 +25,7 @@ struct Recompressed {
 // Writes the new file into `out`. It may also fill `decoded` with the pixels
 // the file decodes to (see encodeJpeg), which spares decoding the file;
 // else it leaves `decoded` null.
-using JpegEncodeStep = std::function<Status(std::vector<uint8_t>& out, Bitmap* decoded)>;
+using JpegEncodeStep = std::function<Result<void>(std::vector<uint8_t>& out, Bitmap* decoded)>;
 
 // Encodes `source` with `encode`, decodes the new file and, with `measure`,
 // compares it with `source`. When `encode` leaves the pixels to it, the file

@@ -23,4 +23,22 @@ struct Result {
   }
 };
 
+// The same for an operation that has nothing to hand back but its outcome
+// (a save, or work into the caller's own buffer). A Status converts to it.
+template <>
+struct Result<void> {
+  Status status = Status::Ok;
+  std::string message;
+
+  Result() = default;
+  Result(Status code) : status(code) {}  // NOLINT(google-explicit-constructor)
+
+  bool ok() const { return status == Status::Ok; }
+  static Result failed(Status status, std::string message = {}) {
+    Result result(status);
+    result.message = std::move(message);
+    return result;
+  }
+};
+
 }  // namespace vorlux

@@ -77,7 +77,7 @@ TEST_P(PreviewExactness, PreviewAndItsFiguresAreThoseOfTheSavedFileDecoded) {
   ASSERT_TRUE(preview.jpeg);
   EXPECT_EQ(*preview.jpeg, saved);
   Bitmap decoded;
-  ASSERT_EQ(vorlux::decodeJpegInto(saved, decoded), Status::Ok);
+  ASSERT_EQ(vorlux::decodeJpegInto(saved, decoded).status, Status::Ok);
   EXPECT_TRUE(samePixels(*preview.decoded, decoded))
       << (jpeg_fixtures::readFacts(saved).progressive ? "progressive" : "baseline");
 

@@ -167,7 +167,7 @@ TEST(PreviewPipelineThreads, RapidChangesShowTheNewestPreviewAndItsFigures) {
   EXPECT_EQ(settled, 1);
   EXPECT_TRUE(dialogs.messages.isEmpty());
   std::vector<uint8_t> newest;
-  ASSERT_EQ(encodeJpeg(*session.source(), session.settings, newest), Status::Ok);
+  ASSERT_EQ(encodeJpeg(*session.source(), session.settings, newest).status, Status::Ok);
   EXPECT_EQ(view.compressedText, size_text::compressed(static_cast<int64_t>(newest.size())));
   ASSERT_TRUE(view.preview);
   EXPECT_FALSE(view.qualityText.isEmpty());

@@ -31,7 +31,7 @@ class BatchFixture : public testing::Test {
     const vorlux::Bitmap bitmap = jpeg_fixtures::smoothBitmap(width, height);
     if (QByteArray(format) == "JPG") {
       std::vector<uint8_t> bytes;
-      ASSERT_EQ(vorlux::encodeJpeg(bitmap, settings, bytes), vorlux::Status::Ok);
+      ASSERT_EQ(vorlux::encodeJpeg(bitmap, settings, bytes).status, vorlux::Status::Ok);
       ASSERT_TRUE(jpeg_fixtures::writeFile(path, bytes));
       return;
     }
@@ -42,7 +42,7 @@ class BatchFixture : public testing::Test {
   // A JPEG cut short in its scan data.
   void writeDamaged(const QString& path) {
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(vorlux::encodeJpeg(jpeg_fixtures::smoothBitmap(200, 150), {}, bytes),
+    ASSERT_EQ(vorlux::encodeJpeg(jpeg_fixtures::smoothBitmap(200, 150), {}, bytes).status,
               vorlux::Status::Ok);
     bytes.resize(bytes.size() / 3);
     ASSERT_TRUE(jpeg_fixtures::writeFile(path, bytes));

@@ -136,7 +136,7 @@ TEST_F(BatchOptionsTest, TargetSizeUsesTheFactorsItPrintsAndFits) {
                           .chrominanceFactor = chroma,
                           .subsampling = samplingNamed(match.captured(3)),
                           .grayscale = c.options.contains("--gray")};
-    ASSERT_EQ(encodeJpeg(source.bitmap, settings, expected), Status::Ok);
+    ASSERT_EQ(encodeJpeg(source.bitmap, settings, expected).status, Status::Ok);
     EXPECT_EQ(written, expected);
   }
 
@@ -197,8 +197,9 @@ std::vector<uint8_t> colourProfileIn(const std::vector<uint8_t>& jpeg) {
 
 TEST_F(BatchOptionsTest, KeepMetadataCarriesUprightExifAndXmpTheProfileAlwaysTravels) {
   std::vector<uint8_t> jpeg;
-  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(40, 20), JpegSettings{}, jpeg, rgbProfile()),
-            Status::Ok);
+  ASSERT_EQ(
+      encodeJpeg(jpeg_fixtures::smoothBitmap(40, 20), JpegSettings{}, jpeg, rgbProfile()).status,
+      Status::Ok);
   ASSERT_EQ(colourProfileIn(jpeg), rgbProfile());
   const ExifFixture exif = buildExif({.bigEndian = true, .orientation = 6});
   const std::string xmpText = std::string("http://ns.adobe.com/xap/1.0/") + '\0' +

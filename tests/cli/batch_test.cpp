@@ -31,7 +31,7 @@ TEST_F(BatchTest, ConvertsEveryPictureAndSkipsTheDamagedOne) {
   // Written as a save with the default settings writes it.
   const DecodedPicture source = decodePicture(readFile(inPath("zima.png")));
   std::vector<uint8_t> expected;
-  ASSERT_EQ(encodeJpeg(source.bitmap, JpegSettings{}, expected), Status::Ok);
+  ASSERT_EQ(encodeJpeg(source.bitmap, JpegSettings{}, expected).status, Status::Ok);
   EXPECT_EQ(readFile(outPath("zima.jpg")), expected);
 
   EXPECT_TRUE(run.err.contains(inPath("rozbitý.jpg") + ": the picture is damaged"))
@@ -123,7 +123,7 @@ TEST_F(BatchTest, MetricsCloseEachPicturesLine) {
     const QRegularExpressionMatch match = line.match(run.out);
     ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
     Bitmap written;
-    ASSERT_EQ(decodeJpegInto(readFile(outPath(name + ".jpg")), written), Status::Ok);
+    ASSERT_EQ(decodeJpegInto(readFile(outPath(name + ".jpg")), written).status, Status::Ok);
     const QualityMetrics quality =
         measureQuality(decodePicture(readFile(input)).bitmap, written).value;
     EXPECT_NEAR(match.captured(1).toDouble(), quality.ssimulacra2, 0.05) << name.toStdString();

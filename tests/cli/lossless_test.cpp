@@ -17,7 +17,7 @@ namespace {
 // The file's pixels as the program shows them (turned as its Exif says).
 Bitmap storedPixels(const std::vector<uint8_t>& jpeg) {
   Bitmap bitmap;
-  EXPECT_EQ(decodeJpegInto(jpeg, bitmap), Status::Ok);
+  EXPECT_EQ(decodeJpegInto(jpeg, bitmap).status, Status::Ok);
   return bitmap;
 }
 
@@ -53,7 +53,7 @@ TEST_F(LosslessTest, BatchKeepsPixelsAndOrientationAndTheSmallerBytes) {
   // Rewritten without loss once already: nothing left to gain.
   writePicture(inPath("optimální.jpg"), 64, 48);
   std::vector<uint8_t> optimal;
-  ASSERT_EQ(optimiseJpegLosslessly(readFile(inPath("optimální.jpg")), optimal), Status::Ok);
+  ASSERT_EQ(optimiseJpegLosslessly(readFile(inPath("optimální.jpg")), optimal).status, Status::Ok);
   writeFile(inPath("optimální.jpg"), optimal);
   writePicture(inPath("obrázek.png"), 64, 48, "PNG");
 

@@ -65,7 +65,8 @@ TEST(ExifCleanup, MalformedStructuresAreRefused) {
 
 TEST(JpegMetadata, CarriesExifAndXmpOnlyAndPlacesThemAfterTheHeader) {
   std::vector<uint8_t> jpeg;
-  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(40, 30), JpegSettings{}, jpeg), Status::Ok);
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(40, 30), JpegSettings{}, jpeg).status,
+            Status::Ok);
   const ExifFixture exif = buildExif({.bigEndian = true});
   const std::string xmpText =
       "<x:xmpmeta><rdf:Description tiff:Orientation=\"6\" a=\"1\"/>"
@@ -103,7 +104,8 @@ TEST(JpegMetadata, CarriesExifAndXmpOnlyAndPlacesThemAfterTheHeader) {
 // the carried Exif no longer asks for it: the new file is turned once.
 TEST(JpegMetadata, AnOrientationTheDecoderHonoursIsReset) {
   std::vector<uint8_t> jpeg;
-  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(40, 30), JpegSettings{}, jpeg), Status::Ok);
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(40, 30), JpegSettings{}, jpeg).status,
+            Status::Ok);
   const struct {
     const char* what;
     uint16_t type;
@@ -126,7 +128,7 @@ TEST(JpegMetadata, AnOrientationTheDecoderHonoursIsReset) {
       ASSERT_EQ(upright.status, Status::Ok);
       EXPECT_EQ(upright.bitmap.width(), 30);  // turned
       std::vector<uint8_t> recompressed;
-      ASSERT_EQ(encodeJpeg(upright.bitmap, JpegSettings{}, recompressed), Status::Ok);
+      ASSERT_EQ(encodeJpeg(upright.bitmap, JpegSettings{}, recompressed).status, Status::Ok);
       const CarriedMetadata carried = readCarriedMetadata(source);
       ASSERT_EQ(carried.segments.size(), 1u);
       const DecodedPicture again = decodePicture(withMetadata(recompressed, carried));
@@ -138,7 +140,8 @@ TEST(JpegMetadata, AnOrientationTheDecoderHonoursIsReset) {
 
 TEST(JpegMetadata, NothingFromOtherFormatsOrBrokenSegments) {
   std::vector<uint8_t> jpeg;
-  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(16, 16), JpegSettings{}, jpeg), Status::Ok);
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(16, 16), JpegSettings{}, jpeg).status,
+            Status::Ok);
   const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0};
   EXPECT_TRUE(readCarriedMetadata(png).empty());
   // A segment claiming more bytes than the file has ends the walk.

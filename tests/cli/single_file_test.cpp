@@ -28,7 +28,7 @@ class CliTest : public testing::Test {
     ASSERT_TRUE(dir.isValid());
     input = dir.filePath(QString::fromUtf8("vstupní obrázek.jpg"));
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(encodeJpeg(smoothBitmap(640, 480), JpegSettings{}, bytes), Status::Ok);
+    ASSERT_EQ(encodeJpeg(smoothBitmap(640, 480), JpegSettings{}, bytes).status, Status::Ok);
     ASSERT_TRUE(writeFile(input, bytes));
   }
   QString path(const char* name) { return dir.filePath(QString::fromUtf8(name)); }
@@ -122,7 +122,7 @@ TEST_F(CliTest, ConversionWritesWhatTheProgramsSaveWrites) {
     const CliRun run = runCli(QStringList{input, "-o", out} + c.options);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     std::vector<uint8_t> expected;
-    ASSERT_EQ(encodeJpeg(picture.bitmap, c.settings, expected), Status::Ok);
+    ASSERT_EQ(encodeJpeg(picture.bitmap, c.settings, expected).status, Status::Ok);
     EXPECT_EQ(readFile(out), expected) << c.options.join(' ').toStdString();
   }
 }
@@ -193,7 +193,7 @@ TEST_F(CliTest, MetricsAndPreviewBitmapDescribeTheWrittenJpeg) {
 
     const std::vector<uint8_t> jpeg = readFile(out);
     Bitmap decoded;
-    ASSERT_EQ(decodeJpegInto(jpeg, decoded), Status::Ok) << name;
+    ASSERT_EQ(decodeJpegInto(jpeg, decoded).status, Status::Ok) << name;
     EXPECT_TRUE(isBmpFileOf(readFile(preview), decoded)) << name;
 
     const cli::ParsedCommandLine parsed =
@@ -224,7 +224,7 @@ TEST_F(CliTest, MetricsAndPreviewBitmapDescribeTheWrittenJpeg) {
 
 TEST_F(CliTest, MetricsAloneWriteNothingAndEqualPicturesGiveAnInfinitePsnr) {
   // A flat grey at the finest factors survives the JPEG unchanged.
-  ASSERT_EQ(writeBmpFile(solidBitmap(48, 32, 90, 90, 90), path("plocha.bmp")), Status::Ok);
+  ASSERT_EQ(writeBmpFile(solidBitmap(48, 32, 90, 90, 90), path("plocha.bmp")).status, Status::Ok);
   const CliRun flat = runCli(
       {path("plocha.bmp"), "--metrics", "--luma", "1", "--chroma", "1", "--subsampling", "0"});
   ASSERT_EQ(flat.exitCode, 0) << flat.err.toStdString();
@@ -233,7 +233,7 @@ TEST_F(CliTest, MetricsAloneWriteNothingAndEqualPicturesGiveAnInfinitePsnr) {
   const CliRun run = runCli({input, "--metrics"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   std::vector<uint8_t> expected;
-  ASSERT_EQ(encodeJpeg(decodePicture(readFile(input)).bitmap, JpegSettings{}, expected),
+  ASSERT_EQ(encodeJpeg(decodePicture(readFile(input)).bitmap, JpegSettings{}, expected).status,
             Status::Ok);
   EXPECT_TRUE(run.out.startsWith(QString::number(expected.size()) + ' ')) << run.out.toStdString();
   const QStringList untouched{"plocha.bmp", "vstupní obrázek.jpg"};

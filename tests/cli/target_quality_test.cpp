@@ -38,7 +38,8 @@ TEST_F(TargetQualityCliTest, PrintsTheFactorsAndTheScoreItReached) {
                        {.luminanceFactor = match.captured(2).toInt(),
                         .chrominanceFactor = match.captured(1).toInt(),
                         .subsampling = samplingNamed(match.captured(3))},
-                       expected),
+                       expected)
+                .status,
             Status::Ok);
   EXPECT_EQ(readFile(outPath("obrázek.jpg")), expected);
 }

@@ -114,13 +114,14 @@ TEST(MemoryRunningOut, AnywhereInTheEncodeEndsItAsOutOfMemory) {
   ImagingContext context(2);
   std::vector<uint8_t> fresh;
   Bitmap freshPixels;
-  ASSERT_EQ(encodeJpeg(context, picture, JpegSettings{}, fresh, {}, &freshPixels), Status::Ok);
+  ASSERT_EQ(encodeJpeg(context, picture, JpegSettings{}, fresh, {}, &freshPixels).status,
+            Status::Ok);
   int failures = 0;
   for (size_t from = size_t(1) << 14; from <= size_t(1) << 22; from *= 2) {
     std::vector<uint8_t> out{1, 2, 3};
     Bitmap decoded;
     failingEverywhereFrom = from;
-    const Status status = encodeJpeg(context, picture, JpegSettings{}, out, {}, &decoded);
+    const Status status = encodeJpeg(context, picture, JpegSettings{}, out, {}, &decoded).status;
     failingEverywhereFrom = std::numeric_limits<size_t>::max();
     if (status == Status::Ok) continue;  // nothing this big was asked for
     ++failures;
@@ -129,7 +130,8 @@ TEST(MemoryRunningOut, AnywhereInTheEncodeEndsItAsOutOfMemory) {
     EXPECT_TRUE(decoded.isNull()) << from;
     std::vector<uint8_t> again;
     Bitmap againPixels;
-    ASSERT_EQ(encodeJpeg(context, picture, JpegSettings{}, again, {}, &againPixels), Status::Ok);
+    ASSERT_EQ(encodeJpeg(context, picture, JpegSettings{}, again, {}, &againPixels).status,
+              Status::Ok);
     EXPECT_EQ(again, fresh) << from;
   }
   EXPECT_GE(failures, 3);

@@ -150,8 +150,9 @@ TEST_P(LosslessRewriteTest, DecodesToTheSourcesPixels) {
   ASSERT_FALSE(expected.empty());
 
   std::vector<uint8_t> out;
-  LosslessRewrite how;
-  ASSERT_EQ(optimiseJpegLosslessly(source, out, &how), Status::Ok);
+  const Result<LosslessRewrite> rewrite = optimiseJpegLosslessly(source, out);
+  ASSERT_EQ(rewrite.status, Status::Ok);
+  const LosslessRewrite& how = rewrite.value;
   EXPECT_EQ(how.otherLayout, !s.encoderLayout);
   EXPECT_EQ(decodedSamples(out), expected);
   // Huffman sources were optimised already; their rewrite still gains
@@ -204,16 +205,16 @@ TEST(LosslessRewrite, CarriesTheColourProfileAndRefusesWhatIsNoJpeg) {
     const std::vector<uint8_t> source =
         colour_profile_fixtures::withColourProfile(makeSource(s), profile);
     std::vector<uint8_t> out;
-    ASSERT_EQ(optimiseJpegLosslessly(source, out), Status::Ok);
+    ASSERT_EQ(optimiseJpegLosslessly(source, out).status, Status::Ok);
     EXPECT_EQ(colour_profile_fixtures::colourProfileOf(out), profile) << s.name;
   }
 
   std::vector<uint8_t> out;
   const std::vector<uint8_t> bmp = {'B', 'M', 0, 0, 0, 0};
-  EXPECT_EQ(optimiseJpegLosslessly(bmp, out), Status::UnknownFormat);
+  EXPECT_EQ(optimiseJpegLosslessly(bmp, out).status, Status::UnknownFormat);
   std::vector<uint8_t> truncated = makeSource(Source{.name = "cut", .progressive = true});
   truncated.resize(truncated.size() / 2);
-  EXPECT_EQ(optimiseJpegLosslessly(truncated, out), Status::Damaged);
+  EXPECT_EQ(optimiseJpegLosslessly(truncated, out).status, Status::Damaged);
   EXPECT_TRUE(out.empty());
 }
 

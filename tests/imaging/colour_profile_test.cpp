@@ -76,32 +76,34 @@ TEST_P(ProfileSource, DecoderKeepsTheProfileAndNoneWithoutOne) {
 // profile; the preview is byte for byte the file a save writes.
 TEST_P(ProfileSource, SavedJpegAndPreviewCarryItByteForByte) {
   const std::vector<uint8_t> profile = wideGamutProfile();
-  LoadedPicture source;
-  ASSERT_EQ(loadPictureFile(file(GetParam().make(profile)), source), Status::Ok);
+  const Result<LoadedPicture> loaded = loadPictureFile(file(GetParam().make(profile)));
+  ASSERT_EQ(loaded.status, Status::Ok);
+  const LoadedPicture& source = loaded.value;
   ASSERT_TRUE(source.colourProfile);
   const std::span<const uint8_t> carried(*source.colourProfile);
 
   const QString saved = dir.filePath(QString::fromUtf8("uložený.jpg"));
-  ASSERT_EQ(saveJpegFile(source.bitmap, JpegSettings{}, saved, carried), Status::Ok);
+  ASSERT_EQ(saveJpegFile(source.bitmap, JpegSettings{}, saved, carried).status, Status::Ok);
   const std::vector<uint8_t> savedBytes = jpeg_fixtures::readFile(saved);
   EXPECT_EQ(colourProfileOf(savedBytes), profile);
 
   std::vector<uint8_t> preview;
-  ASSERT_EQ(encodeJpeg(source.bitmap, JpegSettings{}, preview, carried), Status::Ok);
+  ASSERT_EQ(encodeJpeg(source.bitmap, JpegSettings{}, preview, carried).status, Status::Ok);
   EXPECT_EQ(preview, savedBytes);
 
   Bitmap resampled;
-  ASSERT_EQ(resample(source.bitmap, 20, 13, resampled), Status::Ok);
-  ASSERT_EQ(saveJpegFile(resampled, JpegSettings{}, saved, carried), Status::Ok);
+  ASSERT_EQ(resample(source.bitmap, 20, 13, resampled).status, Status::Ok);
+  ASSERT_EQ(saveJpegFile(resampled, JpegSettings{}, saved, carried).status, Status::Ok);
   EXPECT_EQ(colourProfileOf(jpeg_fixtures::readFile(saved)), profile);
 }
 
 TEST_P(ProfileSource, SourceWithoutProfileGivesAJpegWithout) {
-  LoadedPicture source;
-  ASSERT_EQ(loadPictureFile(file(GetParam().make({})), source), Status::Ok);
+  const Result<LoadedPicture> loaded = loadPictureFile(file(GetParam().make({})));
+  ASSERT_EQ(loaded.status, Status::Ok);
+  const LoadedPicture& source = loaded.value;
   EXPECT_FALSE(source.colourProfile);
   const QString saved = dir.filePath("bez profilu.jpg");
-  ASSERT_EQ(saveJpegFile(source.bitmap, JpegSettings{}, saved), Status::Ok);
+  ASSERT_EQ(saveJpegFile(source.bitmap, JpegSettings{}, saved).status, Status::Ok);
   EXPECT_TRUE(colourProfileOf(jpeg_fixtures::readFile(saved)).empty());
 }
 
@@ -117,7 +119,8 @@ TEST(JpegColourProfile, ProfileOverSeveralMarkersIsReassembled) {
   ASSERT_TRUE(decoded.colourProfile);
   EXPECT_EQ(*decoded.colourProfile, profile);
   std::vector<uint8_t> out;
-  ASSERT_EQ(encodeJpeg(decoded.bitmap, JpegSettings{}, out, *decoded.colourProfile), Status::Ok);
+  ASSERT_EQ(encodeJpeg(decoded.bitmap, JpegSettings{}, out, *decoded.colourProfile).status,
+            Status::Ok);
   EXPECT_EQ(colourProfileOf(out), profile);
 }
 
@@ -141,8 +144,8 @@ TEST(JpegColourProfile, GreyscaleSaveLeavesAnRgbProfileOut) {
   JpegSettings grey;
   grey.grayscale = true;
   std::vector<uint8_t> colourJpeg, greyJpeg;
-  ASSERT_EQ(encodeJpeg(bitmap, JpegSettings{}, colourJpeg, profile), Status::Ok);
-  ASSERT_EQ(encodeJpeg(bitmap, grey, greyJpeg, profile), Status::Ok);
+  ASSERT_EQ(encodeJpeg(bitmap, JpegSettings{}, colourJpeg, profile).status, Status::Ok);
+  ASSERT_EQ(encodeJpeg(bitmap, grey, greyJpeg, profile).status, Status::Ok);
   EXPECT_EQ(colourProfileOf(colourJpeg), profile);
   EXPECT_TRUE(colourProfileOf(greyJpeg).empty());
 }

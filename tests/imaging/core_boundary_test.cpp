@@ -21,15 +21,16 @@ struct Thrown {
 
 class CoreBoundaryTest : public testing::TestWithParam<Thrown> {};
 
-// Whatever an entry point's body throws comes back as a status, and as the
-// status and message of a Result.
+// Whatever an entry point's body throws comes back as the status and message
+// of its Result, with or without a value.
 TEST_P(CoreBoundaryTest, TurnsWhatIsThrownIntoAStatus) {
   const Thrown& t = GetParam();
-  EXPECT_EQ(atCoreBoundary([&] {
-              t.raise();
-              return Status::Ok;
-            }),
-            t.status);
+  const Result<void> done = atCoreBoundary([&]() -> Result<void> {
+    t.raise();
+    return Status::Ok;
+  });
+  EXPECT_EQ(done.status, t.status);
+  EXPECT_EQ(done.message, t.message);
   const Result<int> result = atCoreBoundary([&] {
     t.raise();
     Result<int> made;
@@ -53,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Thrown>& param) { return param.param.name; });
 
 TEST(CoreBoundary, PassesWhatReturnsUntouched) {
-  EXPECT_EQ(atCoreBoundary([] { return Status::Damaged; }), Status::Damaged);
+  EXPECT_EQ(atCoreBoundary([]() -> Result<void> { return Status::Damaged; }).status,
+            Status::Damaged);
   const Result<std::string> result = atCoreBoundary([] {
     Result<std::string> made;
     made.value = "v";

@@ -301,8 +301,9 @@ TEST(DetectFormat, FileLoadsWhateverItsExtension) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(reinterpret_cast<const char*>(f.bytes.data()), qint64(f.bytes.size()));
     out.close();
-    LoadedPicture picture;
-    EXPECT_EQ(loadPictureFile(path, picture), Status::Ok) << f.name;
+    const Result<LoadedPicture> loaded = loadPictureFile(path);
+    EXPECT_EQ(loaded.status, Status::Ok) << f.name;
+    const LoadedPicture& picture = loaded.value;
     EXPECT_EQ(picture.fileBitsPerPixel, f.bits) << f.name;
     EXPECT_GT(picture.bitmap.width(), 0) << f.name;
   }

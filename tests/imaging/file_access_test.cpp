@@ -75,17 +75,18 @@ TEST(NativePath, ALatin2NameIsReadAndWritten) {
   const QByteArray folder = QFile::encodeName(tmp.path());
   const QByteArray source = folder + "/p\xf8\xedklad.jpg";
   std::vector<uint8_t> jpeg;
-  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(24, 16), JpegSettings{}, jpeg), Status::Ok);
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(24, 16), JpegSettings{}, jpeg).status,
+            Status::Ok);
   std::FILE* file = std::fopen(source.constData(), "wb");
   ASSERT_NE(file, nullptr);
   std::fwrite(jpeg.data(), 1, jpeg.size(), file);
   std::fclose(file);
 
-  LoadedPicture picture;
-  EXPECT_EQ(loadPictureFile(pathFromNative(source.toStdString()), picture), Status::Ok);
-  EXPECT_EQ(picture.bitmap.width(), 24);
+  const Result<LoadedPicture> picture = loadPictureFile(pathFromNative(source.toStdString()));
+  EXPECT_EQ(picture.status, Status::Ok);
+  EXPECT_EQ(picture.value.bitmap.width(), 24);
   const QByteArray target = folder + "/v\xfdsledek \xe8.jpg";
-  EXPECT_EQ(writeFileAtomically(kNew, pathFromNative(target.toStdString())), Status::Ok);
+  EXPECT_EQ(writeFileAtomically(kNew, pathFromNative(target.toStdString())).status, Status::Ok);
   struct stat st {};
   EXPECT_EQ(::stat(target.constData(), &st), 0);
   EXPECT_EQ(st.st_size, off_t(kNew.size()));
@@ -130,7 +131,7 @@ class SaveTargetCase : public SaveTarget, public testing::WithParamInterface<Sav
 
 TEST_P(SaveTargetCase, WritesOrRefusesAsTheTargetAllows) {
   const QString target = GetParam().setUp(*this);
-  EXPECT_EQ(writeFileAtomically(kNew, target), GetParam().status);
+  EXPECT_EQ(writeFileAtomically(kNew, target).status, GetParam().status);
   GetParam().check(*this);
 }
 
@@ -262,7 +263,7 @@ TEST_F(SaveTarget, ReplacedFileKeepsItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the file to another user";
   put("cizí.jpg", kOld, 0640);
   ASSERT_EQ(::chown(native(at("cizí.jpg")).c_str(), 4321, 4322), 0);
-  ASSERT_EQ(writeFileAtomically(kNew, at("cizí.jpg")), Status::Ok);
+  ASSERT_EQ(writeFileAtomically(kNew, at("cizí.jpg")).status, Status::Ok);
   const struct stat st = statOf(at("cizí.jpg"));
   EXPECT_EQ(st.st_uid, 4321u);
   EXPECT_EQ(st.st_gid, 4322u);
@@ -280,7 +281,7 @@ TEST_F(SaveTarget, JpegSaveReportsWhyItRefused) {
       {at("výstup.jpg"), Status::Ok},
   };
   for (const auto& [path, status] : targets)
-    EXPECT_EQ(saveJpegFile(picture, JpegSettings{}, path), status) << path.toStdString();
+    EXPECT_EQ(saveJpegFile(picture, JpegSettings{}, path).status, status) << path.toStdString();
   EXPECT_EQ(jpeg_fixtures::readFile(at("chráněný.jpg")), kOld);
   EXPECT_EQ(jpeg_fixtures::readFacts(jpeg_fixtures::readFile(at("výstup.jpg"))).width, 32);
 }
@@ -291,10 +292,9 @@ TEST_F(SaveTarget, JpegSaveReportsWhyItRefused) {
 // instead of hanging it, and `unblock` then frees the stuck reader.
 Status loadWithin(const QString& path, const std::function<void()>& unblock = {}) {
   auto load = std::async(std::launch::async, [path] {
-    LoadedPicture picture;
-    const Status status = loadPictureFile(path, picture);
-    EXPECT_TRUE(picture.bitmap.isNull());
-    return status;
+    const Result<LoadedPicture> picture = loadPictureFile(path);
+    EXPECT_TRUE(picture.value.bitmap.isNull());
+    return picture.status;
   });
   if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
     ADD_FAILURE() << "loading " << path.toStdString() << " blocked";
@@ -337,13 +337,14 @@ TEST(NonRegularSource, FolderDeviceAndSocketAreRefused) {
 TEST(NonRegularSource, LinkToAPictureStillLoads) {
   QTemporaryDir dir;
   std::vector<uint8_t> jpeg;
-  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(20, 10), JpegSettings{}, jpeg), Status::Ok);
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(20, 10), JpegSettings{}, jpeg).status,
+            Status::Ok);
   ASSERT_TRUE(jpeg_fixtures::writeFile(dir.filePath("foto.jpg"), jpeg));
   const QString link = dir.filePath(QString::fromUtf8("odkaz na foto.jpg"));
   ASSERT_EQ(::symlink("foto.jpg", native(link).c_str()), 0);
-  LoadedPicture picture;
-  EXPECT_EQ(loadPictureFile(link, picture), Status::Ok);
-  EXPECT_EQ(picture.bitmap.width(), 20);
+  const Result<LoadedPicture> picture = loadPictureFile(link);
+  EXPECT_EQ(picture.status, Status::Ok);
+  EXPECT_EQ(picture.value.bitmap.width(), 20);
 }
 
 // Released pages come back from the file: the bytes read after the release
@@ -387,7 +388,8 @@ CliRun runCli(const QStringList& arguments) {
 
 TEST_F(SaveTarget, CommandLineSaysWhyAndEndsWithOne) {
   std::vector<uint8_t> jpeg;
-  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(24, 16), JpegSettings{}, jpeg), Status::Ok);
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(24, 16), JpegSettings{}, jpeg).status,
+            Status::Ok);
   put("zdroj.jpg", jpeg, 0644);
   put("chráněný.jpg", kOld, 0444);
   ASSERT_EQ(::mkfifo(native(at("roura.jpg")).c_str(), 0600), 0);

@@ -43,8 +43,8 @@ TEST(ImagingContext, ResampleWithoutAnyHelperThreadIsTheSamePicture) {
   });
   const ImagingContext usual;
   Bitmap alone, shared;
-  ASSERT_EQ(resample(noThreads, source, 700, 500, alone), Status::Ok);
-  ASSERT_EQ(resample(usual, source, 700, 500, shared), Status::Ok);
+  ASSERT_EQ(resample(noThreads, source, 700, 500, alone).status, Status::Ok);
+  ASSERT_EQ(resample(usual, source, 700, 500, shared).status, Status::Ok);
   ASSERT_EQ(alone.width(), shared.width());
   for (int y = 0; y < alone.height(); ++y)
     ASSERT_EQ(std::memcmp(alone.row(y), shared.row(y), size_t(alone.width()) * 3), 0) << y;
@@ -86,9 +86,9 @@ std::vector<uint8_t> bitsOf(const T& value) {
 
 Bitmap compressedOf(const Bitmap& source) {
   std::vector<uint8_t> jpeg;
-  EXPECT_EQ(encodeJpeg(source, JpegSettings{}, jpeg), Status::Ok);
+  EXPECT_EQ(encodeJpeg(source, JpegSettings{}, jpeg).status, Status::Ok);
   Bitmap compressed;
-  EXPECT_EQ(decodeJpegInto(jpeg, compressed), Status::Ok);
+  EXPECT_EQ(decodeJpegInto(jpeg, compressed).status, Status::Ok);
   return compressed;
 }
 
@@ -96,13 +96,13 @@ const PoolUser kPoolUsers[] = {
     {"encoder",
      [](ImagingContext& context, const Bitmap& source, const Bitmap&) {
        std::vector<uint8_t> jpeg;
-       EXPECT_EQ(encodeJpeg(context, source, JpegSettings{}, jpeg), Status::Ok);
+       EXPECT_EQ(encodeJpeg(context, source, JpegSettings{}, jpeg).status, Status::Ok);
        return jpeg;
      }},
     {"resampler",
      [](ImagingContext& context, const Bitmap& source, const Bitmap&) {
        Bitmap out;
-       EXPECT_EQ(resample(context, source, 700, 500, out), Status::Ok);
+       EXPECT_EQ(resample(context, source, 700, 500, out).status, Status::Ok);
        return bytesOf(out);
      }},
     {"ssim_and_psnr",
@@ -142,7 +142,7 @@ TEST(ImagingContext, OverlappingEncodesOnOneContextMakeTheBytesOfSeparateOnes) {
   const Bitmap pictures[2] = {grainyPicture(320, 240), grainyPicture(200, 150)};
   std::vector<uint8_t> expected[2];
   for (int i = 0; i < 2; ++i)
-    ASSERT_EQ(encodeJpeg(pictures[i], JpegSettings{}, expected[i]), Status::Ok);
+    ASSERT_EQ(encodeJpeg(pictures[i], JpegSettings{}, expected[i]).status, Status::Ok);
 
   ImagingContext context(2);
   for (int round = 0; round < 3; ++round) {
@@ -150,8 +150,8 @@ TEST(ImagingContext, OverlappingEncodesOnOneContextMakeTheBytesOfSeparateOnes) {
     Status status[2] = {Status::Failed, Status::Failed};
     {
       std::jthread other(
-          [&] { status[1] = encodeJpeg(context, pictures[1], JpegSettings{}, made[1]); });
-      status[0] = encodeJpeg(context, pictures[0], JpegSettings{}, made[0]);
+          [&] { status[1] = encodeJpeg(context, pictures[1], JpegSettings{}, made[1]).status; });
+      status[0] = encodeJpeg(context, pictures[0], JpegSettings{}, made[0]).status;
     }
     for (int i = 0; i < 2; ++i) {
       ASSERT_EQ(status[i], Status::Ok) << round;

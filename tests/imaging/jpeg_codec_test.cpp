@@ -26,7 +26,7 @@ namespace {
 
 std::vector<uint8_t> encoded(const Bitmap& bitmap, JpegSettings settings = {}) {
   std::vector<uint8_t> out;
-  EXPECT_EQ(encodeJpeg(bitmap, settings, out), Status::Ok);
+  EXPECT_EQ(encodeJpeg(bitmap, settings, out).status, Status::Ok);
   return out;
 }
 
@@ -118,8 +118,8 @@ TEST(Encoder, RefusesFactorsOutOfRangeAndNoPicture) {
   std::vector<uint8_t> out;
   JpegSettings settings;
   settings.luminanceFactor = 0;
-  EXPECT_EQ(encodeJpeg(smoothBitmap(8, 8), settings, out), Status::BadArgument);
-  EXPECT_EQ(encodeJpeg(Bitmap{}, JpegSettings{}, out), Status::NoPicture);
+  EXPECT_EQ(encodeJpeg(smoothBitmap(8, 8), settings, out).status, Status::BadArgument);
+  EXPECT_EQ(encodeJpeg(Bitmap{}, JpegSettings{}, out).status, Status::NoPicture);
 }
 
 TEST(Decoder, GrayscaleFileReportsEightBitsAndGreyPixels) {
@@ -379,7 +379,7 @@ TEST(Decoder, SizesBeyondTheLimitsAreRefusedFromTheHeader) {
   const std::vector<uint8_t> small = encoded(smoothBitmap(16, 16));
   for (auto [w, h] : {std::pair{40000, 40000}, {32768, 8}, {20000, 20000}}) {
     Bitmap target;
-    EXPECT_EQ(decodeJpegInto(withFrameSize(small, w, h), target), Status::TooLarge)
+    EXPECT_EQ(decodeJpegInto(withFrameSize(small, w, h), target).status, Status::TooLarge)
         << w << "x" << h;
     EXPECT_TRUE(target.isNull());
   }
@@ -414,11 +414,11 @@ TEST(Decoder, DamagedAndTruncatedDataAreRefused) {
 
 TEST(Decoder, DecodeIntoReusesTheBitmapOfTheSameSize) {
   Bitmap target;
-  ASSERT_EQ(decodeJpegInto(encoded(smoothBitmap(50, 40)), target), Status::Ok);
+  ASSERT_EQ(decodeJpegInto(encoded(smoothBitmap(50, 40)), target).status, Status::Ok);
   const uint8_t* first = target.pixels();
-  ASSERT_EQ(decodeJpegInto(encoded(solidBitmap(50, 40, 1, 2, 3)), target), Status::Ok);
+  ASSERT_EQ(decodeJpegInto(encoded(solidBitmap(50, 40, 1, 2, 3)), target).status, Status::Ok);
   EXPECT_EQ(target.pixels(), first);
-  ASSERT_EQ(decodeJpegInto(encoded(smoothBitmap(30, 20)), target), Status::Ok);
+  ASSERT_EQ(decodeJpegInto(encoded(smoothBitmap(30, 20)), target).status, Status::Ok);
   EXPECT_EQ(target.width(), 30);
   EXPECT_EQ(target.height(), 20);
 }

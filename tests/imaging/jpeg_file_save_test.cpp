@@ -24,13 +24,13 @@ TEST(JpegFileSave, WritesTheJpegWithTheChosenSettings) {
   const QString target = dir.filePath(QString::fromUtf8("výstup s mezerou.JPG"));
   JpegSettings settings;
   settings.subsampling = Subsampling::Horizontal;
-  ASSERT_EQ(saveJpegFile(smoothBitmap(64, 48), settings, target), Status::Ok);
+  ASSERT_EQ(saveJpegFile(smoothBitmap(64, 48), settings, target).status, Status::Ok);
   const JpegFacts facts = readFacts(readFile(target));
   EXPECT_EQ(facts.width, 64);
   EXPECT_EQ(facts.hSamp, 2);
   EXPECT_EQ(facts.vSamp, 1);
   std::vector<uint8_t> preview;
-  ASSERT_EQ(encodeJpeg(smoothBitmap(64, 48), settings, preview), Status::Ok);
+  ASSERT_EQ(encodeJpeg(smoothBitmap(64, 48), settings, preview).status, Status::Ok);
   EXPECT_EQ(readFile(target), preview);  // the file is the previewed JPEG
   EXPECT_EQ(filesIn(dir), 1);            // no temporary left behind
 }
@@ -46,15 +46,16 @@ TEST(JpegFileSave, FailureHalfWayKeepsTheExistingFile) {
   struct rlimit small = old;
   small.rlim_cur = 256;  // below any JPEG's headers
   setrlimit(RLIMIT_FSIZE, &small);
-  const Status failed = saveJpegFile(smoothBitmap(400, 300), JpegSettings{}, existing);
+  const Status failed = saveJpegFile(smoothBitmap(400, 300), JpegSettings{}, existing).status;
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(failed, Status::WriteFailed);
   EXPECT_EQ(readFile(existing), (std::vector<uint8_t>{1, 2, 3, 4}));
   EXPECT_EQ(filesIn(dir), 1);
 
-  EXPECT_NE(saveJpegFile(smoothBitmap(8, 8), JpegSettings{}, QString()), Status::Ok);
-  EXPECT_EQ(saveJpegFile(Bitmap(), JpegSettings{}, dir.filePath("x.jpg")), Status::NoPicture);
+  EXPECT_NE(saveJpegFile(smoothBitmap(8, 8), JpegSettings{}, QString()).status, Status::Ok);
+  EXPECT_EQ(saveJpegFile(Bitmap(), JpegSettings{}, dir.filePath("x.jpg")).status,
+            Status::NoPicture);
 }
 
 }  // namespace

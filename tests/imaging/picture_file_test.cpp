@@ -25,12 +25,13 @@ TEST_F(CoreApiTest, LoadPictureFileGivesTheBitmapItsDepthAndTheFileLength) {
   JpegSettings gray;
   gray.grayscale = true;
   std::vector<uint8_t> bytes;
-  ASSERT_EQ(encodeJpeg(smoothBitmap(64, 48), gray, bytes), Status::Ok);
+  ASSERT_EQ(encodeJpeg(smoothBitmap(64, 48), gray, bytes).status, Status::Ok);
   const QString file = path("šedý obrázek č. 1.jpg");
   ASSERT_TRUE(writeFile(file, bytes));
 
-  LoadedPicture picture;
-  ASSERT_EQ(loadPictureFile(file, picture), Status::Ok);
+  const Result<LoadedPicture> loaded = loadPictureFile(file);
+  ASSERT_EQ(loaded.status, Status::Ok);
+  const LoadedPicture& picture = loaded.value;
   EXPECT_EQ(picture.bitmap.width(), 64);
   EXPECT_EQ(picture.bitmap.height(), 48);
   EXPECT_EQ(picture.fileBitsPerPixel, 8);
@@ -39,7 +40,7 @@ TEST_F(CoreApiTest, LoadPictureFileGivesTheBitmapItsDepthAndTheFileLength) {
 
 TEST_F(CoreApiTest, LoadPictureFileRefusesAndLeavesNothingBehind) {
   std::vector<uint8_t> good;
-  ASSERT_EQ(encodeJpeg(smoothBitmap(64, 48), JpegSettings{}, good), Status::Ok);
+  ASSERT_EQ(encodeJpeg(smoothBitmap(64, 48), JpegSettings{}, good).status, Status::Ok);
   ASSERT_TRUE(writeFile(path("cut.jpg"), std::vector<uint8_t>(good.begin(), good.begin() + 200)));
   ASSERT_TRUE(writeFile(path("text.jpg"), {'h', 'e', 'l', 'l', 'o'}));
   ASSERT_TRUE(writeFile(path("empty.jpg"), {}));
@@ -52,11 +53,10 @@ TEST_F(CoreApiTest, LoadPictureFileRefusesAndLeavesNothingBehind) {
                {"text.jpg", Status::UnknownFormat},
                {"empty.jpg", Status::Damaged}};
   for (const Case& c : cases) {
-    LoadedPicture picture;
-    ASSERT_EQ(loadPictureFile(path("good.jpg"), picture), Status::Ok);
-    EXPECT_EQ(loadPictureFile(path(c.name), picture), c.status) << c.name;
-    EXPECT_TRUE(picture.bitmap.isNull()) << c.name;
-    EXPECT_EQ(picture.fileBytes, 0) << c.name;
+    const Result<LoadedPicture> picture = loadPictureFile(path(c.name));
+    EXPECT_EQ(picture.status, c.status) << c.name;
+    EXPECT_TRUE(picture.value.bitmap.isNull()) << c.name;
+    EXPECT_EQ(picture.value.fileBytes, 0) << c.name;
   }
 }
 

@@ -125,7 +125,7 @@ TEST_P(ResampleSizes, MatchesReferenceWithinOne) {
   const SizeCase& s = GetParam();
   const Bitmap src = makePicture(s.inW, s.inH, texture);
   Bitmap out;
-  ASSERT_EQ(vorlux::resample(src, s.outW, s.outH, out), Status::Ok);
+  ASSERT_EQ(vorlux::resample(src, s.outW, s.outH, out).status, Status::Ok);
   ASSERT_EQ(out.width(), s.outW);
   ASSERT_EQ(out.height(), s.outH);
   EXPECT_LE(maxDifference(out, referenceResample(src, s.outW, s.outH)), 1);
@@ -136,7 +136,7 @@ TEST_P(ResampleSizes, FlatColourStaysExactlyFlat) {
   const int colour[3] = {0, 131, 255};
   const Bitmap src = makePicture(s.inW, s.inH, [&](int, int, int c) { return colour[c]; });
   Bitmap out;
-  ASSERT_EQ(vorlux::resample(src, s.outW, s.outH, out), Status::Ok);
+  ASSERT_EQ(vorlux::resample(src, s.outW, s.outH, out).status, Status::Ok);
   for (int y = 0; y < s.outH; ++y)
     for (int x = 0; x < s.outW; ++x)
       for (int c = 0; c < 3; ++c) ASSERT_EQ(out.row(y)[3 * x + c], colour[c]) << x << "," << y;
@@ -151,7 +151,7 @@ TEST(Resample, GradientStaysMonotonic) {
     const Bitmap src =
         makePicture(s.inW, 6, [&](int x, int, int c) { return x * 250 / (s.inW - 1) + 2 * c; });
     Bitmap out;
-    ASSERT_EQ(vorlux::resample(src, s.outW, 4, out), Status::Ok);
+    ASSERT_EQ(vorlux::resample(src, s.outW, 4, out).status, Status::Ok);
     for (int y = 0; y < out.height(); ++y)
       for (int x = 1; x < out.width(); ++x)
         for (int c = 0; c < 3; ++c)
@@ -163,7 +163,7 @@ TEST(Resample, GradientStaysMonotonic) {
 TEST(Resample, ShrinkingKeepsTheMeanColour) {
   const Bitmap src = makePicture(400, 300, texture);
   Bitmap out;
-  ASSERT_EQ(vorlux::resample(src, 100, 75, out), Status::Ok);
+  ASSERT_EQ(vorlux::resample(src, 100, 75, out).status, Status::Ok);
   for (int c = 0; c < 3; ++c) {
     double in = 0, shrunk = 0;
     for (int y = 0; y < 300; ++y)
@@ -179,7 +179,7 @@ TEST(Resample, ShrinkingKeepsTheMeanColour) {
 TEST(Resample, CheckerboardShrunkFourTimesIsMidGrey) {
   const Bitmap src = makePicture(96, 80, [](int x, int y, int) { return (x + y) % 2 ? 255 : 0; });
   Bitmap out;
-  ASSERT_EQ(vorlux::resample(src, 24, 20, out), Status::Ok);
+  ASSERT_EQ(vorlux::resample(src, 24, 20, out).status, Status::Ok);
   // The outer three pixels see the repeated edge, which is not a checkerboard.
   for (int y = 3; y < 17; ++y)
     for (int x = 3; x < 21; ++x)
@@ -189,9 +189,9 @@ TEST(Resample, CheckerboardShrunkFourTimesIsMidGrey) {
 TEST(Resample, ReusesTheTargetBlockOfTheSameSize) {
   const Bitmap src = makePicture(50, 40, texture);
   Bitmap out;
-  ASSERT_EQ(vorlux::resample(src, 20, 10, out), Status::Ok);
+  ASSERT_EQ(vorlux::resample(src, 20, 10, out).status, Status::Ok);
   const uint8_t* pixels = out.pixels();
-  ASSERT_EQ(vorlux::resample(src, 20, 10, out), Status::Ok);
+  ASSERT_EQ(vorlux::resample(src, 20, 10, out).status, Status::Ok);
   EXPECT_EQ(out.pixels(), pixels);
 }
 
@@ -199,13 +199,13 @@ TEST(Resample, RefusesNonsense) {
   const Bitmap src = makePicture(10, 10, texture);
   const Bitmap none;
   Bitmap out;
-  EXPECT_EQ(vorlux::resample(src, 0, 5, out), Status::BadArgument);
-  EXPECT_EQ(vorlux::resample(src, 5, -3, out), Status::BadArgument);
-  EXPECT_EQ(vorlux::resample(none, 5, 5, out), Status::NoPicture);
-  EXPECT_EQ(vorlux::resample(src, 40000, 3, out), Status::TooLarge);
-  EXPECT_EQ(vorlux::resample(src, 20000, 20000, out), Status::TooLarge);
+  EXPECT_EQ(vorlux::resample(src, 0, 5, out).status, Status::BadArgument);
+  EXPECT_EQ(vorlux::resample(src, 5, -3, out).status, Status::BadArgument);
+  EXPECT_EQ(vorlux::resample(none, 5, 5, out).status, Status::NoPicture);
+  EXPECT_EQ(vorlux::resample(src, 40000, 3, out).status, Status::TooLarge);
+  EXPECT_EQ(vorlux::resample(src, 20000, 20000, out).status, Status::TooLarge);
   Bitmap self = makePicture(10, 10, texture);
-  EXPECT_EQ(vorlux::resample(self, 5, 5, self), Status::BadArgument);
+  EXPECT_EQ(vorlux::resample(self, 5, 5, self).status, Status::BadArgument);
   EXPECT_EQ(self.width(), 10);
   EXPECT_TRUE(out.isNull());
 }
@@ -258,13 +258,15 @@ TEST(ResampleKernels, EveryInstructionSetMakesThePortablePicture) {
     Bitmap expected;
     ASSERT_EQ(vorlux::resample(
                   vorlux::ImagingContext(0, vorlux::startThread, vorlux::InstructionSet::Portable),
-                  src, w, h, expected),
+                  src, w, h, expected)
+                  .status,
               Status::Ok);
     for (auto set : {vorlux::InstructionSet::Avx2, vorlux::InstructionSet::Avx512}) {
       if (set > vorlux::widestInstructionSet()) continue;
       Bitmap out;
       ASSERT_EQ(
-          vorlux::resample(vorlux::ImagingContext(0, vorlux::startThread, set), src, w, h, out),
+          vorlux::resample(vorlux::ImagingContext(0, vorlux::startThread, set), src, w, h, out)
+              .status,
           Status::Ok);
       for (int y = 0; y < h; ++y)
         ASSERT_EQ(std::memcmp(out.row(y), expected.row(y), size_t(w) * 3), 0)

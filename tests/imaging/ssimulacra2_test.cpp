@@ -25,9 +25,9 @@ namespace {
 const QString kFixtures = QStringLiteral(VORLUX_SOURCE_DIR "/tests/imaging/fixtures/ssimulacra2/");
 
 Bitmap load(const QString& name) {
-  LoadedPicture picture;
-  EXPECT_EQ(loadPictureFile(kFixtures + name, picture), Status::Ok) << name.toStdString();
-  return std::move(picture.bitmap);
+  Result<LoadedPicture> picture = loadPictureFile(kFixtures + name);
+  EXPECT_EQ(picture.status, Status::Ok) << name.toStdString();
+  return std::move(picture.value.bitmap);
 }
 
 // A smooth gradient with a few hard edges, the kind of content the maps react to.

@@ -258,19 +258,19 @@ void addJpeg(std::vector<Variant>& out) {
                    },
                    4});
   }
-  out.push_back({"jpeg_grey",
-                 [](int w, int h, TestPicture& expected) {
-                   expected = {w, h, std::vector<Rgba>(size_t(w) * size_t(h), {132, 132, 132})};
-                   JpegSettings grey;
-                   grey.grayscale = true;
-                   grey.luminanceFactor = 2;
-                   std::vector<uint8_t> bytes;
-                   EXPECT_EQ(
-                       encodeJpeg(jpeg_fixtures::solidBitmap(w, h, 132, 132, 132), grey, bytes),
-                       Status::Ok);
-                   return bytes;
-                 },
-                 4});
+  out.push_back(
+      {"jpeg_grey",
+       [](int w, int h, TestPicture& expected) {
+         expected = {w, h, std::vector<Rgba>(size_t(w) * size_t(h), {132, 132, 132})};
+         JpegSettings grey;
+         grey.grayscale = true;
+         grey.luminanceFactor = 2;
+         std::vector<uint8_t> bytes;
+         EXPECT_EQ(encodeJpeg(jpeg_fixtures::solidBitmap(w, h, 132, 132, 132), grey, bytes).status,
+                   Status::Ok);
+         return bytes;
+       },
+       4});
 }
 
 std::vector<Variant> variants() {

@@ -129,7 +129,7 @@ void WorkflowTest::expectLoaded() {
 
 std::vector<uint8_t> WorkflowTest::expectedJpeg(const vorlux::JpegSettings& settings) {
   std::vector<uint8_t> out;
-  EXPECT_EQ(vorlux::encodeJpeg(*session().source(), settings, out), vorlux::Status::Ok);
+  EXPECT_EQ(vorlux::encodeJpeg(*session().source(), settings, out).status, vorlux::Status::Ok);
   return out;
 }
 

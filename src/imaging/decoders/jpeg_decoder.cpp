@@ -219,15 +219,18 @@ std::string unsupportedKind(std::span<const uint8_t> data) {
 
 }  // namespace
 
-Status decodeJpegInto(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerPixel) {
-  return atCoreBoundary([&] { return decode(data, bitmap, sourceBitsPerPixel, nullptr); });
+Result<void> decodeJpegInto(std::span<const uint8_t> data, Bitmap& bitmap,
+                            int* sourceBitsPerPixel) {
+  return atCoreBoundary(
+      [&]() -> Result<void> { return decode(data, bitmap, sourceBitsPerPixel, nullptr); });
 }
 
 DecodedPicture decodeJpeg(std::span<const uint8_t> data) {
   DecodedPicture picture;
-  picture.status = atCoreBoundary([&] {
-    return decode(data, picture.bitmap, &picture.sourceBitsPerPixel, &picture.colourProfile);
-  });
+  picture.status =
+      atCoreBoundary([&]() -> Result<void> {
+        return decode(data, picture.bitmap, &picture.sourceBitsPerPixel, &picture.colourProfile);
+      }).status;
   if (picture.status != Status::Ok) {
     picture.bitmap.reset();
     picture.colourProfile.reset();

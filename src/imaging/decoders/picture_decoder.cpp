@@ -106,10 +106,10 @@ DecodedPicture decodeByFormat(std::span<const uint8_t> data) {
 
 DecodedPicture decodePicture(std::span<const uint8_t> data) {
   DecodedPicture picture;
-  picture.status = atCoreBoundary([&] {
-    picture = decodeByFormat(data);
-    return picture.status;
-  });
+  picture.status = atCoreBoundary([&]() -> Result<void> {
+                     picture = decodeByFormat(data);
+                     return picture.status;
+                   }).status;
   return picture;
 }
 

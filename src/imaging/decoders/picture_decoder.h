@@ -5,7 +5,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/colour/colour_profile.h"
-#include "imaging/status.h"
+#include "imaging/result.h"
 
 namespace vorlux {
 
@@ -43,7 +43,7 @@ PictureInfo readPictureInfo(std::span<const uint8_t> data);
 
 // JPEG straight into an existing bitmap, reshaped when its size differs: the
 // preview path, which must not allocate a fresh picture per refresh.
-Status decodeJpegInto(std::span<const uint8_t> data, Bitmap& bitmap,
-                      int* sourceBitsPerPixel = nullptr);
+Result<void> decodeJpegInto(std::span<const uint8_t> data, Bitmap& bitmap,
+                            int* sourceBitsPerPixel = nullptr);
 
 }  // namespace vorlux

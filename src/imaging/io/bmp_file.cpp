@@ -36,7 +36,7 @@ std::array<uint8_t, Bitmap::kFileHeaderBytes> bmpFileHeader(const Bitmap& bitmap
   return header;
 }
 
-Status writeBmpFile(const Bitmap& bitmap, const QString& path, TemporaryFiles* temporaries) {
+Result<void> writeBmpFile(const Bitmap& bitmap, const QString& path, TemporaryFiles* temporaries) {
   if (bitmap.isNull()) return Status::NoPicture;
   const auto header = bmpFileHeader(bitmap);
   const std::span<const uint8_t> rows(bitmap.pixels(), size_t(bitmap.stride() * bitmap.height()));

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "imaging/bitmap.h"
-#include "imaging/status.h"
+#include "imaging/result.h"
 #include "temporary_files.h"
 
 namespace vorlux {
@@ -16,7 +16,7 @@ std::array<uint8_t, Bitmap::kFileHeaderBytes> bmpFileHeader(const Bitmap& bitmap
 // Writes the bitmap as a BMP file of bitmap.byteSize() bytes, atomically.
 // NoPicture for a null bitmap, WriteFailed on any I/O error. `temporaries`
 // as for writeFileAtomically.
-Status writeBmpFile(const Bitmap& bitmap, const QString& path,
-                    TemporaryFiles* temporaries = nullptr);
+Result<void> writeBmpFile(const Bitmap& bitmap, const QString& path,
+                          TemporaryFiles* temporaries = nullptr);
 
 }  // namespace vorlux

@@ -9,36 +9,34 @@
 namespace vorlux {
 namespace {
 
-Status load(const QString& path, LoadedPicture& out) {
+Result<LoadedPicture> load(const QString& path) {
   MappedFile file;
-  if (Status s = file.open(path); s != Status::Ok) return s;
+  if (Status s = file.open(path); s != Status::Ok) return Result<LoadedPicture>::failed(s);
   DecodedPicture picture = decodePicture(file.bytes());
-  if (picture.status != Status::Ok) return picture.status;
+  if (picture.status != Status::Ok) return Result<LoadedPicture>::failed(picture.status);
+  Result<LoadedPicture> loaded;
+  LoadedPicture& out = loaded.value;
   out.bitmap = std::move(picture.bitmap);
   out.fileBitsPerPixel = picture.sourceBitsPerPixel;
   out.fileBytes = int64_t(file.bytes().size());
   out.colourProfile = std::move(picture.colourProfile);
-  return Status::Ok;
+  return loaded;
 }
 
 }  // namespace
 
-Status loadPictureFile(const QString& path, LoadedPicture& out) {
-  // The old picture goes first: its memory is what the new one may reuse.
-  out = LoadedPicture{};
-  const Status s = atCoreBoundary([&] { return load(path, out); });
-  if (s != Status::Ok) out = LoadedPicture{};
-  return s;
+Result<LoadedPicture> loadPictureFile(const QString& path) {
+  return atCoreBoundary([&] { return load(path); });
 }
 
 PictureInfo readPictureFileInfo(const QString& path) {
   PictureInfo info;
-  info.status = atCoreBoundary([&] {
-    MappedFile file;
-    if (Status s = file.open(path); s != Status::Ok) return s;
-    info = readPictureInfo(file.bytes());
-    return info.status;
-  });
+  info.status = atCoreBoundary([&]() -> Result<void> {
+                  MappedFile file;
+                  if (Status s = file.open(path); s != Status::Ok) return s;
+                  info = readPictureInfo(file.bytes());
+                  return info.status;
+                }).status;
   return info;
 }
 

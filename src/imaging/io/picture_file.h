@@ -5,7 +5,7 @@
 #include "imaging/bitmap.h"
 #include "imaging/colour/colour_profile.h"
 #include "imaging/decoders/picture_decoder.h"
-#include "imaging/status.h"
+#include "imaging/result.h"
 
 namespace vorlux {
 
@@ -18,9 +18,9 @@ struct LoadedPicture {
 };
 
 // Reads and decodes the picture file at `path` (format from its content).
-// The refusals of MappedFile::open, otherwise the decoder's status; `out` is
-// left empty on any refusal. Thread-safe: touches nothing but its arguments.
-Status loadPictureFile(const QString& path, LoadedPicture& out);
+// The refusals of MappedFile::open, otherwise the decoder's status.
+// Thread-safe: touches nothing but its arguments.
+Result<LoadedPicture> loadPictureFile(const QString& path);
 
 // The size and depth of the picture file at `path` without decoding it where
 // the format allows (readPictureInfo); the refusals of loadPictureFile.

@@ -9,6 +9,7 @@
 #include <climits>
 #include <vector>
 
+#include "imaging/core_boundary.h"
 #include "native_path.h"
 
 namespace vorlux {
@@ -123,15 +124,8 @@ bool syncFolder(const QByteArray& folder) {
   return synced;
 }
 
-}  // namespace
-
-Status writeFileAtomically(std::span<const uint8_t> bytes, const QString& path,
-                           TemporaryFiles* temporaries) {
-  return writeFileAtomically({bytes}, path, temporaries);
-}
-
-Status writeFileAtomically(std::initializer_list<std::span<const uint8_t>> pieces,
-                           const QString& path, TemporaryFiles* temporaries) {
+Status writePieces(std::initializer_list<std::span<const uint8_t>> pieces, const QString& path,
+                   TemporaryFiles* temporaries) {
   Target target;
   if (Status s = checkTarget(path, target); s != Status::Ok) return s;
 
@@ -151,6 +145,18 @@ Status writeFileAtomically(std::initializer_list<std::span<const uint8_t>> piece
   if (temporaries) temporaries->forget(temporary);
   if (!renamed) return Status::WriteFailed;
   return syncFolder(target.folder) ? Status::Ok : Status::WriteFailed;
+}
+
+}  // namespace
+
+Result<void> writeFileAtomically(std::span<const uint8_t> bytes, const QString& path,
+                                 TemporaryFiles* temporaries) {
+  return writeFileAtomically({bytes}, path, temporaries);
+}
+
+Result<void> writeFileAtomically(std::initializer_list<std::span<const uint8_t>> pieces,
+                                 const QString& path, TemporaryFiles* temporaries) {
+  return atCoreBoundary([&]() -> Result<void> { return writePieces(pieces, path, temporaries); });
 }
 
 }  // namespace vorlux

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "imaging/status.h"
+#include "imaging/result.h"
 #include "temporary_files.h"
 
 namespace vorlux {
@@ -18,10 +18,10 @@ namespace vorlux {
 // pipe or device at `path`). WriteFailed on any other error. With
 // `temporaries`, the temporary file is recorded there while it exists
 // (Cancelled once they are closed).
-Status writeFileAtomically(std::span<const uint8_t> bytes, const QString& path,
-                           TemporaryFiles* temporaries = nullptr);
+Result<void> writeFileAtomically(std::span<const uint8_t> bytes, const QString& path,
+                                 TemporaryFiles* temporaries = nullptr);
 // The same for a file made of several pieces, written one after the other.
-Status writeFileAtomically(std::initializer_list<std::span<const uint8_t>> pieces,
-                           const QString& path, TemporaryFiles* temporaries = nullptr);
+Result<void> writeFileAtomically(std::initializer_list<std::span<const uint8_t>> pieces,
+                                 const QString& path, TemporaryFiles* temporaries = nullptr);
 
 }  // namespace vorlux

@@ -20,17 +20,17 @@ bool validSettings(const JpegSettings& s) {
 
 int quantScalePercent(int factor) { return 4 * factor; }
 
-Status encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegSettings& settings,
-                  std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile,
-                  Bitmap* decoded, std::stop_token stop) {
+Result<void> encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegSettings& settings,
+                        std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile,
+                        Bitmap* decoded, std::stop_token stop) {
   // Whatever fails, the caller gets no half-made pixels.
-  const auto failed = [&](Status s) {
+  const auto failed = [&](Result<void> r) {
     if (decoded) decoded->reset();
-    return s;
+    return r;
   };
   if (bitmap.isNull()) return failed(Status::NoPicture);
   if (!validSettings(settings)) return failed(Status::BadArgument);
-  const Status status = atCoreBoundary([&] {
+  Result<void> result = atCoreBoundary([&]() -> Result<void> {
     jpeg::EncodeRequest request;
     request.pixels = {bitmap.pixels(), bitmap.stride(), bitmap.width(), bitmap.height()};
     request.lumaSteps = jpeg::scaledLuminanceTable(quantScalePercent(settings.luminanceFactor));
@@ -62,22 +62,24 @@ Status encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegSetti
     if (decoded && !encoded.decoded) decoded->reset();
     return s;
   });
-  if (status == Status::Ok) return status;
+  if (result.ok()) return result;
   out.clear();
-  return failed(status);
+  return failed(std::move(result));
 }
 
-Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile, Bitmap* decoded, std::stop_token stop) {
+Result<void> encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings,
+                        std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile,
+                        Bitmap* decoded, std::stop_token stop) {
   ImagingContext context;
   return encodeJpeg(context, bitmap, settings, out, colourProfile, decoded, std::move(stop));
 }
 
-Status saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,
-                    std::span<const uint8_t> colourProfile) {
-  return atCoreBoundary([&] {
+Result<void> saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,
+                          std::span<const uint8_t> colourProfile) {
+  return atCoreBoundary([&]() -> Result<void> {
     std::vector<uint8_t> jpeg;
-    if (Status s = encodeJpeg(bitmap, settings, jpeg, colourProfile); s != Status::Ok) return s;
+    if (Result<void> made = encodeJpeg(bitmap, settings, jpeg, colourProfile); !made.ok())
+      return made;
     return writeFileAtomically(jpeg, path);
   });
 }

@@ -8,7 +8,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/io/safe_file_write.h"
-#include "imaging/status.h"
+#include "imaging/result.h"
 
 namespace vorlux {
 
@@ -51,19 +51,19 @@ int quantScalePercent(int factor);
 // libjpeg-turbo makes of it), made from the coefficients while the file is
 // written; it is left null where this libjpeg-turbo release does not allow
 // that, and on failure. A `stop` ends it early as Cancelled.
-Status encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings, std::vector<uint8_t>& out,
-                  std::span<const uint8_t> colourProfile = {}, Bitmap* decoded = nullptr,
-                  std::stop_token stop = {});
+Result<void> encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings,
+                        std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile = {},
+                        Bitmap* decoded = nullptr, std::stop_token stop = {});
 
 // The same on `context`'s threads, with the encoder memory it keeps from one
 // encode to the next: what a caller that encodes again and again uses.
-Status encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegSettings& settings,
-                  std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile = {},
-                  Bitmap* decoded = nullptr, std::stop_token stop = {});
+Result<void> encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegSettings& settings,
+                        std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile = {},
+                        Bitmap* decoded = nullptr, std::stop_token stop = {});
 
 // Encodes to a file: written beside the target and renamed into place, so a
 // failed save leaves an existing file as it was. WriteFailed on any I/O error.
-Status saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,
-                    std::span<const uint8_t> colourProfile = {});
+Result<void> saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,
+                          std::span<const uint8_t> colourProfile = {});
 
 }  // namespace vorlux

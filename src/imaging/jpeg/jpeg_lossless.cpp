@@ -7,13 +7,14 @@
 
 namespace vorlux {
 
-Status optimiseJpegLosslessly(std::span<const uint8_t> source, std::vector<uint8_t>& out,
-                              LosslessRewrite* how) {
-  const Status status = atCoreBoundary([&] {
-    LosslessRewrite rewrite;
+Result<LosslessRewrite> optimiseJpegLosslessly(std::span<const uint8_t> source,
+                                               std::vector<uint8_t>& out) {
+  Result<LosslessRewrite> result = atCoreBoundary([&]() -> Result<LosslessRewrite> {
+    Result<LosslessRewrite> made;
+    LosslessRewrite& rewrite = made.value;
     jpeg::SourceCoefficients coefficients;
     const jpeg::CoefficientRead read = jpeg::readSourceCoefficients(source, coefficients, out);
-    if (read.status != Status::Ok) return read.status;
+    if (read.status != Status::Ok) return Result<LosslessRewrite>::failed(read.status);
     rewrite.otherLayout = read.otherLayout;
     if (!read.otherLayout) {
       const jpeg::FrameDescription frame{&coefficients.geometry, coefficients.lumaSteps,
@@ -22,13 +23,12 @@ Status optimiseJpegLosslessly(std::span<const uint8_t> source, std::vector<uint8
       if (Status s = jpeg::writeSmallestFile(context, coefficients.store, frame, out,
                                              &rewrite.progressive);
           s != Status::Ok)
-        return s;
+        return Result<LosslessRewrite>::failed(s);
     }
-    if (how) *how = rewrite;
-    return Status::Ok;
+    return made;
   });
-  if (status != Status::Ok) out.clear();
-  return status;
+  if (!result.ok()) out.clear();
+  return result;
 }
 
 }  // namespace vorlux

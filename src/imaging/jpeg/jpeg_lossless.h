@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/status.h"
+#include "imaging/result.h"
 
 namespace vorlux {
 
@@ -20,8 +20,9 @@ struct LosslessRewrite {
 // optimised, the smallest of a baseline file and the progressive scripts
 // searched for these coefficients. Restart markers and arithmetic coding are not carried. Only the
 // colour profile goes with them, no other marker; the caller carries the
-// rest. UnknownFormat when `source` is not a JPEG.
-Status optimiseJpegLosslessly(std::span<const uint8_t> source, std::vector<uint8_t>& out,
-                              LosslessRewrite* how = nullptr);
+// rest. The new file goes into `out`, which is left empty on failure.
+// UnknownFormat when `source` is not a JPEG.
+Result<LosslessRewrite> optimiseJpegLosslessly(std::span<const uint8_t> source,
+                                               std::vector<uint8_t>& out);
 
 }  // namespace vorlux

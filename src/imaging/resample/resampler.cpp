@@ -131,17 +131,17 @@ void runBands(const ImagingContext& context, const Plan& plan) {
 
 }  // namespace
 
-Status resample(const Bitmap& source, int width, int height, Bitmap& target) {
+Result<void> resample(const Bitmap& source, int width, int height, Bitmap& target) {
   const ImagingContext context;
   return resample(context, source, width, height, target);
 }
 
-Status resample(const ImagingContext& context, const Bitmap& source, int width, int height,
-                Bitmap& target) {
+Result<void> resample(const ImagingContext& context, const Bitmap& source, int width, int height,
+                      Bitmap& target) {
   if (&source == &target || width <= 0 || height <= 0) return Status::BadArgument;
   if (source.isNull()) return Status::NoPicture;
   if (!withinLimits(width, height)) return Status::TooLarge;
-  return atCoreBoundary([&] {
+  return atCoreBoundary([&]() -> Result<void> {
     Plan plan{&source,
               &target,
               computeAxisWeights(source.width(), width, 2),

@@ -1,7 +1,7 @@
 #pragma once
 #include "imaging/bitmap.h"
 #include "imaging/imaging_context.h"
-#include "imaging/status.h"
+#include "imaging/result.h"
 
 namespace vorlux {
 
@@ -9,9 +9,9 @@ namespace vorlux {
 // scale factor when shrinking so every source pixel contributes (area
 // filtering). Runs on all cores. `target` is reshaped as needed and must not
 // be `source`.
-Status resample(const Bitmap& source, int width, int height, Bitmap& target);
+Result<void> resample(const Bitmap& source, int width, int height, Bitmap& target);
 // The same on `context`'s threads.
-Status resample(const ImagingContext& context, const Bitmap& source, int width, int height,
-                Bitmap& target);
+Result<void> resample(const ImagingContext& context, const Bitmap& source, int width, int height,
+                      Bitmap& target);
 
 }  // namespace vorlux
