@@ -17,7 +17,7 @@
 namespace vorlux {
 namespace {
 
-using ssimulacra2::BandSums;
+using ssimulacra2::ChunkSums;
 using ssimulacra2::Scale;
 
 constexpr int kScales = 6;
@@ -207,11 +207,11 @@ int lastMeasured(int scales) {
   return last;
 }
 
-// Norms of one scale from its bands' sums, added in row order, so the
+// Norms of one scale from its chunks' sums, added in row order, so the
 // thread count cannot change the result.
-ScaleNorms normsOf(const Scale& scale, const std::vector<BandSums>& bands) {
+ScaleNorms normsOf(const Scale& scale, const std::vector<ChunkSums>& sums) {
   double total[3][6] = {};
-  for (const BandSums& r : bands)
+  for (const ChunkSums& r : sums)
     for (int c = 0; c < 3; ++c)
       for (int i = 0; i < 6; ++i) total[c][i] += r.v[c][i];
   const double perPixel = 1.0 / (double(scale.width) * double(scale.height));
@@ -224,8 +224,8 @@ ScaleNorms normsOf(const Scale& scale, const std::vector<BandSums>& bands) {
   return norms;
 }
 
-std::vector<BandSums> bandsFor(const Scale& scale) {
-  return std::vector<BandSums>(size_t(ssimulacra2::bandCount(scale.height)));
+std::vector<ChunkSums> sumsFor(const Scale& scale) {
+  return std::vector<ChunkSums>(size_t(ssimulacra2::chunkCount(scale.height)));
 }
 
 // Floats a scale writes in full before anything reads them, so they are
@@ -296,9 +296,9 @@ class Scales {
   bool measure(Scale full) {
     prepare(0, total_, full);
     if (last_ == 0) {  // a picture of a few pixels a side: only the full scale weighs
-      std::vector<BandSums> bands = bandsFor(full);
-      if (!ssimulacra2::measureInStrips(full, threads_, stop_, bands.data(), nullptr)) return false;
-      norms_.push_back(normsOf(full, bands));
+      std::vector<ChunkSums> sums = sumsFor(full);
+      if (!ssimulacra2::measureInStrips(full, threads_, stop_, sums.data(), nullptr)) return false;
+      norms_.push_back(normsOf(full, sums));
       return true;
     }
     // 1:2 is the 8-bit pictures' 2x2 means, so both scales read the
@@ -313,12 +313,12 @@ class Scales {
       halfOf(quarterScale, eighth, eighthScale, makesBelow);
       makes.below = &makesBelow;
     }
-    std::vector<BandSums> bands = bandsFor(full), halfBands = bandsFor(half);
-    if (!ssimulacra2::measureTwoScalesInStrips(full, half, threads_, stop_, bands.data(),
-                                               halfBands.data(), last_ > 1 ? &makes : nullptr))
+    std::vector<ChunkSums> sums = sumsFor(full), halfSums = sumsFor(half);
+    if (!ssimulacra2::measureTwoScalesInStrips(full, half, threads_, stop_, sums.data(),
+                                               halfSums.data(), last_ > 1 ? &makes : nullptr))
       return false;
-    norms_.push_back(normsOf(full, bands));
-    norms_.push_back(normsOf(half, halfBands));
+    norms_.push_back(normsOf(full, sums));
+    norms_.push_back(normsOf(half, halfSums));
     return last_ == 1 || belowHalf(quarterScale, eighthScale, std::move(eighth));
   }
 
@@ -344,11 +344,11 @@ class Scales {
       ssimulacra2::NextScale makes;
       const bool makesNext = index < last_;
       if (makesNext) halfOf(scale, next, nextScale, makes);
-      std::vector<BandSums> bands = bandsFor(scale);
-      if (!ssimulacra2::measureInTiles(scale, threads, stop_, bands.data(),
+      std::vector<ChunkSums> sums = sumsFor(scale);
+      if (!ssimulacra2::measureInTiles(scale, threads, stop_, sums.data(),
                                        makesNext ? &makes : nullptr))
         return false;
-      norms.push_back(normsOf(scale, bands));
+      norms.push_back(normsOf(scale, sums));
     }
     return true;
   }
@@ -363,23 +363,23 @@ class Scales {
   bool belowHalf(Scale quarter, const Scale& eighth, PlaneBuffer eighthPlanes) {
     prepare(2, total_, quarter);
     const ssimulacra2::SplitScale split = ssimulacra2::splitByBlur(quarter);
-    std::vector<BandSums> bands = bandsFor(quarter), kernelBands = bandsFor(quarter);
+    std::vector<ChunkSums> sums = sumsFor(quarter), kernelSums = sumsFor(quarter);
     std::vector<ScaleNorms> below;
     const int mine = (threads_ + 1) / 2, theirs = std::max(1, threads_ / 2);
     bool mineDone = false, theirsDone = false;
     quarter.context->runBands(2, [&](unsigned part) {
       if (part == 0)
         mineDone = !split.anyRecursions ||
-                   ssimulacra2::measureInTiles(split.recursions, mine, stop_, bands.data());
+                   ssimulacra2::measureInTiles(split.recursions, mine, stop_, sums.data());
       else
         theirsDone =
             (!split.anyKernel || ssimulacra2::measureInStrips(split.kernel, theirs, stop_,
-                                                              kernelBands.data(), nullptr)) &&
+                                                              kernelSums.data(), nullptr)) &&
             fromEighth(eighth, std::move(eighthPlanes), theirs, below);
     });
     if (!mineDone || !theirsDone) return false;
-    ssimulacra2::addBands(kernelBands, bands.data());
-    norms_.push_back(normsOf(quarter, bands));
+    ssimulacra2::addChunks(kernelSums, sums.data());
+    norms_.push_back(normsOf(quarter, sums));
     norms_.insert(norms_.end(), below.begin(), below.end());
     return true;
   }

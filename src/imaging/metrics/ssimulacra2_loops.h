@@ -369,7 +369,7 @@ VORLUX_ROW_LOOP double laneTotal(const float* lanes) {
 }
 
 // Channel ch's maps over `count` pixels, each summed plain and to the 4th
-// power where weighed into its six of `sums` (BandSums' order): its blurred
+// power where weighed into its six of `sums` (ChunkSums' order): its blurred
 // planes from `planes`, `stride` floats apart, in `layout`'s order; x1 and
 // x2 its values in the two pictures; `map` scratch for one map.
 VORLUX_ROW_LOOP void addChannelMaps(const Layout& layout, const bool weighted[6], int ch,

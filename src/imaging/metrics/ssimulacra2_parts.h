@@ -14,10 +14,10 @@ void runParts(const Scale& scale, int parts, const Part& part) {
   scale.context->runBands(unsigned(parts), [&part](unsigned i) { part(int(i)); });
 }
 
-// Each of `chunks` bands' sums: the 18 sums partsOf(chunk, part) points to,
+// Each of `chunks` chunks' sums: the 18 sums partsOf(chunk, part) points to,
 // added over `parts` parts in their order, whatever thread measured them.
 template <typename PartSums>
-void addParts(int chunks, int parts, const PartSums& partsOf, BandSums* sums) {
+void addParts(int chunks, int parts, const PartSums& partsOf, ChunkSums* sums) {
   for (int c = 0; c < chunks; ++c) {
     double total[18] = {};
     for (int part = 0; part < parts; ++part) {

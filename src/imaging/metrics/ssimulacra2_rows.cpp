@@ -413,9 +413,9 @@ VORLUX_TARGET_AVX512 void runPartAvx512(Pipeline& pl, Scratch& s) {
 
 }  // namespace
 
-int bandCount(int height) { return (height + kChunk - 1) / kChunk; }
+int chunkCount(int height) { return (height + kChunk - 1) / kChunk; }
 
-bool measureInTiles(const Scale& scale, int threads, const std::stop_token& stop, BandSums* sums,
+bool measureInTiles(const Scale& scale, int threads, const std::stop_token& stop, ChunkSums* sums,
                     const NextScale* next) {
   const auto run =
       builtFor(scale.context->instructionSet(), runPartPortable, runPartAvx2, runPartAvx512);
@@ -427,7 +427,7 @@ bool measureInTiles(const Scale& scale, int threads, const std::stop_token& stop
   pl.g = recursiveGaussian(1.5);
   pl.width = scale.width;
   pl.height = scale.height;
-  pl.chunks = bandCount(scale.height);
+  pl.chunks = chunkCount(scale.height);
   pl.tiles = (scale.width + kTile - 1) / kTile;
   pl.ringRows = kChunk + 2 * pl.g.radius + 2;
   const size_t tiles = size_t(pl.tiles), ring = size_t(pl.ringRows);
@@ -472,7 +472,7 @@ SplitScale splitByBlur(const Scale& scale) {
   return split;
 }
 
-void addBands(const std::vector<BandSums>& from, BandSums* to) {
+void addChunks(const std::vector<ChunkSums>& from, ChunkSums* to) {
   for (size_t b = 0; b < from.size(); ++b)
     for (int c = 0; c < 3; ++c)
       for (int m = 0; m < 6; ++m) to[b].v[c][m] += from[b].v[c][m];

@@ -23,7 +23,7 @@ struct Scale {
   bool halved = false;                  // the 2x2 means of the 8-bit pictures
   const float* linearOfByte = nullptr;  // 256 entries: sRGB byte to linear light
   const float* planes[2][3] = {};       // stored R,G,B, rows `width` floats apart
-  // Per channel, in BandSums' order: whether the score weighs that sum. The
+  // Per channel, in ChunkSums' order: whether the score weighs that sum. The
   // maps behind sums it does not weigh are not made, and the sums stay zero.
   bool weighted[3][6] = {};
   // Blur the two pictures' squares as one plane, their sum, instead of two.
@@ -36,14 +36,14 @@ struct Scale {
   bool stored() const { return planes[0][0] != nullptr; }
 };
 
-// Per channel (X, Y, B): a band of rows' sums of the SSIM error, the
+// Per channel (X, Y, B): a chunk of rows' sums of the SSIM error, the
 // artefact map and the detail-loss map, each plain and to the 4th power.
-struct BandSums {
+struct ChunkSums {
   double v[3][6];
 };
 
-// How many bands of rows a scale `height` rows high is summed in.
-int bandCount(int height);
+// How many chunks of rows a scale `height` rows high is summed in.
+int chunkCount(int height);
 
 // The next scale's linear R,G,B planes of both pictures, `width` floats a
 // row: the 2x2 means of a scale's (edges repeated), in the order the
@@ -69,15 +69,15 @@ struct SplitScale {
 };
 SplitScale splitByBlur(const Scale& scale);
 
-// to[b] += from[b] for each band.
-void addBands(const std::vector<BandSums>& from, BandSums* to);
+// to[b] += from[b] for each chunk.
+void addChunks(const std::vector<ChunkSums>& from, ChunkSums* to);
 
 // Measures every row of `scale` with the metric's recursions, in the
 // reference's order of operations, in tiles on up to `threads` threads,
-// writing sums[b] for each band; the sums do not depend on the thread
+// writing sums[b] for each chunk; the sums do not depend on the thread
 // count. Unless `next` is null, also fills its planes from `scale`. False
 // when `stop` ended it. Throws std::bad_alloc.
-bool measureInTiles(const Scale& scale, int threads, const std::stop_token& stop, BandSums* sums,
+bool measureInTiles(const Scale& scale, int threads, const std::stop_token& stop, ChunkSums* sums,
                     const NextScale* next = nullptr);
 
 }  // namespace vorlux::ssimulacra2

@@ -83,7 +83,7 @@ StripJob jobFor(const Scale& scale, const std::stop_token& stop, const NextScale
   job.planes = planesUsed(job.layout);
   job.width = width;
   job.strips = (scale.width + width - 1) / width;
-  job.chunks = bandCount(scale.height);
+  job.chunks = chunkCount(scale.height);
   return job;
 }
 
@@ -216,7 +216,7 @@ VORLUX_ROW_LOOP void channelRow(const Layout& layout, int c, const float* __rest
 }
 
 // The maps of one row of a strip, its X,Y,B `xyb` (padded rows), added to
-// `sums` (18, in BandSums' order).
+// `sums` (18, in ChunkSums' order).
 VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* blurred,
                             const float* xyb, int count, double* sums) {
   const Layout& layout = job.layout;
@@ -468,7 +468,7 @@ VORLUX_TARGET_AVX512 bool measureTwoScalesAvx512(TwoScales& t, std::atomic<int>&
 
 // Each chunk's sums of a job's strips, from `partial` (per strip, chunk and
 // map), in strip order.
-void addStrips(const StripJob& job, const std::vector<double>& partial, BandSums* sums) {
+void addStrips(const StripJob& job, const std::vector<double>& partial, ChunkSums* sums) {
   addParts(
       job.chunks, job.strips,
       [&](int c, int strip) {
@@ -497,7 +497,7 @@ bool runStrips(const Scale& scale, int threads, int strips, const From& from, co
 
 }  // namespace
 
-bool measureInStrips(const Scale& scale, int threads, const std::stop_token& stop, BandSums* sums,
+bool measureInStrips(const Scale& scale, int threads, const std::stop_token& stop, ChunkSums* sums,
                      const NextScale* next) {
   const auto run = builtFor(scale.context->instructionSet(), measureStripsPortable,
                             measureStripsAvx2, measureStripsAvx512);
@@ -513,7 +513,7 @@ bool measureInStrips(const Scale& scale, int threads, const std::stop_token& sto
 }
 
 bool measureTwoScalesInStrips(const Scale& full, const Scale& half, int threads,
-                              const std::stop_token& stop, BandSums* fullSums, BandSums* halfSums,
+                              const std::stop_token& stop, ChunkSums* fullSums, ChunkSums* halfSums,
                               const NextScale* next) {
   const auto run = builtFor(full.context->instructionSet(), measureTwoScalesPortable,
                             measureTwoScalesAvx2, measureTwoScalesAvx512);

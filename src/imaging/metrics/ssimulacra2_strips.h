@@ -12,7 +12,7 @@ namespace vorlux::ssimulacra2 {
 // hundredths on the reference pairs, and by up to 0.25 on nearly equal
 // pictures near 90. Unless `next` is null, also fills its planes from
 // `scale`. Throws std::bad_alloc.
-bool measureInStrips(const Scale& scale, int threads, const std::stop_token& stop, BandSums* sums,
+bool measureInStrips(const Scale& scale, int threads, const std::stop_token& stop, ChunkSums* sums,
                      const NextScale* next);
 
 // Measures the full scale `full` and `half`, its 2x2 means, as
@@ -20,7 +20,7 @@ bool measureInStrips(const Scale& scale, int threads, const std::stop_token& sto
 // strip of `half` is made from the linear rows of the two strips of `full`
 // above it. Unless `next` is null, also fills its planes from `half`.
 bool measureTwoScalesInStrips(const Scale& full, const Scale& half, int threads,
-                              const std::stop_token& stop, BandSums* fullSums, BandSums* halfSums,
+                              const std::stop_token& stop, ChunkSums* fullSums, ChunkSums* halfSums,
                               const NextScale* next);
 
 }  // namespace vorlux::ssimulacra2
