@@ -13,10 +13,10 @@ ImagingContext::ImagingContext(unsigned threads, ThreadStarter start, Instructio
 
 ImagingContext::~ImagingContext() = default;
 
-void ImagingContext::runBands(unsigned count, const std::function<void(unsigned)>& band) const {
+void ImagingContext::runTasks(unsigned count, const std::function<void(unsigned)>& task) const {
   std::call_once(poolStarted_,
                  [this] { pool_ = std::make_unique<ThreadPool>(threads_ - 1, start_); });
-  pool_->run(count, band);
+  pool_->run(count, task);
 }
 
 std::unique_ptr<jpeg::OptimisingEncoder> ImagingContext::takeEncoder() {

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "instruction_set.h"
-#include "parallel_bands.h"
+#include "thread_pool.h"
 
 namespace vorlux {
 
@@ -35,19 +35,19 @@ class ImagingContext {
   unsigned threads() const { return threads_; }
   InstructionSet instructionSet() const { return instructionSet_; }
 
-  // band(0) .. band(count - 1), each exactly once, on this context's threads
+  // task(0) .. task(count - 1), each exactly once, on this context's threads
   // and the calling thread; the threads are started on the first call and
-  // kept, and those that cannot start leave their bands to the others. The
-  // first exception a band throws is thrown again here once every band is
-  // done. Several callers may run bands at once, and bands may run bands of their own.
-  void runBands(unsigned count, const std::function<void(unsigned)>& band) const;
+  // kept, and those that cannot start leave their tasks to the others. The
+  // first exception a task throws is thrown again here once every task is
+  // done. Several callers may run tasks at once, and tasks may run tasks of their own.
+  void runTasks(unsigned count, const std::function<void(unsigned)>& task) const;
 
   // work(begin, end, part) on `parts` contiguous slices of [0, count) (at
-  // most one slice per item), each exactly once, through runBands.
+  // most one slice per item), each exactly once, through runTasks.
   template <class Work>
   void runSlices(int count, int parts, Work&& work) const {
     parts = std::clamp(parts, 1, std::max(1, count));
-    runBands(unsigned(parts), [&work, count, parts](unsigned p) {
+    runTasks(unsigned(parts), [&work, count, parts](unsigned p) {
       const int part = int(p);
       work(int(int64_t(count) * part / parts), int(int64_t(count) * (part + 1) / parts), part);
     });

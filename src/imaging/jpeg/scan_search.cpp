@@ -399,13 +399,13 @@ PictureTallies countEverything(const ImagingContext& context, const CoefficientS
   t.components = geometry.components;
   t.passes.resize(size_t(t.components));
   constexpr int kPassesPerComponent = 2 * kLevels - 1;
-  context.runBands(unsigned(t.components * kPassesPerComponent + 1), [&](unsigned band) {
-    if (band == unsigned(t.components * kPassesPerComponent)) {
+  context.runTasks(unsigned(t.components * kPassesPerComponent + 1), [&](unsigned task) {
+    if (task == unsigned(t.components * kPassesPerComponent)) {
       for (int c = 0; c < t.components; ++c) t.ownDc[c] = ownOrderDc(store, geometry, c);
       if (t.components == 3) t.lumaDcWithChroma = interleavedDc(store, geometry, 0);
       return;
     }
-    const int c = int(band) / kPassesPerComponent, pass = int(band) % kPassesPerComponent;
+    const int c = int(task) / kPassesPerComponent, pass = int(task) % kPassesPerComponent;
     ComponentPasses& p = t.passes[size_t(c)];
     if (pass < kLevels)
       countPass(store, geometry, c, p.first[pass], false, pass);

@@ -367,7 +367,7 @@ class Scales {
     std::vector<ScaleNorms> below;
     const int mine = (threads_ + 1) / 2, theirs = std::max(1, threads_ / 2);
     bool mineDone = false, theirsDone = false;
-    quarter.context->runBands(2, [&](unsigned part) {
+    quarter.context->runTasks(2, [&](unsigned part) {
       if (part == 0)
         mineDone = !split.anyRecursions ||
                    ssimulacra2::measureInTiles(split.recursions, mine, stop_, sums.data());

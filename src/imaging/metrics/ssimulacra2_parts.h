@@ -11,7 +11,7 @@ namespace vorlux::ssimulacra2 {
 // fewer threads run them, the first ones to run do it all.
 template <typename Part>
 void runParts(const Scale& scale, int parts, const Part& part) {
-  scale.context->runBands(unsigned(parts), [&part](unsigned i) { part(int(i)); });
+  scale.context->runTasks(unsigned(parts), [&part](unsigned i) { part(int(i)); });
 }
 
 // Each of `chunks` chunks' sums: the 18 sums partsOf(chunk, part) points to,

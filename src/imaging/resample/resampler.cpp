@@ -7,7 +7,7 @@
 
 #include "imaging/core_boundary.h"
 #include "imaging/limits.h"
-#include "imaging/parallel_bands.h"
+#include "imaging/thread_pool.h"
 #include "resample_kernels.h"
 #include "resample_weights.h"
 
@@ -106,7 +106,7 @@ void runHorizontalFirst(const Plan& plan, int y0, int y1) {
   }
 }
 
-void runBand(const Plan& plan, int y0, int y1) {
+void runChunk(const Plan& plan, int y0, int y1) {
   if (plan.verticalFirst)
     runVerticalFirst(plan, y0, y1);
   else
@@ -119,13 +119,13 @@ unsigned threadCount(const ImagingContext& context, const Plan& plan) {
   return std::min({cores, byWork, static_cast<unsigned>(plan.target->height())});
 }
 
-// Splits the output rows into one band per thread.
-void runBands(const ImagingContext& context, const Plan& plan) {
+// Splits the output rows into one chunk per thread.
+void runChunks(const ImagingContext& context, const Plan& plan) {
   const unsigned n = threadCount(context, plan);
   const int height = plan.target->height();
-  context.runBands(n, [&](unsigned i) {
-    runBand(plan, static_cast<int>(int64_t(height) * i / n),
-            static_cast<int>(int64_t(height) * (i + 1) / n));
+  context.runTasks(n, [&](unsigned i) {
+    runChunk(plan, static_cast<int>(int64_t(height) * i / n),
+             static_cast<int>(int64_t(height) * (i + 1) / n));
   });
 }
 
@@ -151,7 +151,7 @@ Result<void> resample(const ImagingContext& context, const Bitmap& source, int w
               context.instructionSet()};
     if (Status s = target.reshape(width, height); s != Status::Ok) return s;
     chooseOrder(plan);
-    runBands(context, plan);
+    runChunks(context, plan);
     return Status::Ok;
   });
 }

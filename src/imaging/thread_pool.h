@@ -12,9 +12,9 @@ namespace vorlux {
 using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
 std::thread startThread(std::function<void()> work);
 
-// Helper threads started once and kept for the bands of work given them.
-// Thread-safe: several callers may run bands at once, and a band may run
-// bands of its own.
+// Helper threads started once and kept for the tasks given them.
+// Thread-safe: several callers may run tasks at once, and a task may run
+// tasks of its own.
 class ThreadPool {
  public:
   // Starts up to `helpers` threads through `start`. A start that fails
@@ -25,20 +25,20 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  // Runs band(0) .. band(count - 1), each exactly once, on the helpers and
-  // the calling thread, and returns when all are done. A band that throws
+  // Runs task(0) .. task(count - 1), each exactly once, on the helpers and
+  // the calling thread, and returns when all are done. A task that throws
   // leaves the others to finish; the first exception is then thrown here.
-  void run(unsigned count, const std::function<void(unsigned)>& band);
+  void run(unsigned count, const std::function<void(unsigned)>& task);
 
  private:
   struct Job;
   void help();                                                 // a helper's loop
-  void runBand(Job& job, std::unique_lock<std::mutex>& lock);  // takes the next band
+  void runTask(Job& job, std::unique_lock<std::mutex>& lock);  // takes the next task
 
   std::mutex mutex_;
-  std::condition_variable posted_;    // a job has bands to take, or the pool ends
-  std::condition_variable finished_;  // a band is done
-  std::vector<Job*> open_;            // jobs with bands not yet taken, oldest first
+  std::condition_variable posted_;    // a job has tasks to take, or the pool ends
+  std::condition_variable finished_;  // a task is done
+  std::vector<Job*> open_;            // jobs with tasks not yet taken, oldest first
   bool ending_ = false;
   std::vector<std::thread> helpers_;
 };

@@ -1,4 +1,4 @@
-#include "parallel_bands.h"
+#include "thread_pool.h"
 
 #include <algorithm>
 #include <exception>
@@ -8,9 +8,9 @@ namespace vorlux {
 std::thread startThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
 struct ThreadPool::Job {
-  const std::function<void(unsigned)>* band = nullptr;
+  const std::function<void(unsigned)>* task = nullptr;
   unsigned count = 0, taken = 0, done = 0;
-  std::exception_ptr failure;  // the first band's that threw
+  std::exception_ptr failure;  // the first task's that threw
 };
 
 ThreadPool::ThreadPool(unsigned helpers, const ThreadStarter& start) {
@@ -36,13 +36,13 @@ ThreadPool::~ThreadPool() {
 }
 
 // With `lock` held, on entry and on return.
-void ThreadPool::runBand(Job& job, std::unique_lock<std::mutex>& lock) {
+void ThreadPool::runTask(Job& job, std::unique_lock<std::mutex>& lock) {
   const unsigned i = job.taken++;
   if (job.taken == job.count) open_.erase(std::find(open_.begin(), open_.end(), &job));
   lock.unlock();
   std::exception_ptr failure;
   try {
-    (*job.band)(i);
+    (*job.task)(i);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -57,19 +57,19 @@ void ThreadPool::help() {
   for (;;) {
     posted_.wait(lock, [this] { return ending_ || !open_.empty(); });
     if (open_.empty()) return;
-    runBand(*open_.front(), lock);
+    runTask(*open_.front(), lock);
   }
 }
 
-void ThreadPool::run(unsigned count, const std::function<void(unsigned)>& band) {
+void ThreadPool::run(unsigned count, const std::function<void(unsigned)>& task) {
   if (count == 0) return;
   Job job;
-  job.band = &band;
+  job.task = &task;
   job.count = count;
   std::unique_lock lock(mutex_);
   open_.push_back(&job);
   if (count > 1 && !helpers_.empty()) posted_.notify_all();
-  while (job.taken < job.count) runBand(job, lock);
+  while (job.taken < job.count) runTask(job, lock);
   finished_.wait(lock, [&job] { return job.done == job.count; });
   lock.unlock();
   if (job.failure) std::rethrow_exception(job.failure);

@@ -1,6 +1,6 @@
-// The thread pool: every band runs exactly once, whatever threads it got,
-// for several callers at once and for bands that run bands of their own.
-#include "imaging/parallel_bands.h"
+// The thread pool: every task runs exactly once, whatever threads it got,
+// for several callers at once and for tasks that run tasks of their own.
+#include "imaging/thread_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,9 @@ class ThreadStartFailure : public testing::TestWithParam<StartFailure> {};
 
 // The pool is started once: the starts it asks for, up to the one refused,
 // serve every job after.
-TEST_P(ThreadStartFailure, EveryBandStillRunsOnceAndTheResultIsWhole) {
+TEST_P(ThreadStartFailure, EveryTaskStillRunsOnceAndTheResultIsWhole) {
   const StartFailure& c = GetParam();
-  constexpr unsigned kHelpers = 5, kBands = 6;
+  constexpr unsigned kHelpers = 5, kTasks = 6;
   constexpr int kRows = 600;
   int starts = 0;
   const ThreadStarter failing = [&](std::function<void()> work) {
@@ -40,13 +40,13 @@ TEST_P(ThreadStartFailure, EveryBandStillRunsOnceAndTheResultIsWhole) {
   ThreadPool pool(kHelpers, failing);
   for (int job = 0; job < 3; ++job) {
     std::vector<int> rows(kRows, 0);
-    std::vector<std::atomic<int>> runs(kBands);
-    pool.run(kBands, [&](unsigned band) {
-      ++runs[band];
-      for (int y = kRows * int(band) / int(kBands); y < kRows * int(band + 1) / int(kBands); ++y)
+    std::vector<std::atomic<int>> runs(kTasks);
+    pool.run(kTasks, [&](unsigned task) {
+      ++runs[task];
+      for (int y = kRows * int(task) / int(kTasks); y < kRows * int(task + 1) / int(kTasks); ++y)
         rows[size_t(y)] += y * y;
     });
-    for (unsigned band = 0; band < kBands; ++band) EXPECT_EQ(runs[band], 1) << "band " << band;
+    for (unsigned task = 0; task < kTasks; ++task) EXPECT_EQ(runs[task], 1) << "task " << task;
     for (int y = 0; y < kRows; ++y) ASSERT_EQ(rows[size_t(y)], y * y) << "row " << y;
   }
   EXPECT_EQ(starts, c.failingStart < 0 ? int(kHelpers) : c.failingStart + 1);
@@ -60,11 +60,11 @@ INSTANTIATE_TEST_SUITE_P(Starts, ThreadStartFailure,
                                          StartFailure{"third_start_no_threads_left", 2, false}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-// Bands that wait for each other finish as long as each waits only for
-// bands taken before it, as the metric's wavefront does, even on a pool
-// smaller than the job; and bands that run jobs of their own, from several
+// Tasks that wait for each other finish as long as each waits only for
+// tasks taken before it, as the metric's wavefront does, even on a pool
+// smaller than the job; and tasks that run jobs of their own, from several
 // callers at once.
-TEST(ThreadPool, WaitingAndNestedBandsFromSeveralCallersAllFinish) {
+TEST(ThreadPool, WaitingAndNestedTasksFromSeveralCallersAllFinish) {
   for (unsigned helpers : {0u, 1u, 3u}) {
     ThreadPool pool(helpers, startThread);
     constexpr unsigned kOuter = 4, kInner = 5;
@@ -88,17 +88,17 @@ TEST(ThreadPool, WaitingAndNestedBandsFromSeveralCallersAllFinish) {
 
 }  // namespace
 
-// A band that throws, on a helper or on the calling thread, leaves the others
+// A task that throws, on a helper or on the calling thread, leaves the others
 // to run; its exception reaches the caller once all are done.
-TEST(ThreadPool, ABandsExceptionReachesTheCallerAfterAllBandsRan) {
+TEST(ThreadPool, ATasksExceptionReachesTheCallerAfterAllTasksRan) {
   ThreadPool pool(3, startThread);
   for (unsigned throwing : {0u, 3u}) {
     std::vector<std::atomic<int>> runs(4);
-    const auto band = [&](unsigned i) {
+    const auto task = [&](unsigned i) {
       ++runs[i];
       if (i == throwing) throw std::bad_alloc();
     };
-    EXPECT_THROW(pool.run(4, band), std::bad_alloc) << throwing;
-    for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(runs[i], 1) << "band " << i;
+    EXPECT_THROW(pool.run(4, task), std::bad_alloc) << throwing;
+    for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(runs[i], 1) << "task " << i;
   }
 }
