@@ -1,4 +1,4 @@
-// Decoding the stored coefficients band by band against libjpeg-turbo
+// Decoding the stored coefficients stripe by stripe against libjpeg-turbo
 // decoding the file that holds them.
 #include "imaging/jpeg/stored_decode.h"
 
@@ -33,7 +33,7 @@ constexpr Case kCases[] = {
     {"text_gray_one_row", Content::Text, 17, 3, 1, 1, true},
 };
 
-TEST(StoredDecode, EveryBandingDecodesAsLibjpegDecodesTheFile) {
+TEST(StoredDecode, EveryStripingDecodesAsLibjpegDecodesTheFile) {
   if (!StoredDecode::available()) GTEST_SKIP() << "libjpeg-turbo release not checked";
   for (const Case& k : kCases) {
     const test::TestPicture p = test::makePicture(k.content, k.width, k.height, 3);
@@ -55,12 +55,12 @@ TEST(StoredDecode, EveryBandingDecodesAsLibjpegDecodesTheFile) {
     ASSERT_TRUE(test::referenceCoefficients(out.file, g, store)) << k.name;
 
     const int64_t stride = int64_t(expected.pixels.size()) / k.height;
-    for (int bands : {1, 2, 3, 7, 100}) {
-      const StoredDecode decode(store, g, request.lumaSteps, request.chromaSteps, bands);
+    for (int stripes : {1, 2, 3, 7, 100}) {
+      const StoredDecode decode(store, g, request.lumaSteps, request.chromaSteps, stripes);
       std::vector<uint8_t> pixels(expected.pixels.size(), 0);
-      for (int b = decode.bands() - 1; b >= 0; --b)
-        ASSERT_TRUE(decode.decodeBand(b, pixels.data(), stride)) << k.name;
-      EXPECT_EQ(pixels, expected.pixels) << k.name << ", " << bands << " bands";
+      for (int b = decode.stripes() - 1; b >= 0; --b)
+        ASSERT_TRUE(decode.decodeStripe(b, pixels.data(), stride)) << k.name;
+      EXPECT_EQ(pixels, expected.pixels) << k.name << ", " << stripes << " stripes";
     }
   }
 }

@@ -284,14 +284,14 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
   FrameDescription progressiveFrame = frame;
   if (progressiveCounted) progressiveFrame.progressiveCodes = &scanCodes_;
   // Then the baseline file on one lane, the progressive file on another;
-  // every lane, once free, decodes bands of the picture from the blocks
+  // every lane, once free, decodes stripes of the picture from the blocks
   // for the caller.
   const bool decode = decoded.top && StoredDecode::available();
-  // Bands of about 32 MCU rows: enough to share out, few enough that the
-  // rows each band decodes twice at its edges stay cheap.
+  // Stripes of about 32 MCU rows: enough to share out, few enough that the
+  // rows each stripe decodes twice at its edges stay cheap.
   const StoredDecode decoder(store_, geometry, request.lumaSteps, request.chromaSteps,
                              std::clamp(geometry.mcuRows / 32, 1, 8 * threads));
-  std::atomic<int> nextBand{0};
+  std::atomic<int> nextStripe{0};
   std::atomic<bool> decodeFailed{false}, decodeStopped{false};
   const int workLanes = decode ? std::max(lanes, threads) : lanes;
   Status baseline = Status::Ok, progressive = Status::Ok;
@@ -301,12 +301,12 @@ Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOpti
       if (lane == 1 && lanes == 2)
         progressive = writeJpeg(store_, progressiveFrame, script, progressiveFile_);
       if (!decode) continue;
-      for (int band; (band = nextBand++) < decoder.bands();) {
+      for (int stripe; (stripe = nextStripe++) < decoder.stripes();) {
         if (options.stop.stop_requested()) {
           decodeStopped = true;
           break;
         }
-        if (!decoder.decodeBand(band, decoded.top, decoded.stride)) decodeFailed = true;
+        if (!decoder.decodeStripe(stripe, decoded.top, decoded.stride)) decodeFailed = true;
       }
     }
   });

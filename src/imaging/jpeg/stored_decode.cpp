@@ -16,11 +16,11 @@
 namespace vorlux::jpeg {
 namespace {
 
-// One band's decompressor. Its frame holds the band's MCU rows and, where
+// One stripe's decompressor. Its frame holds the stripe's MCU rows and, where
 // the picture goes on, one more above and below: fancy upsampling reads the
 // chroma rows next to each row, so the rows at a frame's edge come out as
-// at a picture's edge, and only the band's own rows are kept.
-struct BandDecoder {
+// at a picture's edge, and only the stripe's own rows are kept.
+struct StripeDecoder {
   jpeg_decompress_struct cinfo{};
   JpegErrorManager err;
   bool created = false;
@@ -28,7 +28,7 @@ struct BandDecoder {
   const PictureGeometry* geometry = nullptr;
   int firstMcuRow = 0;  // the picture's MCU row at the frame's top
   JDIMENSION nextMcu = 0;
-  ~BandDecoder() {
+  ~StripeDecoder() {
     if (created) jpeg_destroy_decompress(&cinfo);
   }
 };
@@ -37,7 +37,7 @@ struct BandDecoder {
 // the store. Blocks past a component's edge (which the decoder never shows)
 // stay as libjpeg cleared them.
 boolean serveStoredMcu(j_decompress_ptr cinfo, JBLOCKROW* blocks) {
-  auto* d = static_cast<BandDecoder*>(cinfo->client_data);
+  auto* d = static_cast<StripeDecoder*>(cinfo->client_data);
   const int across = int(cinfo->MCUs_per_row);
   const int mcuColumn = int(d->nextMcu % JDIMENSION(across));
   const int mcuRow = d->firstMcuRow + int(d->nextMcu / JDIMENSION(across));
@@ -100,7 +100,7 @@ std::vector<uint8_t> frameHeader(const PictureGeometry& g,
 
 // Takes a setjmp and drives libjpeg; holds nothing with a destructor, so an
 // error's longjmp skips no C++ frame. Reads `rows` rows into `rowPointers`.
-bool decodeFrame(BandDecoder* d, const uint8_t* header, size_t headerSize, JSAMPROW* rowPointers,
+bool decodeFrame(StripeDecoder* d, const uint8_t* header, size_t headerSize, JSAMPROW* rowPointers,
                  JDIMENSION rows) {
   d->cinfo.err = installErrorManager(d->err);
   if (setjmp(d->err.jump)) return false;
@@ -123,36 +123,36 @@ bool decodeFrame(BandDecoder* d, const uint8_t* header, size_t headerSize, JSAMP
 
 StoredDecode::StoredDecode(const CoefficientStore& store, const PictureGeometry& geometry,
                            const std::array<uint16_t, 64>& lumaSteps,
-                           const std::array<uint16_t, 64>& chromaSteps, int bands)
+                           const std::array<uint16_t, 64>& chromaSteps, int stripes)
     : store_(store),
       geometry_(geometry),
       steps_{lumaSteps, chromaSteps},
-      bands_(std::clamp(bands, 1, std::max(1, geometry.mcuRows))) {}
+      stripes_(std::clamp(stripes, 1, std::max(1, geometry.mcuRows))) {}
 
 bool StoredDecode::available() { return libjpegInternalsVerified(); }
 
-bool StoredDecode::decodeBand(int band, uint8_t* top, int64_t stride) const {
+bool StoredDecode::decodeStripe(int stripe, uint8_t* top, int64_t stride) const {
   const PictureGeometry& g = geometry_;
   const int mcuHeight = 8 * g.maxVSamp;
-  const int firstMcu = int(int64_t(g.mcuRows) * band / bands_);
-  const int endMcu = int(int64_t(g.mcuRows) * (band + 1) / bands_);
+  const int firstMcu = int(int64_t(g.mcuRows) * stripe / stripes_);
+  const int endMcu = int(int64_t(g.mcuRows) * (stripe + 1) / stripes_);
   const int frameFirstMcu = std::max(0, firstMcu - 1);
   const int frameEndMcu = std::min(g.mcuRows, endMcu + 1);
   const int frameTop = frameFirstMcu * mcuHeight;
   const int frameHeight = std::min(g.height, frameEndMcu * mcuHeight) - frameTop;
-  const int bandTop = firstMcu * mcuHeight;
-  const int bandEnd = std::min(g.height, endMcu * mcuHeight);
+  const int stripeTop = firstMcu * mcuHeight;
+  const int stripeEnd = std::min(g.height, endMcu * mcuHeight);
 
-  BandDecoder d;
+  StripeDecoder d;
   d.store = &store_;
   d.geometry = &g;
   d.firstMcuRow = frameFirstMcu;
   const std::vector<uint8_t> header = frameHeader(g, steps_, frameHeight);
-  // Rows above the band go to a scratch row; reading stops at its end.
+  // Rows above the stripe go to a scratch row; reading stops at its end.
   std::vector<uint8_t> scratch(size_t(g.width) * 3);
-  std::vector<JSAMPROW> rows(size_t(bandEnd - frameTop));
-  for (int y = frameTop; y < bandEnd; ++y)
-    rows[size_t(y - frameTop)] = y < bandTop ? scratch.data() : top + int64_t(y) * stride;
+  std::vector<JSAMPROW> rows(size_t(stripeEnd - frameTop));
+  for (int y = frameTop; y < stripeEnd; ++y)
+    rows[size_t(y - frameTop)] = y < stripeTop ? scratch.data() : top + int64_t(y) * stride;
   return decodeFrame(&d, header.data(), header.size(), rows.data(), JDIMENSION(rows.size()));
 }
 
