@@ -88,10 +88,18 @@ inline void addRun(Tally& t, int run, int category, uint32_t delta) {
 // band that starts at or below the coefficient before it, so those are
 // counted once per band start as a difference and summed at the end;
 // end-of-band runs, which depend on both edges, are followed band by band,
-// and only in the blocks that have something in the band.
+// and only in the blocks that have something in the band. Refinements are
+// counted from the first start only, the one they are priced from.
 class BandTally {
  public:
-  BandTally(bool refinement, int level) : refinement_(refinement), level_(level) {}
+  BandTally(bool refinement, int level)
+      : refinement_(refinement),
+        level_(level),
+        starts_(refinement ? kRefinementStarts : kEdgeCount),
+        counts_(size_t(starts_ * kEdgeCount)),
+        startDifference_(size_t(starts_ * kEdgeCount)),
+        atEdge_(size_t(starts_ * kEdgeCount)),
+        runs_(size_t(starts_ * kEdgeCount)) {}
 
   void add(const int16_t* block, uint64_t zigzagMask) {
     uint64_t seen = 0, held = 0;  // at this point transform; already nonzero before it
@@ -110,7 +118,7 @@ class BandTally {
 
   // Ends every band's last run and sums the counts; add() no more after it.
   void finish() {
-    for (int j = 0; j < kEdgeCount; ++j)
+    for (int j = 0; j < starts_; ++j)
       for (int e = j; e < kEdgeCount; ++e) {
         EobRun& run = runs_[size_t(j * kEdgeCount + e)];
         Tally& t = counts_[size_t(j * kEdgeCount + e)];
@@ -123,7 +131,7 @@ class BandTally {
       }
     for (int e = 0; e < kEdgeCount; ++e) {
       Tally carried{};
-      for (int j = 0; j < kEdgeCount; ++j) {
+      for (int j = 0; j < starts_; ++j) {
         for (size_t s = 0; s < 256; ++s)
           carried[s] += startDifference_[size_t(j * kEdgeCount + e)][s];
         if (j > e) continue;
@@ -131,7 +139,7 @@ class BandTally {
         for (size_t s = 0; s < 256; ++s) at[s] += carried[s];
       }
     }
-    for (int j = 0; j < kEdgeCount; ++j) {
+    for (int j = 0; j < starts_; ++j) {
       Tally sum{};
       for (int e = j; e < kEdgeCount; ++e) {
         const Tally& at = atEdge_[size_t(j * kEdgeCount + e)];
@@ -147,7 +155,7 @@ class BandTally {
     runs_.shrink_to_fit();
   }
 
-  // The band from start index j to edge index e (j <= e).
+  // The band from start index j to edge index e (j <= e, j below the starts counted).
   SymbolCounts counts(int j, int e) const {
     SymbolCounts out;
     const Tally& t = counts_[size_t(j * kEdgeCount + e)];
@@ -175,7 +183,7 @@ class BandTally {
     for (uint64_t bits = seen; bits; bits &= bits - 1) {
       const int p = std::countr_zero(bits);
       const int magnitude = magnitudeBits(block[kZigzagToNatural[size_t(p)]]) - level_;
-      addCoefficient(p, previous, magnitude, [&](int from) { return p - from; });
+      addCoefficient<kEdgeCount>(p, previous, magnitude, [&](int from) { return p - from; });
       previous = p;
     }
     const int64_t b = blocks_;
@@ -200,8 +208,8 @@ class BandTally {
     int previous = 0;
     for (uint64_t bits = fresh; bits; bits &= bits - 1) {
       const int p = std::countr_zero(bits);
-      addCoefficient(p, previous, 1,
-                     [&](int from) { return bitCount(zero & bitsBetween(from, p - 1)); });
+      addCoefficient<kRefinementStarts>(
+          p, previous, 1, [&](int from) { return bitCount(zero & bitsBetween(from, p - 1)); });
       previous = p;
     }
     for (uint64_t bits = held; bits; bits &= bits - 1) ++held_[size_t(std::countr_zero(bits))];
@@ -230,19 +238,19 @@ class BandTally {
 
   // The symbols of the coefficient at p, the one before it in the block at
   // `previous` (0: none): for starts at or below `previous` its run is the
-  // same, for the starts after it `runFrom(start)`.
-  template <class RunFrom>
+  // same, for the starts after it `runFrom(start)`. Only the first `kStarts`
+  // starts are counted.
+  template <int kStarts, class RunFrom>
   void addCoefficient(int p, int previous, int magnitude, RunFrom&& runFrom) {
     const int edge = kGrid.edgeAtOrAfter[p];
     const int below = kGrid.startsUpTo[previous];
     if (below > 0) {
       const int run = runFrom(previous + 1);
       addRun(startDifference_[size_t(edge)], run, magnitude, 1);
-      if (below < kEdgeCount)
+      if (below < kStarts)
         addRun(startDifference_[size_t(below * kEdgeCount + edge)], run, magnitude, uint32_t(-1));
     }
-    const int starts =
-        refinement_ ? std::min<int>(kGrid.startsUpTo[p], kRefinementStarts) : kGrid.startsUpTo[p];
+    const int starts = std::min<int>(kGrid.startsUpTo[p], kStarts);
     for (int j = below; j < starts; ++j)
       addRun(atEdge_[size_t(j * kEdgeCount + edge)], runFrom(startOf(j)), magnitude, 1);
   }
@@ -266,13 +274,14 @@ class BandTally {
 
   bool refinement_;
   int level_;
+  int starts_;  // the band starts counted, the first ones of the grid
   int64_t blocks_ = 0;
-  std::vector<Tally> counts_ = std::vector<Tally>(kBands);
+  std::vector<Tally> counts_;  // [start index * kEdgeCount + edge index]
   // Per start index and edge, the symbols of coefficients that first reach
   // that edge: as a difference over the start index, or for one start alone.
-  std::vector<Tally> startDifference_ = std::vector<Tally>(kBands);
-  std::vector<Tally> atEdge_ = std::vector<Tally>(kBands);
-  std::vector<EobRun> runs_ = std::vector<EobRun>(kBands);
+  std::vector<Tally> startDifference_;
+  std::vector<Tally> atEdge_;
+  std::vector<EobRun> runs_;
   std::array<uint64_t, 64> held_{};
 };
 
