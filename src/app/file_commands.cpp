@@ -104,6 +104,7 @@ void FileCommands::saveAs() {
   // when it shows them now, its bytes are the file.
   SaveOrder order{ws_.session.source(), ws_.session.settings, ws_.session.colourProfile(),
                   ws_.preview.fileOf(ws_.session.source(), ws_.session.settings), paths.save};
+  if (!savesPending_) savesPending_ = std::make_unique<QEventLoopLocker>();
   if (ws_.saveJobs.isRunning()) {
     waitingSaves_.push_back(std::move(order));
     return;
@@ -128,6 +129,8 @@ void FileCommands::startSave(SaveOrder order) {
           startSave(std::move(next));
         }
         ws_.check.passed(CheckKind::Save, !saved.ok());
+        // The message box runs events: a later save may have ended inside it.
+        if (!ws_.saveJobs.isRunning()) savesPending_.reset();
       });
 }
 

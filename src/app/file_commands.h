@@ -1,6 +1,8 @@
 #pragma once
+#include <QEventLoopLocker>
 #include <QString>
 #include <deque>
+#include <memory>
 
 #include "app/picture.h"
 #include "app/picture_work.h"
@@ -26,6 +28,8 @@ class FileCommands {
   // Asks for a target and writes the picture there as JPEG with the settings
   // the preview shows. The file is written off the GUI thread, after any
   // save still running; the window changes only by the message of a failure.
+  // Closing the window ends no save: the program runs until the last one
+  // ordered has ended and told its failure.
   void saveAs();
 
  private:
@@ -45,6 +49,8 @@ class FileCommands {
 
   Workspace& ws_;
   std::deque<SaveOrder> waitingSaves_;
+  // Held while a save runs or waits: the event loop then outlives the window.
+  std::unique_ptr<QEventLoopLocker> savesPending_;
 };
 
 }  // namespace vorlux

@@ -58,7 +58,6 @@ void MainController::windowResized() { preview_.refresh(); }
 void MainController::unload() {
   pictureJobs_.cancel();
   preview_.cancel();
-  saveJobs_.cancel();  // a running save still writes its file, unheard
   session_.setSource(nullptr);
   view_.showSourcePicture(nullptr);
   view_.showPreview(nullptr, QString());

@@ -52,8 +52,8 @@ class MainController {
 
   // The window's size changed: the preview is recompressed.
   void windowResized();
-  // The window closes: running jobs end unheard and the views let their
-  // pictures go.
+  // The window closes: picture jobs end unheard and the views let their
+  // pictures go; saves go on to their end and tell their failures.
   void unload();
 
  private:

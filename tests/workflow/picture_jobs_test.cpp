@@ -7,8 +7,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTimer>
 #include <csignal>
 #include <functional>
 
@@ -239,6 +241,58 @@ TEST_F(PictureJobsTest, AFailedSaveLeavesTheOldFileAndTheWindowAsTheyWere) {
   expectLoaded();
 }
 
+struct QueuedSaveCase {
+  const char* name;
+  const char* secondTarget;  // in the test folder
+  bool secondWritten;
+};
+
+class CloseWithSavesWaiting : public PictureJobsTest,
+                              public ::testing::WithParamInterface<QueuedSaveCase> {};
+
+// As the program runs: the event loop ends once the last window has closed.
+TEST_P(CloseWithSavesWaiting, TheProgramEndsAfterEverySaveOrdered) {
+  openGoodPicture();
+  const QByteArray firstFile = bytesOf(expectedJpeg(settingsShown()));
+  work_->saves.close();
+  const QString first = dir_.filePath(QStringLiteral("první.JPG"));
+  startSave(first);
+  ASSERT_TRUE(waitUntil([&] { return work_->saves.waiting() == 1; }));
+  w().ui.chrominanceBar->setValue(90);
+  ASSERT_TRUE(waitUntil([&] { return w().controller().preview().isIdle(); }));
+  const QByteArray secondFile = bytesOf(expectedJpeg(settingsShown()));
+  const QString second = dir_.filePath(QString::fromUtf8(GetParam().secondTarget));
+  startSave(second);
+
+  QGuiApplication::setQuitOnLastWindowClosed(true);
+  QTimer::singleShot(0, &w(), [this] {
+    w().close();
+    QTimer::singleShot(0, &w(), [this] { work_->saves.open(); });
+  });
+  QTimer hung;
+  hung.setSingleShot(true);
+  QObject::connect(&hung, &QTimer::timeout, &QCoreApplication::quit);
+  hung.start(20000 * kSlowBuildFactor);
+  QCoreApplication::exec();
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+
+  EXPECT_TRUE(hung.isActive()) << "the event loop did not end by itself";
+  EXPECT_EQ(work_->saves.finished, 2) << "both saves ended before the event loop did";
+  EXPECT_EQ(readFile(first), firstFile);
+  if (GetParam().secondWritten) {
+    EXPECT_EQ(readFile(second), secondFile);
+    EXPECT_TRUE(dialogs_.messages.isEmpty());
+  } else {
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_EQ(dialogs_.messages, QStringList{kSave}) << "a failure after the close is told";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CloseWithSavesWaiting,
+                         ::testing::Values(QueuedSaveCase{"written", "druhý.JPG", true},
+                                           QueuedSaveCase{"failing", "chybí/druhý.JPG", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 struct CloseCase {
   const char* name;
   JobGate GatedPictureWork::*gate;
@@ -270,7 +324,8 @@ TEST_P(CloseDuringAJob, ClosesAtOnceAndTheJobEndsUnheard) {
   EXPECT_FALSE(w().isVisible());
   EXPECT_FALSE(w().ui.sourceView->hasPicture());
   EXPECT_FALSE(w().ui.previewView->hasPicture());
-  EXPECT_TRUE(w().controller().isIdle());
+  EXPECT_EQ(w().controller().isIdle(), GetParam().gate != &GatedPictureWork::saves)
+      << "a save outlives the window";
   window_.reset();
 
   gate.open();
