@@ -271,4 +271,9 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   return result;
 }
 
+QString samplingName(Subsampling sampling) {
+  const size_t n = size_t(numberOf(sampling));
+  return n < kSubsamplingByNumber.size() ? QLatin1String(kSubsamplingNames[n]) : QString();
+}
+
 }  // namespace vorlux::cli

@@ -68,4 +68,7 @@ struct ParsedCommandLine {
 
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
 
+// "4:2:0" and the like, as --help names the choices of --subsampling.
+QString samplingName(Subsampling sampling);
+
 }  // namespace vorlux::cli

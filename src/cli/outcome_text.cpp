@@ -4,20 +4,6 @@
 
 namespace vorlux::cli {
 
-QString samplingName(Subsampling sampling) {
-  switch (sampling) {
-    case Subsampling::Full:
-      return QStringLiteral("4:4:4");
-    case Subsampling::Horizontal:
-      return QStringLiteral("4:2:2");
-    case Subsampling::Both:
-      return QStringLiteral("4:2:0");
-    case Subsampling::Vertical:
-      return QStringLiteral("4:4:0");
-  }
-  return {};
-}
-
 QString conversionNote(const ConvertedPicture& converted) {
   if (converted.lossless && converted.keptSource)
     return QStringLiteral("kept the source's bytes: the lossless rewrite is not smaller");

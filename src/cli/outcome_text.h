@@ -7,9 +7,6 @@
 
 namespace vorlux::cli {
 
-// "4:2:0" and the like.
-QString samplingName(Subsampling sampling);
-
 // What a reader should know about a conversion beyond its sizes: the
 // settings a search or --subsampling auto chose, a source kept by
 // --never-larger. "" if none.

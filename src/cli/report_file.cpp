@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "cli/options.h"
 #include "imaging/io/native_path.h"
 
 namespace vorlux::cli {
@@ -22,19 +23,8 @@ bool holdsRawBytes(const QString& path) {
   return false;
 }
 
-const char* samplingName(const JpegSettings& jpeg) {
-  if (jpeg.grayscale) return "grey";
-  switch (jpeg.subsampling) {
-    case Subsampling::Full:
-      return "4:4:4";
-    case Subsampling::Horizontal:
-      return "4:2:2";
-    case Subsampling::Both:
-      return "4:2:0";
-    case Subsampling::Vertical:
-      return "4:4:0";
-  }
-  return "?";
+QByteArray reportedSampling(const JpegSettings& jpeg) {
+  return jpeg.grayscale ? QByteArrayLiteral("grey") : samplingName(jpeg.subsampling).toLatin1();
 }
 
 // Builds one object: `"a":1,"b":"x"` between braces.
@@ -106,7 +96,7 @@ QByteArray reportLine(const FileReport& report) {
   if (report.encoding) {
     o.add("chroma", int64_t(report.encoding->chrominanceFactor))
         .add("luma", int64_t(report.encoding->luminanceFactor))
-        .add("sampling", '"' + QByteArray(samplingName(*report.encoding)) + '"');
+        .add("sampling", '"' + reportedSampling(*report.encoding) + '"');
   }
   if (report.ok && !report.upToDate) {
     o.add("lossless", report.lossless ? "true" : "false")
