@@ -12,17 +12,6 @@
 namespace vorlux::cli {
 namespace {
 
-bool holdsRawBytes(const QString& path) {
-  for (qsizetype i = 0; i < path.size(); ++i) {
-    const char16_t c = path[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < path.size() && path[i + 1].isLowSurrogate())
-      ++i;
-    else if (QChar::isSurrogate(c))
-      return true;
-  }
-  return false;
-}
-
 QByteArray reportedSampling(const JpegSettings& jpeg) {
   return jpeg.grayscale ? QByteArrayLiteral("grey") : samplingName(jpeg.subsampling).toLatin1();
 }
@@ -45,7 +34,8 @@ class JsonObject {
   // A path, with its raw bytes in base64 beside it when it is not UTF-8.
   JsonObject& addPath(const char* key, const char* bytesKey, const QString& path) {
     addText(key, path);
-    if (holdsRawBytes(path)) add(bytesKey, '"' + nativePath(path).toBase64() + '"');
+    // Only the bytes that are not UTF-8 show otherwise than they are.
+    if (displayPath(path) != path) add(bytesKey, '"' + nativePath(path).toBase64() + '"');
     return *this;
   }
   QByteArray line() const { return text_ + "}\n"; }

@@ -43,6 +43,23 @@ TEST(ReportJson, StringsKeepEveryByteOfAName) {
   for (const auto& c : cases) EXPECT_EQ(cli::jsonString(c.text), QByteArray(c.json)) << c.json;
 }
 
+TEST(ReportJson, ANameThatIsNotUtf8CarriesItsBytesInBase64) {
+  const struct {
+    const char* name;
+    bool utf8;
+  } cases[] = {{"léto.jpg", true}, {"😀.png", true}, {"\xff\xfe.png", false}, {"a\xc3.jpg", false}};
+  for (const auto& c : cases) {
+    const QJsonObject line =
+        QJsonDocument::fromJson(cli::reportLine(cli::SkippedPicture{pathFromNative(c.name), "x"}))
+            .object();
+    ASSERT_FALSE(line.isEmpty()) << c.name;
+    EXPECT_EQ(line.contains("input_base64"), !c.utf8) << c.name;
+    if (!c.utf8) {
+      EXPECT_EQ(line["input_base64"].toString().toLatin1(), QByteArray(c.name).toBase64());
+    }
+  }
+}
+
 class BatchReportTest : public BatchFixture {};
 
 TEST_F(BatchReportTest, MayLieInTheOutputFolderTheRunMakes) {
