@@ -16,6 +16,7 @@
 #include "imaging/decoders/picture_decoder.h"
 #include "imaging/imaging_context.h"
 #include "imaging/jpeg/jpeg_encoder.h"
+#include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "jpeg_fixtures.h"
 
@@ -410,6 +411,38 @@ TEST(Decoder, DamagedAndTruncatedDataAreRefused) {
   EXPECT_EQ(other.unsupportedKind, "lossless JPEG");
   EXPECT_TRUE(other.bitmap.isNull());
   EXPECT_EQ(decodeJpeg(std::vector<uint8_t>{'B', 'M', 0, 0}).status, Status::UnknownFormat);
+}
+
+// The walk every marker reader shares finds the segments as decoders do:
+// past fill and stray bytes, a scan's data running past stuffed zeros,
+// restarts and fill to the next marker; it stops at the end-of-image
+// marker and at a segment running past the data.
+TEST(JpegMarkers, WalkFindsTheSegmentsAsDecodersDo) {
+  const std::vector<uint8_t> file = {
+      0xFF, 0xD8,                                      // start of image
+      0xFF, 0xFF, 0xFF, 0xDB, 0x00, 0x03, 0x07,        // fill bytes, then a table
+      0x12, 0x34,                                      // stray bytes
+      0xFF, 0xDA, 0x00, 0x02,                          // a scan
+      0x01, 0xFF, 0x00, 0x02, 0xFF, 0xD3, 0x03, 0xFF,  // its data: stuffed zero, restart, fill
+      0xFF, 0xD9,                                      // end of image
+      0xFF, 0xDB, 0x00, 0x02};                         // past the end, not read
+  std::vector<std::pair<uint8_t, size_t>> seen;        // marker, start
+  std::vector<size_t> payload, coded;
+  JpegMarkerWalk walk(file);
+  JpegSegment s;
+  while (walk.next(s)) {
+    seen.emplace_back(s.marker, s.start);
+    payload.push_back(s.payload.size());
+    coded.push_back(s.coded.size());
+  }
+  using Seen = std::vector<std::pair<uint8_t, size_t>>;
+  EXPECT_EQ(seen, (Seen{{0xDB, 4}, {0xDA, 11}, {0xD9, 23}}));
+  EXPECT_EQ(payload, (std::vector<size_t>{1, 0, 0}));
+  EXPECT_EQ(coded, (std::vector<size_t>{0, 8, 0}));
+
+  const std::vector<uint8_t> cut = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 0x00};
+  JpegMarkerWalk cutWalk(cut);
+  EXPECT_FALSE(cutWalk.next(s));
 }
 
 TEST(Decoder, DecodeIntoReusesTheBitmapOfTheSameSize) {

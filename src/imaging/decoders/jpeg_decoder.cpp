@@ -5,10 +5,10 @@
 
 #include "imaging/colour/colour_profile.h"
 #include "imaging/core_boundary.h"
-#include "imaging/decoders/byte_reader.h"
 #include "imaging/decoders/exif_orientation.h"
 #include "imaging/decoders/format_decoders.h"
 #include "imaging/jpeg/guarded_decompressor.h"
+#include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/memory/memory_budget.h"
 
 namespace vorlux {
@@ -194,25 +194,17 @@ Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerP
 
 // What kind of JPEG a refused file is, from its frame header.
 std::string unsupportedKind(std::span<const uint8_t> data) {
-  ByteReader in(data, 2);
-  uint8_t prefix = 0, marker = 0;
-  uint16_t length = 0;
-  while (in.u8(prefix) && in.u8(marker) && prefix == 0xFF) {
-    if (marker == 0xFF) {  // fill byte
-      in = ByteReader(data, in.position() - 1);
-      continue;
-    }
-    if (!in.u16be(length) || length < 2) break;
-    const bool frame =
-        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    std::span<const uint8_t> segment;
-    if (!in.bytes(length - 2u, segment)) break;
-    if (!frame || segment.size() < 6) continue;
+  JpegMarkerWalk walk(data);
+  JpegSegment segment;
+  while (walk.next(segment)) {
+    const uint8_t marker = segment.marker;
+    const std::span<const uint8_t> frame = segment.payload;
+    if (!isJpegFrame(marker) || frame.size() < 6) continue;
     if ((marker & 3) == 3) return "lossless JPEG";
     if (marker >= 0xC5 && marker != 0xC9 && marker != 0xCA && marker != 0xCB)
       return "hierarchical JPEG";
-    if (segment[0] != 8) return std::to_string(segment[0]) + "-bit JPEG";
-    return "JPEG with " + std::to_string(segment[5]) + " colour components";
+    if (frame[0] != 8) return std::to_string(frame[0]) + "-bit JPEG";
+    return "JPEG with " + std::to_string(frame[5]) + " colour components";
   }
   return "JPEG";
 }

@@ -8,11 +8,11 @@
 #include <string>
 #include <utility>
 
-#include "byte_reader.h"
 #include "decoder_support.h"
 #include "exif_orientation.h"
 #include "format_decoders.h"
 #include "imaging/colour/colour_profile.h"
+#include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/limits.h"
 #include "imaging/memory/memory_budget.h"
 #include "tiff_samples.h"
@@ -70,13 +70,10 @@ struct TiffCloser {
 
 // A JPEG strip coded arithmetically, whose blocks cost next to nothing.
 bool arithmeticJpeg(std::span<const uint8_t> strip) {
-  ByteReader in(strip, 2);
-  uint8_t prefix = 0, marker = 0;
-  uint16_t length = 0;
-  while (in.u8(prefix) && in.u8(marker) && prefix == 0xFF && marker != 0xDA) {
-    if (marker >= 0xC9 && marker <= 0xCF && marker != 0xCC) return true;
-    if (!in.u16be(length) || length < 2 || !in.skip(length - 2u)) return false;
-  }
+  JpegMarkerWalk walk(strip);
+  JpegSegment segment;
+  while (walk.next(segment) && segment.marker != kJpegStartOfScan)
+    if (isArithmeticJpegFrame(segment.marker)) return true;
   return false;
 }
 

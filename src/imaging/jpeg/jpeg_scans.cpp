@@ -1,28 +1,11 @@
 #include "jpeg_scans.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "jpeg_markers.h"
 
 namespace vorlux {
 namespace {
-
-bool isRestart(uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
-
-// The position of the first marker at or after `from` in entropy-coded data:
-// a 0xFF followed by neither a stuffed zero nor a restart marker.
-size_t nextMarker(std::span<const uint8_t> data, size_t from) {
-  size_t at = from;
-  while (at < data.size()) {
-    const void* ff = std::memchr(data.data() + at, 0xFF, data.size() - at);
-    if (!ff) return data.size();
-    at = size_t(static_cast<const uint8_t*>(ff) - data.data());
-    if (at + 1 >= data.size()) return data.size();
-    const uint8_t next = data[at + 1];
-    if (next != 0x00 && next != 0xFF && !isRestart(next)) return at;
-    at += next == 0xFF ? 1 : 2;
-  }
-  return data.size();
-}
 
 // The blocks of the frame's components that a scan header (Ns, then Ns
 // component selectors and table choices) names.
@@ -48,35 +31,14 @@ int64_t blocksOf(const jpeg_decompress_struct& c) {
 
 JpegScans surveyJpegScans(std::span<const uint8_t> data, const jpeg_decompress_struct* frame) {
   JpegScans scans;
-  size_t at = 2;  // after the start marker
-  while (at + 1 < data.size()) {
-    if (data[at] != 0xFF) {
-      at = nextMarker(data, at);
-      continue;
-    }
-    const uint8_t marker = data[at + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
-    if (marker == 0xD9) break;                                    // end of image
-    if (marker == 0x01 || isRestart(marker) || marker == 0x00) {  // no length field
-      at += 2;
-      continue;
-    }
-    if (at + 4 > data.size()) break;
-    const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
-    if (length < 2 || at + 2 + length > data.size()) break;
-    if (marker == 0xDA && frame)
-      scans.blockVisits += blocksOfScan(data.subspan(at + 4, length - 2), *frame);
-    at += 2 + length;
-    if (marker == 0xDA) {
-      ++scans.count;
-      const size_t end = nextMarker(data, at);
-      if (end == at) scans.anyWithoutData = true;
-      scans.codedBytes += int64_t(end - at);
-      at = end;
-    }
+  JpegMarkerWalk walk(data);
+  JpegSegment segment;
+  while (walk.next(segment)) {
+    if (segment.marker != kJpegStartOfScan) continue;
+    ++scans.count;
+    if (frame) scans.blockVisits += blocksOfScan(segment.payload, *frame);
+    if (segment.coded.empty()) scans.anyWithoutData = true;
+    scans.codedBytes += int64_t(segment.coded.size());
   }
   return scans;
 }
