@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Spreads one vorlux-cli batch over machines with GNU parallel and ssh.
 #   parallel-batch.sh SSHLOGINFILE LIST OUT_DIR [vorlux-cli options...]
-# LIST holds the pictures' names, one a line ("-": standard input), relative
+# LIST holds the pictures' names, one a line ("-": standard input), or each
+# ending in a NUL byte when -0 is among the options (find -print0), relative
 # to the current folder, which every host must see under the same path, as
 # it must see OUT_DIR (a shared file system). The names go out in chunks of
 # $VORLUX_CHUNK (default 50) on the standard input of
@@ -11,9 +12,9 @@
 # $VORLUX_RETRIES times (default 3), and there --update converts only what
 # the lost host had not finished: outputs appear only when complete. A run
 # that stopped is finished the same way by the same command run again. GNU
-# parallel may end with 0 and a chunk never run when a host is lost (seen
-# with 20221122): the job log is checked for every chunk, and the exit
-# status says when the command must be run again.
+# parallel can end with 0 when a chunk sent to a lost host never ran: the
+# job log is checked for every chunk, and the exit status says when the
+# command must be run again.
 # Give --report FILE among the options for a JSON line per picture (one
 # file per host when the hosts share it over NFS, whose appends are not
 # atomic).
@@ -38,9 +39,16 @@ if [ "$list" = - ]; then
   cat >"$temporary/list"
   list=$temporary/list
 fi
-chunks=$((($(grep -c '' "$list" || true) + chunk - 1) / chunk))
+# With -0 the chunks are cut after NUL bytes, not line breaks, which a
+# name may hold.
+nul=()
+for option in "$@"; do
+  if [ "$option" = -0 ]; then nul=(-z); fi
+done
+chunks=$((($(grep "${nul[@]}" -c '' "$list" || true) + chunk - 1) / chunk))
 options=(--pipe -N "$chunk" --sshloginfile "$hosts" --wd "$PWD" --joblog "$joblog"
   --retries "${VORLUX_RETRIES:-3}")
+[ ${#nul[@]} -eq 0 ] || options+=(--recend '\0')
 [ -n "${VORLUX_SSH:-}" ] && options+=(--ssh "$VORLUX_SSH")
 status=0
 # -q: each word reaches the remote shell quoted, whatever bytes it holds.
