@@ -21,8 +21,12 @@ namespace {
 
 enum class Quantisation { Plain, Optimal };
 
-// Symbol counts of the luma (0) and chroma (1) AC tables: as the one-scan
-// file codes them, or band by band as the progressive file would.
+// Luma's blocks are coded with the first table of each kind, chroma's with
+// the second.
+int tableOf(int component) { return component == 0 ? 0 : 1; }
+
+// Symbol counts of the luma and chroma AC tables: as the one-scan file
+// codes them, or band by band as the progressive file would.
 struct AcCounts {
   SymbolCounts table[2]{};
   AcBandCounts bands[2];
@@ -38,24 +42,26 @@ struct AcCounts {
 // quantises every block, counting the AC symbols; stores the blocks when
 // `store` is given.
 struct Pass {
-  const PixelSource* pixels;
-  const PictureGeometry* geometry;
-  const BlockQuantiser* quantiser[2];
-  const AcRateModel* rate[2];
-  Quantisation quantisation;
-  DcInput* lumaDc;       // when given, each luma block's DC input, [row * blocksAcross + column]
-  int16_t* dcLevels[3];  // when given, each block's DC level, laid out the same
-  int rowStep;
-  CoefficientStore* store;
-  std::stop_token stop;
-  MaskingTuning masking{};
+  const PixelSource* pixels = nullptr;
+  const PictureGeometry* geometry = nullptr;
+  const BlockQuantiser* quantiser[2] = {};  // per table
+  Quantisation quantisation = Quantisation::Plain;
+  const AcRateModel* rate[2] = {};  // per table, what optimal quantisation prices levels by
+  MaskingTuning masking{};          // with optimal quantisation
   ChromaHalving chromaHalving = ChromaHalving::Average;
-  float deringDcStep = 0;             // luma's DC step when deringing clipped runs, else 0
+  float deringDcStep = 0;  // luma's DC step when deringing clipped runs, else 0
+  int rowStep = 1;
   const AcBands* countBands[2] = {};  // per table: count these bands too
+  CoefficientStore* store = nullptr;
+  DcInput* lumaDc =
+      nullptr;  // when given, each luma block's DC input, [row * blocksAcross + column]
+  int16_t* dcLevels[3] = {};  // when given, each block's DC level, laid out the same
+  std::stop_token stop;
 };
 
-// Returns false when stopped.
-bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
+// Quantises the MCU rows of slots [firstSlot, endSlot) of `pass`. Returns
+// false when stopped.
+bool quantiseRows(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
   const PictureGeometry& g = *pass.geometry;
   McuRowSampler sampler(*pass.pixels, g, pass.chromaHalving);
   BlockMasking masking(g,
@@ -63,7 +69,7 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
   const bool dering = pass.deringDcStep > 0 && pass.quantisation == Quantisation::Optimal;
   std::optional<AcBandCounter> counters[3];
   for (int c = 0; c < g.components; ++c) {
-    const int table = c == 0 ? 0 : 1;
+    const int table = tableOf(c);
     if (pass.countBands[table]) counters[c].emplace(*pass.countBands[table], counts.bands[table]);
   }
   alignas(32) float samples[64];
@@ -76,7 +82,7 @@ bool runSlice(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
     if (masking.enabled()) masking.measure(sampler.plane(0), sampler.planeWidth(0));
     for (int c = 0; c < g.components; ++c) {
       const ComponentGeometry& cg = g.component[c];
-      const int table = c == 0 ? 0 : 1;
+      const int table = tableOf(c);
       const int width = sampler.planeWidth(c);
       for (int br = 0; br < cg.vSamp; ++br) {
         const int blockRow = mcuRow * cg.vSamp + br;
@@ -128,7 +134,7 @@ bool runPass(const ImagingContext& context, const Pass& pass, AcCounts& total) {
   std::vector<AcCounts> counts(static_cast<size_t>(threads));
   std::vector<char> ok(counts.size(), 0);
   context.runSlices(slots, threads, [&](int begin, int end, int part) {
-    ok[size_t(part)] = runSlice(pass, begin, end, counts[size_t(part)]);
+    ok[size_t(part)] = quantiseRows(pass, begin, end, counts[size_t(part)]);
   });
   const int used = std::clamp(threads, 1, std::max(1, slots));
   for (int p = 0; p < used; ++p) {
@@ -139,14 +145,14 @@ bool runPass(const ImagingContext& context, const Pass& pass, AcCounts& total) {
 }
 
 // Whether a sample's counts promise a smaller file in `bands` than in one
-// scan; `scale` is the picture's blocks per sampled block. Only the AC
-// scans differ much: the DC is the same symbols in both.
+// scan; `blocksPerSampled` is the picture's blocks per sampled block. Only
+// the AC scans differ much: the DC is the same symbols in both.
 bool progressiveLooksSmaller(const AcCounts& counts, const AcBands (&bands)[2], int components,
-                             double scale) {
+                             double blocksPerSampled) {
   double oneScan = 0, progressive = 0;
-  const auto add = [scale](double& bytes, const SymbolCounts& symbols, int scans) {
+  const auto add = [blocksPerSampled](double& bytes, const SymbolCounts& symbols, int scans) {
     const AcScanSize size = acScanSize(symbols);
-    bytes += double(size.bits) * scale / 8 + double(size.fixedBytes * uint64_t(scans));
+    bytes += double(size.bits) * blocksPerSampled / 8 + double(size.fixedBytes * uint64_t(scans));
   };
   for (int t = 0; t < std::min(components, 2); ++t) {
     const int scans = t == 0 ? 1 : components - 1;  // chroma: one scan per component
@@ -159,166 +165,233 @@ bool progressiveLooksSmaller(const AcCounts& counts, const AcBands (&bands)[2], 
 
 bool validSampling(int s) { return s == 1 || s == 2; }
 
-}  // namespace
-
-Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOptions& options,
-                                 EncodedJpeg& out, DecodeTarget decoded) {
-  out.decoded = false;
+bool validRequest(const EncodeRequest& request) {
   const PixelSource& px = request.pixels;
   if (!px.top || px.width < 1 || px.height < 1 || px.width > 65500 || px.height > 65500 ||
       px.stride < int64_t(px.width) * 3 || !validSampling(request.lumaHSamp) ||
       !validSampling(request.lumaVSamp))
-    return Status::BadArgument;
+    return false;
   for (int k = 0; k < 64; ++k)
     if (request.lumaSteps[size_t(k)] < 1 || request.lumaSteps[size_t(k)] > 255 ||
         request.chromaSteps[size_t(k)] < 1 || request.chromaSteps[size_t(k)] > 255)
-      return Status::BadArgument;
+      return false;
+  return true;
+}
 
-  const PictureGeometry geometry = PictureGeometry::make(px.width, px.height, request.grayscale,
-                                                         request.lumaHSamp, request.lumaVSamp);
-  store_.reshape(geometry);
-  std::optional<ImagingContext> ownThreads;  // only without the caller's
-  const ImagingContext& context = options.context ? *options.context : ownThreads.emplace();
-  const int threads = int(context.threads());
-  const BlockQuantiser luma(request.lumaSteps, options.lumaTuning);
-  const BlockQuantiser chroma(request.chromaSteps, options.chromaTuning);
+}  // namespace
 
-  Pass pass{&px,
-            &geometry,
-            {&luma, &chroma},
-            {nullptr, nullptr},
-            Quantisation::Plain,
-            nullptr,
-            {nullptr, nullptr, nullptr},
-            1,
-            &store_,
-            options.stop};
-  pass.masking = options.masking;
-  pass.chromaHalving = options.chromaHalving;
-  if (options.deringClipped) pass.deringDcStep = float(request.lumaSteps[0]);
-  // When a progressive file may be written (most pictures take it), levels
-  // are priced band by band as its scans code them. Chroma is priced as
-  // the script that splits its bands sends it: pricing it as one band gave
-  // slightly larger files for the same quality on every photo tried.
-  const std::span<const ScanScript> scripts = progressiveScripts(request.grayscale);
-  const AcBands bands[2] = {AcBands::ofScript(scripts.front(), 0),
-                            AcBands::ofScript(scripts.back(), 1)};
-  AcRateModel models[2];
-  if (options.optimiseQuantisation) {
-    if (options.tryProgressive) pass.countBands[0] = &bands[0], pass.countBands[1] = &bands[1];
-    // Code lengths from a sample of about 8 MCU rows: first of plain
-    // rounding, then of optimal levels under those lengths; the full pass
-    // uses the second. (Sampling every fourth row instead changed the
-    // BD-rate of the photos by under 0.1 % and cost far more time.)
-    pass.rowStep = std::max(1, geometry.mcuRows / 8);
-    pass.store = nullptr;
-    for (int round = 0; round < 2; ++round) {
-      AcCounts counts;
-      if (!runPass(context, pass, counts)) return Status::Cancelled;
-      // Small pictures, or ones whose blocks are full to the end, often code
-      // smaller in one scan; their levels are then priced as one scan.
-      const int sampled = (geometry.mcuRows + pass.rowStep - 1) / pass.rowStep;
-      if (round == 0 && pass.countBands[0] &&
-          !progressiveLooksSmaller(counts, bands, geometry.components,
-                                   double(geometry.mcuRows) / double(sampled)))
-        pass.countBands[0] = pass.countBands[1] = nullptr;
-      for (int t = 0; t < 2; ++t)
-        models[t] = pass.countBands[t] ? AcRateModel::fromCounts(bands[t], counts.bands[t])
-                                       : AcRateModel::fromCounts(counts.table[t]);
-      pass.rate[0] = &models[0];
-      pass.rate[1] = &models[1];
-      pass.quantisation = Quantisation::Optimal;
-    }
-    pass.rowStep = 1;
-    pass.store = &store_;
-    pass.countBands[0] = pass.countBands[1] = nullptr;  // the one-scan file's codes
-    if (options.optimiseDc) {
-      const ComponentGeometry& lumaGeometry = geometry.component[0];
-      dcInputs_.resize(size_t(lumaGeometry.blocksAcross) * size_t(lumaGeometry.blocksDown));
-      pass.lumaDc = dcInputs_.data();
-    }
+// One encode, stage by stage, in the encoder's memory: analysis prices the
+// levels from a sample of rows, quantisation puts every block in the store,
+// entropy counting chooses the luma DC levels and counts every table's
+// symbols, writing makes both files and the preview's pixels.
+class OptimisingEncoder::Run {
+ public:
+  Run(OptimisingEncoder& encoder, const EncodeRequest& request, const EncoderOptions& options,
+      const ImagingContext& context)
+      : memory_(encoder),
+        request_(request),
+        options_(options),
+        context_(context),
+        threads_(int(context.threads())),
+        geometry_(PictureGeometry::make(request.pixels.width, request.pixels.height,
+                                        request.grayscale, request.lumaHSamp, request.lumaVSamp)),
+        luma_(request.lumaSteps, options.lumaTuning),
+        chroma_(request.chromaSteps, options.chromaTuning),
+        scripts_(progressiveScripts(request.grayscale)),
+        bands_{AcBands::ofScript(scripts_.front(), 0), AcBands::ofScript(scripts_.back(), 1)},
+        chooseLumaDc_(options.optimiseQuantisation && options.optimiseDc),
+        script_(scripts_[0]) {
+    memory_.store_.reshape(geometry_);
   }
-  // The DC levels again, side by side: counting them then reads a few
-  // bytes per block instead of one cache line.
-  for (int c = 0; c < geometry.components; ++c) {
-    const ComponentGeometry& cg = geometry.component[c];
-    dcLevels_[c].resize(size_t(cg.blocksAcross) * size_t(cg.blocksDown));
-    pass.dcLevels[c] = dcLevels_[c].data();
+
+  bool analyse();
+  bool quantise();
+  BaselineCodes countSymbols();
+  Status write(const BaselineCodes& codes, EncodedJpeg& out, DecodeTarget decoded);
+
+ private:
+  Pass pass(Quantisation quantisation) const {
+    return {.pixels = &request_.pixels,
+            .geometry = &geometry_,
+            .quantiser = {&luma_, &chroma_},
+            .quantisation = quantisation,
+            .rate = {&models_[0], &models_[1]},
+            .masking = options_.masking,
+            .chromaHalving = options_.chromaHalving,
+            .deringDcStep = options_.deringClipped ? float(request_.lumaSteps[0]) : 0.0f,
+            .stop = options_.stop};
   }
-  AcCounts counts;
-  if (!runPass(context, pass, counts)) return Status::Cancelled;
-  if (options.stop.stop_requested()) return Status::Cancelled;
-  // Two lanes, one per core: first the luma DC levels and their counts on
-  // one, the progressive file's AC codes (which no DC level changes) and
-  // the chroma DC counts on the other.
-  // Each candidate script is counted; the one that codes smallest is written.
-  ScanScript script = scripts[0];
-  const int lanes = options.tryProgressive ? 2 : 1;
-  ComponentDcCounts dcCounts[3];
-  bool progressiveCounted = false;
-  context.runSlices(lanes, std::min(lanes, threads), [&](int begin, int end, int) {
-    for (int lane = begin; lane < end; ++lane) {
-      if (lane == 0) {
-        // Chroma DC stays rounded: its savings are small and cost colour in flat areas.
-        if (pass.lumaDc) dcChooser_.choose(dcLevels_[0], geometry, dcInputs_, luma.dcWeight());
-        dcCounts[0] = countComponentDc(dcLevels_[0], geometry, 0);
-        if (lanes == 1)
-          for (int c = 1; c < geometry.components; ++c)
-            dcCounts[c] = countComponentDc(dcLevels_[c], geometry, c);
+
+  OptimisingEncoder& memory_;
+  const EncodeRequest& request_;
+  const EncoderOptions& options_;
+  const ImagingContext& context_;
+  const int threads_;
+  const PictureGeometry geometry_;
+  const BlockQuantiser luma_, chroma_;
+  // The progressive scripts to try; levels are priced by the first one's
+  // luma bands and the last one's chroma bands.
+  const std::span<const ScanScript> scripts_;
+  const AcBands bands_[2];
+  const bool chooseLumaDc_;     // along the scan, else rounded
+  AcRateModel models_[2];       // per table, from analysis
+  AcCounts counts_;             // the full pass's
+  ScanScript script_;           // of the progressive file
+  bool scriptCounted_ = false;  // its codes counted by us, else by libjpeg
+};
+
+// Analysis. When a progressive file may be written (most pictures take it),
+// levels are priced band by band as its scans code them. Chroma is priced as
+// the script that splits its bands sends it: pricing it as one band gave
+// slightly larger files for the same quality on every photo tried. Code
+// lengths come from a sample of about 8 MCU rows: first of plain rounding,
+// then of optimal levels under those lengths; the full pass uses the second.
+// (Sampling every fourth row instead changed the BD-rate of the photos by
+// under 0.1 % and cost far more time.) False when stopped.
+bool OptimisingEncoder::Run::analyse() {
+  Pass sample = pass(Quantisation::Plain);
+  sample.rowStep = std::max(1, geometry_.mcuRows / 8);
+  if (options_.tryProgressive) sample.countBands[0] = &bands_[0], sample.countBands[1] = &bands_[1];
+  for (int round = 0; round < 2; ++round) {
+    AcCounts counts;
+    if (!runPass(context_, sample, counts)) return false;
+    // Small pictures, or ones whose blocks are full to the end, often code
+    // smaller in one scan; their levels are then priced as one scan.
+    const int sampled = (geometry_.mcuRows + sample.rowStep - 1) / sample.rowStep;
+    if (round == 0 && sample.countBands[0] &&
+        !progressiveLooksSmaller(counts, bands_, geometry_.components,
+                                 double(geometry_.mcuRows) / double(sampled)))
+      sample.countBands[0] = sample.countBands[1] = nullptr;
+    for (int t = 0; t < 2; ++t)
+      models_[t] = sample.countBands[t] ? AcRateModel::fromCounts(bands_[t], counts.bands[t])
+                                        : AcRateModel::fromCounts(counts.table[t]);
+    sample.quantisation = Quantisation::Optimal;
+  }
+  return true;
+}
+
+// Quantisation: every block into the store, counting the one-scan file's AC
+// symbols; the DC levels again, side by side (counting them then reads a few
+// bytes per block instead of one cache line), and each luma block's DC input
+// when its DC level is chosen. False when stopped.
+bool OptimisingEncoder::Run::quantise() {
+  Pass full = pass(options_.optimiseQuantisation ? Quantisation::Optimal : Quantisation::Plain);
+  full.store = &memory_.store_;
+  if (chooseLumaDc_) {
+    const ComponentGeometry& lumaGeometry = geometry_.component[0];
+    memory_.dcInputs_.resize(size_t(lumaGeometry.blocksAcross) * size_t(lumaGeometry.blocksDown));
+    full.lumaDc = memory_.dcInputs_.data();
+  }
+  for (int c = 0; c < geometry_.components; ++c) {
+    const ComponentGeometry& cg = geometry_.component[c];
+    memory_.dcLevels_[c].resize(size_t(cg.blocksAcross) * size_t(cg.blocksDown));
+    full.dcLevels[c] = memory_.dcLevels_[c].data();
+  }
+  return runPass(context_, full, counts_) && !options_.stop.stop_requested();
+}
+
+// Entropy counting, in two tasks, one per core: the luma DC levels chosen
+// and counted in one, the progressive scripts' AC codes (which no DC level
+// changes) and the chroma DC counted in the other. Each candidate script is
+// counted; the one that codes smallest is written. Returns the baseline
+// file's codes.
+BaselineCodes OptimisingEncoder::Run::countSymbols() {
+  ComponentDcCounts dc[3];
+  const auto lumaDc = [&] {
+    // Chroma DC stays rounded: its savings are small and cost colour in flat areas.
+    if (chooseLumaDc_)
+      memory_.dcChooser_.choose(memory_.dcLevels_[0], geometry_, memory_.dcInputs_,
+                                luma_.dcWeight());
+    dc[0] = countComponentDc(memory_.dcLevels_[0], geometry_, 0);
+  };
+  const auto chromaDc = [&] {
+    for (int c = 1; c < geometry_.components; ++c)
+      dc[c] = countComponentDc(memory_.dcLevels_[c], geometry_, c);
+  };
+  const auto progressiveAc = [&] {
+    const int chosen =
+        countSmallestProgressiveScript(memory_.store_, geometry_, scripts_, memory_.scanCodes_);
+    scriptCounted_ = chosen >= 0;
+    if (scriptCounted_) script_ = scripts_[size_t(chosen)];
+  };
+  if (options_.tryProgressive) {
+    context_.runTasks(2, [&](unsigned task) {
+      if (task == 0) {
+        lumaDc();
       } else {
-        const int chosen = countSmallestProgressiveScript(store_, geometry, scripts, scanCodes_);
-        progressiveCounted = chosen >= 0;
-        if (progressiveCounted) script = scripts[size_t(chosen)];
-        for (int c = 1; c < geometry.components; ++c)
-          dcCounts[c] = countComponentDc(dcLevels_[c], geometry, c);
+        progressiveAc();
+        chromaDc();
       }
-    }
-  });
-  // Only now, with the other lane done reading the blocks.
-  if (pass.lumaDc) dcChooser_.apply(store_, geometry, dcLevels_[0]);
-  const BaselineCodes codes = baselineCodesFrom(geometry, dcCounts, counts.table);
-  if (progressiveCounted) setDcScanCodes(script, geometry, codes, scanCodes_);
+    });
+  } else {
+    lumaDc();
+    chromaDc();
+  }
+  // Only now, with the progressive count done reading the blocks.
+  if (chooseLumaDc_) memory_.dcChooser_.apply(memory_.store_, geometry_, memory_.dcLevels_[0]);
+  const BaselineCodes codes = baselineCodesFrom(geometry_, dc, counts_.table);
+  if (scriptCounted_) setDcScanCodes(script_, geometry_, codes, memory_.scanCodes_);
+  return codes;
+}
 
-  const FrameDescription frame{&geometry, request.lumaSteps, request.chromaSteps,
-                               request.iccProfile, &codes};
+// Writing: the baseline file in one task, the progressive file in another;
+// every task, once free, decodes stripes of the picture from the blocks for
+// the caller. The smaller file wins; on a tie, the one that decodes faster.
+Status OptimisingEncoder::Run::write(const BaselineCodes& codes, EncodedJpeg& out,
+                                     DecodeTarget decoded) {
+  const FrameDescription frame{&geometry_, request_.lumaSteps, request_.chromaSteps,
+                               request_.iccProfile, &codes};
   FrameDescription progressiveFrame = frame;
-  if (progressiveCounted) progressiveFrame.progressiveCodes = &scanCodes_;
-  // Then the baseline file on one lane, the progressive file on another;
-  // every lane, once free, decodes stripes of the picture from the blocks
-  // for the caller.
+  if (scriptCounted_) progressiveFrame.progressiveCodes = &memory_.scanCodes_;
+  const bool progressive = options_.tryProgressive;
   const bool decode = decoded.top && StoredDecode::available();
   // Stripes of about 32 MCU rows: enough to share out, few enough that the
   // rows each stripe decodes twice at its edges stay cheap.
-  const StoredDecode decoder(store_, geometry, request.lumaSteps, request.chromaSteps,
-                             std::clamp(geometry.mcuRows / 32, 1, 8 * threads));
+  const StoredDecode decoder(memory_.store_, geometry_, request_.lumaSteps, request_.chromaSteps,
+                             std::clamp(geometry_.mcuRows / 32, 1, 8 * threads_));
   std::atomic<int> nextStripe{0};
   std::atomic<bool> decodeFailed{false}, decodeStopped{false};
-  const int workLanes = decode ? std::max(lanes, threads) : lanes;
-  Status baseline = Status::Ok, progressive = Status::Ok;
-  context.runSlices(workLanes, std::min(workLanes, threads), [&](int begin, int end, int) {
-    for (int lane = begin; lane < end; ++lane) {
-      if (lane == 0) baseline = writeJpeg(store_, frame, ScanScript{}, out.baselineCopy);
-      if (lane == 1 && lanes == 2)
-        progressive = writeJpeg(store_, progressiveFrame, script, progressiveFile_);
-      if (!decode) continue;
-      for (int stripe; (stripe = nextStripe++) < decoder.stripes();) {
-        if (options.stop.stop_requested()) {
-          decodeStopped = true;
-          break;
-        }
-        if (!decoder.decodeStripe(stripe, decoded.top, decoded.stride)) decodeFailed = true;
+  const auto decodeStripes = [&] {
+    for (int stripe; (stripe = nextStripe++) < decoder.stripes();) {
+      if (options_.stop.stop_requested()) {
+        decodeStopped = true;
+        return;
       }
+      if (!decoder.decodeStripe(stripe, decoded.top, decoded.stride)) decodeFailed = true;
     }
+  };
+  const int files = progressive ? 2 : 1;
+  const int tasks = decode ? std::max(files, threads_) : files;
+  Status baselineStatus = Status::Ok, progressiveStatus = Status::Ok;
+  context_.runTasks(unsigned(tasks), [&](unsigned task) {
+    if (task == 0)
+      baselineStatus = writeJpeg(memory_.store_, frame, ScanScript{}, out.baselineCopy);
+    if (task == 1 && progressive)
+      progressiveStatus =
+          writeJpeg(memory_.store_, progressiveFrame, script_, memory_.progressiveFile_);
+    if (decode) decodeStripes();
   });
   if (decodeStopped) return Status::Cancelled;
   out.decoded = decode && !decodeFailed;
-  if (baseline != Status::Ok) return baseline;
-  if (progressive != Status::Ok) return progressive;
-  // The smaller file wins; on a tie, the one that decodes faster.
-  out.progressive = lanes == 2 && progressiveFile_.size() < out.baselineCopy.size();
-  out.script = out.progressive ? script : ScanScript{};
-  out.file.swap(out.progressive ? progressiveFile_ : out.baselineCopy);
+  if (baselineStatus != Status::Ok) return baselineStatus;
+  if (progressiveStatus != Status::Ok) return progressiveStatus;
+  out.progressive = progressive && memory_.progressiveFile_.size() < out.baselineCopy.size();
+  out.script = out.progressive ? script_ : ScanScript{};
+  out.file.swap(out.progressive ? memory_.progressiveFile_ : out.baselineCopy);
   return Status::Ok;
+}
+
+Status OptimisingEncoder::encode(const EncodeRequest& request, const EncoderOptions& options,
+                                 EncodedJpeg& out, DecodeTarget decoded) {
+  out.decoded = false;
+  if (!validRequest(request)) return Status::BadArgument;
+  std::optional<ImagingContext> ownThreads;  // only without the caller's
+  const ImagingContext& context = options.context ? *options.context : ownThreads.emplace();
+  Run run(*this, request, options, context);
+  if (options.optimiseQuantisation && !run.analyse()) return Status::Cancelled;
+  if (!run.quantise()) return Status::Cancelled;
+  const BaselineCodes codes = run.countSymbols();
+  return run.write(codes, out, decoded);
 }
 
 }  // namespace vorlux::jpeg

@@ -91,6 +91,8 @@ class OptimisingEncoder {
                 DecodeTarget decoded = {});
 
  private:
+  class Run;  // one encode's stages
+
   CoefficientStore store_;
   std::vector<DcInput> dcInputs_;
   std::vector<int16_t> dcLevels_[3];  // each block's DC level, [row * blocksAcross + column]
