@@ -15,24 +15,22 @@ Status writeSmallestFile(const ImagingContext& context, const CoefficientStore& 
   const std::vector<SearchedScript> searched = searchScanScripts(context, store, g);
   frame.baselineCodes = &codes;
   frame.progressiveCodes = nullptr;
-  // Lane 0 writes the baseline file, each other lane one searched script.
-  const int lanes = 1 + int(searched.size());
-  std::vector<std::vector<uint8_t>> files(size_t(lanes - 1));
-  std::vector<Status> status(size_t(lanes), Status::Ok);
-  context.runSlices(lanes, int(context.threads()), [&](int begin, int end, int) {
-    for (int lane = begin; lane < end; ++lane) {
-      if (lane == 0) {
-        status[0] = writeJpeg(store, frame, ScanScript{}, out);
-        if (status[0] == Status::Ok) mergeTableSegments(out);
-        continue;
-      }
-      const SearchedScript& script = searched[size_t(lane - 1)];
-      FrameDescription progressiveFrame = frame;
-      progressiveFrame.progressiveCodes = &script.codes;
-      std::vector<uint8_t>& file = files[size_t(lane - 1)];
-      status[size_t(lane)] = writeJpeg(store, progressiveFrame, script.script(), file);
-      if (status[size_t(lane)] == Status::Ok) mergeTableSegments(file);
+  // Task 0 writes the baseline file, each other task one searched script.
+  const int tasks = 1 + int(searched.size());
+  std::vector<std::vector<uint8_t>> files(size_t(tasks - 1));
+  std::vector<Status> status(size_t(tasks), Status::Ok);
+  context.runTasks(unsigned(tasks), [&](unsigned task) {
+    if (task == 0) {
+      status[0] = writeJpeg(store, frame, ScanScript{}, out);
+      if (status[0] == Status::Ok) mergeTableSegments(out);
+      return;
     }
+    const SearchedScript& script = searched[task - 1];
+    FrameDescription progressiveFrame = frame;
+    progressiveFrame.progressiveCodes = &script.codes;
+    std::vector<uint8_t>& file = files[task - 1];
+    status[task] = writeJpeg(store, progressiveFrame, script.script(), file);
+    if (status[task] == Status::Ok) mergeTableSegments(file);
   });
   for (Status s : status)
     if (s != Status::Ok) {
