@@ -27,7 +27,7 @@ constexpr int kBands = kEdgeCount * kEdgeCount;  // [start index][edge index], s
 // Refinements are priced as one band from position 1 only: splitting them
 // gained 0.01 % and cost as much counting as the first scans.
 constexpr int kRefinementStarts = 1;
-constexpr int kLevels = 4;  // point transforms 0..3
+constexpr int kShifts = 4;  // point transforms 0..3
 // libjpeg sends a refinement scan's end-of-band run once the correction bits
 // it holds back for it pass this many.
 constexpr uint32_t kMostHeldBits = 1000 - 64 + 1;
@@ -83,7 +83,7 @@ inline void addRun(Tally& t, int run, int category, uint32_t delta) {
 }
 
 // The symbols of every band of the grid, for one component's first scans at
-// point transform `level` or its refinement scans of bit `level`, counted as
+// point transform `shift` or its refinement scans of bit `shift`, counted as
 // libjpeg's encoder sends them. A coefficient's symbol is the same in every
 // band that starts at or below the coefficient before it, so those are
 // counted once per band start as a difference and summed at the end;
@@ -92,9 +92,9 @@ inline void addRun(Tally& t, int run, int category, uint32_t delta) {
 // counted from the first start only, the one they are priced from.
 class BandTally {
  public:
-  BandTally(bool refinement, int level)
+  BandTally(bool refinement, int shift)
       : refinement_(refinement),
-        level_(level),
+        shift_(shift),
         starts_(refinement ? kRefinementStarts : kEdgeCount),
         counts_(size_t(starts_ * kEdgeCount)),
         startDifference_(size_t(starts_ * kEdgeCount)),
@@ -106,8 +106,8 @@ class BandTally {
     for (uint64_t bits = zigzagMask & ~uint64_t(1); bits; bits &= bits - 1) {
       const int p = std::countr_zero(bits);
       const unsigned magnitude = unsigned(std::abs(block[kZigzagToNatural[size_t(p)]]));
-      if (magnitude >> level_) seen |= uint64_t(1) << p;
-      if (magnitude >> (level_ + 1)) held |= uint64_t(1) << p;
+      if (magnitude >> shift_) seen |= uint64_t(1) << p;
+      if (magnitude >> (shift_ + 1)) held |= uint64_t(1) << p;
     }
     if (refinement_)
       addRefinement(seen & ~held, held, ~seen & ~uint64_t(1));
@@ -182,7 +182,7 @@ class BandTally {
     int previous = 0;
     for (uint64_t bits = seen; bits; bits &= bits - 1) {
       const int p = std::countr_zero(bits);
-      const int magnitude = magnitudeBits(block[kZigzagToNatural[size_t(p)]]) - level_;
+      const int magnitude = magnitudeBits(block[kZigzagToNatural[size_t(p)]]) - shift_;
       addCoefficient<kEdgeCount>(p, previous, magnitude, [&](int from) { return p - from; });
       previous = p;
     }
@@ -273,7 +273,7 @@ class BandTally {
   }
 
   bool refinement_;
-  int level_;
+  int shift_;
   int starts_;  // the band starts counted, the first ones of the grid
   int64_t blocks_ = 0;
   std::vector<Tally> counts_;  // [start index * kEdgeCount + edge index]
@@ -329,14 +329,14 @@ struct Pass {
 };
 
 struct ComponentPasses {
-  // [level]: first scans at that point transform, refinements of that bit.
-  Pass first[kLevels];
-  Pass refinement[kLevels - 1];
+  // [shift]: first scans at that point transform, refinements of that bit.
+  Pass first[kShifts];
+  Pass refinement[kShifts - 1];
 };
 
 void countPass(const CoefficientStore& store, const PictureGeometry& geometry, int c, Pass& pass,
-               bool refinement, int level) {
-  pass.tally = std::make_unique<BandTally>(refinement, level);
+               bool refinement, int shift) {
+  pass.tally = std::make_unique<BandTally>(refinement, shift);
   BandTally& tally = *pass.tally;
   forEachBlockWithMask(store, geometry, c, [&](const int16_t* block, uint64_t mask) {
     tally.add(block, mask);
@@ -407,7 +407,7 @@ PictureTallies countEverything(const ImagingContext& context, const CoefficientS
   PictureTallies t;
   t.components = geometry.components;
   t.passes.resize(size_t(t.components));
-  constexpr int kPassesPerComponent = 2 * kLevels - 1;
+  constexpr int kPassesPerComponent = 2 * kShifts - 1;
   context.runTasks(unsigned(t.components * kPassesPerComponent + 1), [&](unsigned task) {
     if (task == unsigned(t.components * kPassesPerComponent)) {
       for (int c = 0; c < t.components; ++c) t.ownDc[c] = ownOrderDc(store, geometry, c);
@@ -416,10 +416,10 @@ PictureTallies countEverything(const ImagingContext& context, const CoefficientS
     }
     const int c = int(task) / kPassesPerComponent, pass = int(task) % kPassesPerComponent;
     ComponentPasses& p = t.passes[size_t(c)];
-    if (pass < kLevels)
+    if (pass < kShifts)
       countPass(store, geometry, c, p.first[pass], false, pass);
     else
-      countPass(store, geometry, c, p.refinement[pass - kLevels], true, pass - kLevels);
+      countPass(store, geometry, c, p.refinement[pass - kShifts], true, pass - kShifts);
   });
   return t;
 }
@@ -466,8 +466,8 @@ bool codesOf(const PictureTallies& t, const jpeg_scan_info& scan, ScanCodes& cod
   if (scan.comps_in_scan != 1 || j < 0 || startOf(j) != scan.Ss || e < j) return false;
   const ComponentPasses& p = t.passes[size_t(scan.component_index[0])];
   const bool refinement = scan.Ah != 0;
-  if (refinement ? scan.Ah != scan.Al + 1 || scan.Al >= kLevels - 1 || j >= kRefinementStarts
-                 : scan.Al < 0 || scan.Al >= kLevels)
+  if (refinement ? scan.Ah != scan.Al + 1 || scan.Al >= kShifts - 1 || j >= kRefinementStarts
+                 : scan.Al < 0 || scan.Al >= kShifts)
     return false;
   const BandTally& tally = refinement ? *p.refinement[scan.Al].tally : *p.first[scan.Al].tally;
   const SymbolCounts counts = tally.counts(j, e);
@@ -521,15 +521,15 @@ void addBands(const std::vector<std::pair<int, int>>& bands, int c, int ah, int 
 // into bands as cheaply as it can be, and each bit refined up to where it
 // was dropped.
 struct Layering {
-  int below[kLevels] = {kEdgeCount, 0, 0, 0};  // [bits dropped]: [0] is the whole band
+  int below[kShifts] = {kEdgeCount, 0, 0, 0};  // [bits dropped]: [0] is the whole band
   uint64_t bytes = UINT64_MAX;
 };
 
 Layering cheapestLayering(const ComponentPasses& p) {
   Layering best;
-  const auto first = [&](int level) -> const Partitions& { return *p.first[level].partitions; };
-  const auto refined = [&](int level) -> const Partitions& {
-    return *p.refinement[level].partitions;
+  const auto first = [&](int shift) -> const Partitions& { return *p.first[shift].partitions; };
+  const auto refined = [&](int shift) -> const Partitions& {
+    return *p.refinement[shift].partitions;
   };
   for (int one = 0; one <= kEdgeCount; ++one)
     for (int two = 0; two <= one; ++two)
@@ -561,17 +561,17 @@ std::vector<jpeg_scan_info> layeredScript(const PictureTallies& t) {
   for (int c = 0; c < t.components; ++c) {
     const ComponentPasses& p = t.passes[size_t(c)];
     const Layering& l = layerings.emplace_back(cheapestLayering(p));
-    for (int level = kLevels - 1; level >= 0; --level) {
-      const int from = level + 1 < kLevels ? l.below[level + 1] : 0;
-      addBands(p.first[level].partitions->bands(from, l.below[level]), c, 0, level, scans);
+    for (int shift = kShifts - 1; shift >= 0; --shift) {
+      const int from = shift + 1 < kShifts ? l.below[shift + 1] : 0;
+      addBands(p.first[shift].partitions->bands(from, l.below[shift]), c, 0, shift, scans);
     }
   }
   // The refinements after all first scans, the highest bits first.
-  for (int level = kLevels - 2; level >= 0; --level)
+  for (int shift = kShifts - 2; shift >= 0; --shift)
     for (int c = 0; c < t.components; ++c)
-      addBands(t.passes[size_t(c)].refinement[level].partitions->bands(
-                   0, layerings[size_t(c)].below[level + 1]),
-               c, level + 1, level, scans);
+      addBands(t.passes[size_t(c)].refinement[shift].partitions->bands(
+                   0, layerings[size_t(c)].below[shift + 1]),
+               c, shift + 1, shift, scans);
   return scans;
 }
 
@@ -587,29 +587,29 @@ std::vector<jpeg_scan_info> splitOnceScript(const PictureTallies& t) {
     const int e = edgeIndex(split);
     return std::vector<std::pair<int, int>>{{0, e}, {e + 1, whole}};
   };
-  const auto bytesOf = [&](int c, int level, int split) {
+  const auto bytesOf = [&](int c, int shift, int split) {
     const ComponentPasses& p = t.passes[size_t(c)];
     uint64_t bytes = 0;
     for (const auto& [j, e] : firstBands(split))
-      bytes += p.first[level].bandCost[size_t(j * kEdgeCount + e)];
-    for (int bit = 0; bit < level; ++bit) bytes += p.refinement[bit].bandCost[size_t(whole)];
+      bytes += p.first[shift].bandCost[size_t(j * kEdgeCount + e)];
+    for (int bit = 0; bit < shift; ++bit) bytes += p.refinement[bit].bandCost[size_t(whole)];
     return bytes;
   };
-  int level[2] = {}, split[2] = {};  // luma, chroma
+  int shift[2] = {}, split[2] = {};  // luma, chroma
   for (int group = 0; group < std::min(2, t.components); ++group) {
     uint64_t best = UINT64_MAX;
-    for (int l = 0; l < (group == 0 ? kLevels : kLevels - 1); ++l)
+    for (int l = 0; l < (group == 0 ? kShifts : kShifts - 1); ++l)
       for (int s : kSplits) {
         const uint64_t bytes = group == 0 ? bytesOf(0, l, s) : bytesOf(1, l, s) + bytesOf(2, l, s);
-        if (bytes < best) best = bytes, level[group] = l, split[group] = s;
+        if (bytes < best) best = bytes, shift[group] = l, split[group] = s;
       }
   }
   std::vector<jpeg_scan_info> scans = cheapestDcScans(t);
   for (int c = 0; c < t.components; ++c)
-    addBands(firstBands(split[c ? 1 : 0]), c, 0, level[c ? 1 : 0], scans);
-  for (int bit = kLevels - 2; bit >= 0; --bit)
+    addBands(firstBands(split[c ? 1 : 0]), c, 0, shift[c ? 1 : 0], scans);
+  for (int bit = kShifts - 2; bit >= 0; --bit)
     for (int c = 0; c < t.components; ++c)
-      if (bit < level[c ? 1 : 0]) addBands({{0, whole}}, c, bit + 1, bit, scans);
+      if (bit < shift[c ? 1 : 0]) addBands({{0, whole}}, c, bit + 1, bit, scans);
   return scans;
 }
 
