@@ -402,6 +402,11 @@ bool parseTuning(const std::string& a, const char* v, Config& config, int& i) {
   if (a == "--chroma-perceptual") return set(&T::perceptual, false, true);
   if (a == "--luma-masking") return set(&T::masking, true, false);
   if (a == "--flat-dc") return set(&T::flatDc, true, false);
+  if (a == "--red-lambda") {
+    config.options.redChromaLambda = std::stof(v);
+    ++i;
+    return true;
+  }
   auto setMasking = [&](float vorlux::jpeg::MaskingTuning::*field) {
     config.options.masking.*field = std::stof(v);
     ++i;
@@ -630,7 +635,7 @@ int main(int argc, char** argv) {
           "  [--masking M]"
           " [--floor F] [--luma-masking M] [--chroma-masking M] [--aq STRENGTH]\n"
           "  [--aq-floor F] [--rounded-dc] [--plain] [--annex-k] [--least-squares-chroma]\n"
-          "  [--flat-dc F] [--dering|--no-dering]\n"
+          "  [--flat-dc F] [--red-lambda SCALE] [--dering|--no-dering]\n"
           "  [--luma-shape|--chroma-shape LEVEL,DC,SLOPE,EXPONENT,OBLIQUE]\n");
       return 2;
     }

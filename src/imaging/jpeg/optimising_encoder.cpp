@@ -44,7 +44,7 @@ struct AcCounts {
 struct Pass {
   const PixelSource* pixels = nullptr;
   const PictureGeometry* geometry = nullptr;
-  const BlockQuantiser* quantiser[2] = {};  // per table
+  const BlockQuantiser* quantiser[3] = {};  // per component
   Quantisation quantisation = Quantisation::Plain;
   const AcRateModel* rate[2] = {};  // per table, what optimal quantisation prices levels by
   MaskingTuning masking{};          // with optimal quantisation
@@ -98,7 +98,7 @@ bool quantiseRows(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts
           if (deringed) forwardDct(deringedSamples);
           forwardDct(samples);
           int16_t* out = pass.store ? pass.store->block(c, blockRow, bx) : scratch;
-          const BlockQuantiser& quantiser = *pass.quantiser[table];
+          const BlockQuantiser& quantiser = *pass.quantiser[c];
           if (pass.quantisation == Quantisation::Plain) {
             quantiser.quantisePlain(samples, out);
           } else {
@@ -178,6 +178,11 @@ bool validRequest(const EncodeRequest& request) {
   return true;
 }
 
+RateDistortionTuning withLambdaScaled(RateDistortionTuning tuning, float scale) {
+  tuning.lambda *= scale;
+  return tuning;
+}
+
 }  // namespace
 
 // One encode, stage by stage, in the encoder's memory: analysis prices the
@@ -197,6 +202,7 @@ class OptimisingEncoder::Run {
                                         request.grayscale, request.lumaHSamp, request.lumaVSamp)),
         luma_(request.lumaSteps, options.lumaTuning),
         chroma_(request.chromaSteps, options.chromaTuning),
+        red_(request.chromaSteps, withLambdaScaled(options.chromaTuning, options.redChromaLambda)),
         scripts_(progressiveScripts(request.grayscale)),
         bands_{AcBands::ofScript(scripts_.front(), 0), AcBands::ofScript(scripts_.back(), 1)},
         chooseLumaDc_(options.optimiseQuantisation && options.optimiseDc),
@@ -213,7 +219,7 @@ class OptimisingEncoder::Run {
   Pass pass(Quantisation quantisation) const {
     return {.pixels = &request_.pixels,
             .geometry = &geometry_,
-            .quantiser = {&luma_, &chroma_},
+            .quantiser = {&luma_, &chroma_, &red_},
             .quantisation = quantisation,
             .rate = {&models_[0], &models_[1]},
             .masking = options_.masking,
@@ -228,7 +234,7 @@ class OptimisingEncoder::Run {
   const ImagingContext& context_;
   const int threads_;
   const PictureGeometry geometry_;
-  const BlockQuantiser luma_, chroma_;
+  const BlockQuantiser luma_, chroma_, red_;  // red_: Cr's
   // The progressive scripts to try; levels are priced by the first one's
   // luma bands and the last one's chroma bands.
   const std::span<const ScanScript> scripts_;

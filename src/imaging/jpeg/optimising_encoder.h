@@ -43,6 +43,9 @@ struct EncoderOptions {
   // nearer their values.
   RateDistortionTuning lumaTuning{0.008f, 0, 0.8f, 200, 0.7f, 20};
   RateDistortionTuning chromaTuning{0.015f, 0, 0.8f, 200};
+  // Cr's lambda against Cb's: red-green errors show more than blue-yellow
+  // ones, to the eye and to both perceptual metrics.
+  float redChromaLambda = 0.4f;
   // Each luma block's lambda also from the activity of its surroundings in
   // perceptual lightness (adaptive quantisation; the decoder sees the same
   // tables), gently: stronger, it lost on butteraugli and luma PSNR.
