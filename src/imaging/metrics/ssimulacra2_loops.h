@@ -36,18 +36,16 @@ constexpr float kOpsin[9] = {0.30f,
 constexpr float kOpsinBias = 0.0037930732552754493f;
 constexpr float kC2 = 0.0009f;  // keeps the structure term finite on flat ground
 
-// The planes blurred side by side, 8 or 16 lanes per pixel, as a scale
-// needs them. A channel whose SSIM maps count has, from its first lane, the
-// means of both pictures, of the first one's square (or of both squares
-// summed), of their product and, unless summed, of the second one's square;
-// one with only edge maps counted the two means; one with nothing counted
-// none. Spare lanes stay zero.
-constexpr int kMaxLanes = 16;
+// The planes a scale blurs, as it needs them. A channel whose SSIM maps
+// count has, from its first plane, the means of both pictures, of the first
+// one's square (or of both squares summed), of their product and, unless
+// summed, of the second one's square; one with only edge maps counted the
+// two means; one with nothing counted none.
 constexpr int kMean1 = 0, kMean2 = 1, kSquare1 = 2, kCross = 3, kSquare2 = 4;
 struct Layout {
   bool sumSquares = false;
-  int lanes = 8;
-  int first[3] = {-1, -1, -1};  // each channel's first lane, or -1
+  int planes = 0;
+  int first[3] = {-1, -1, -1};  // each channel's first plane, or -1
   bool ssim[3] = {};            // its SSIM maps counted
   bool edges[3] = {};           // its artefact or detail-loss maps counted
 };
@@ -55,16 +53,14 @@ struct Layout {
 inline Layout layoutFor(const Scale& scale) {
   Layout l;
   l.sumSquares = scale.sumSquares;
-  int used = 0;
   for (int c = 0; c < 3; ++c) {
     const bool* w = scale.weighted[c];
     l.ssim[c] = w[0] || w[1];
     l.edges[c] = w[2] || w[3] || w[4] || w[5];
     if (!l.ssim[c] && !l.edges[c]) continue;
-    l.first[c] = used;
-    used += l.ssim[c] ? (l.sumSquares ? 4 : 5) : 2;
+    l.first[c] = l.planes;
+    l.planes += l.ssim[c] ? (l.sumSquares ? 4 : 5) : 2;
   }
-  l.lanes = used <= 8 ? 8 : kMaxLanes;
   return l;
 }
 

@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kBlock = 64;  // columns blurred down together
 constexpr int kTile = 256;  // columns of a tile: a whole number of blocks
+// Rows blurred along together, one in each lane of the recursions' vectors:
+// every lane does useful work whatever planes a scale blurs.
+constexpr int kGroup = 16;
 
 // Eight floats as one value: shuffles of it become vector permutes on any
 // target.
@@ -47,68 +50,26 @@ VORLUX_ROW_LOOP void transpose8(const Eight* in, Eight* out) {
 VORLUX_ROW_LOOP void loadEight(const float* p, Eight& v) { std::memcpy(&v, p, sizeof(Eight)); }
 VORLUX_ROW_LOOP void storeEight(float* p, const Eight& v) { std::memcpy(p, &v, sizeof(Eight)); }
 
-// Channel c's planes from its values u and v in the two pictures, at p: for
-// eight pixels at once (Eight) or for one (float).
-template <typename T>
-VORLUX_ROW_LOOP void channelPlanes(const Layout& layout, size_t c, const T& u, const T& v, T* p) {
-  p[kMean1] = u;
-  p[kMean2] = v;
-  if (!layout.ssim[c]) return;
-  p[kCross] = u * v;
-  if (layout.sumSquares) {
-    p[kSquare1] = u * u + v * v;
-  } else {
-    p[kSquare1] = u * u;
-    p[kSquare2] = v * v;
+// A channel's plane `index` of the layout at eight pixels into p, from the
+// channel's values u and v in the two pictures.
+VORLUX_ROW_LOOP void planeOf(const Layout& layout, int index, const Eight& u, const Eight& v,
+                             Eight& p) {
+  switch (index) {
+    case kMean1:
+      p = u;
+      break;
+    case kMean2:
+      p = v;
+      break;
+    case kCross:
+      p = u * v;
+      break;
+    case kSquare1:
+      p = layout.sumSquares ? u * u + v * v : u * u;
+      break;
+    default:
+      p = v * v;
   }
-}
-
-// The planes `layout` asks for, from the XYB of both pictures, side by side
-// for each pixel in L lanes: the blur then runs on all of them at once.
-// Eight pixels at a time are worked out as planes and transposed.
-template <int L>
-VORLUX_ROW_LOOP void interleave(const float* __restrict xyb, size_t width, const Layout& layout,
-                                float* __restrict out) {
-  static_assert(L % 8 == 0);
-  const float* a = xyb;
-  const float* b = xyb + 3 * width;
-  size_t x = 0;
-  for (; x + 8 <= width; x += 8) {
-    Eight planes[L] = {}, pixels[8];
-    for (size_t c = 0; c < 3; ++c) {
-      if (layout.first[c] < 0) continue;
-      Eight u, v;
-      loadEight(a + c * width + x, u);
-      loadEight(b + c * width + x, v);
-      channelPlanes(layout, c, u, v, planes + layout.first[c]);
-    }
-    for (size_t half = 0; half < L / 8; ++half) {
-      transpose8(planes + 8 * half, pixels);
-      for (size_t i = 0; i < 8; ++i) storeEight(out + (x + i) * L + 8 * half, pixels[i]);
-    }
-  }
-  for (; x < width; ++x) {
-    float* o = out + x * L;
-    std::fill(o, o + L, 0.0f);
-    for (size_t c = 0; c < 3; ++c) {
-      if (layout.first[c] < 0) continue;
-      channelPlanes(layout, c, a[c * width + x], b[c * width + x], o + layout.first[c]);
-    }
-  }
-}
-
-// The L lanes of `pixels` pixels (up to kBlock, rounded up to eight) into L
-// planes kBlock floats apart, eight pixels by eight lanes at a time.
-template <int L>
-VORLUX_ROW_LOOP void toPlanes(const float* __restrict in, int pixels, float* __restrict out) {
-  static_assert(L % 8 == 0 && kBlock % 8 == 0);
-  for (int x = 0; x < pixels; x += 8)
-    for (int p = 0; p < L; p += 8) {
-      Eight r[8], planes[8];
-      for (int i = 0; i < 8; ++i) loadEight(in + size_t(x + i) * L + size_t(p), r[i]);
-      transpose8(r, planes);
-      for (int i = 0; i < 8; ++i) storeEight(out + size_t(p + i) * kBlock + size_t(x), planes[i]);
-    }
 }
 
 // One output of the blur along a row, bounds checked; the recursion state of
@@ -137,36 +98,40 @@ VORLUX_ROW_LOOP void rowStep(const RecursiveGaussian& g, const float* in, int in
       out[size_t(n - outFrom) * L + size_t(p)] = o[0][p] + (o[1][p] + o[2][p]);
 }
 
-// Four outputs of the blur along a row, away from its ends.
+// Four outputs of the blur along a row, away from its ends: all of a
+// lane's work in one loop over the lanes, which keeps the recursions' state
+// and sums in registers.
 template <InstructionSet kIsa, int L>
-VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* in, int inFrom, int n,
-                              float prev[3][L], float prev2[3][L], float* out, int outFrom) {
-  float sum[4][L], o[3][4][L];
+VORLUX_ROW_LOOP void rowBlock(const RecursiveGaussian& g, const float* __restrict in, int inFrom,
+                              int n, float prev[3][L], float prev2[3][L], float* __restrict out,
+                              int outFrom) {
   const float* l = in + size_t(n - g.radius - 1 - inFrom) * L;
   const float* r = in + size_t(n + g.radius - 1 - inFrom) * L;
-  for (int j = 0; j < 4; ++j)
-    for (int p = 0; p < L; ++p) sum[j][p] = l[j * L + p] + r[j * L + p];
-  for (int k = 0; k < 3; ++k) {
-    for (int j = 0; j < 4; ++j) {
-      float* v = o[k][j];
-      const float m0 = g.mulIn[k][j];
-      for (int p = 0; p < L; ++p) v[p] = sum[0][p] * m0;
-      for (int s = 1; s <= j; ++s) {
-        const float m = g.mulIn[k][j - s];
-        for (int p = 0; p < L; ++p) v[p] = mulAdd<kIsa>(m, sum[s][p], v[p]);
+  float* o = out + size_t(n - outFrom) * L;
+  VORLUX_SEPARATE_ARRAYS
+  for (int p = 0; p < L; ++p) {
+    float sum[4], v[3][4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) sum[j] = l[j * L + p] + r[j * L + p];
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k) {
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) {
+        float w = sum[0] * g.mulIn[k][j];
+#pragma GCC unroll 4
+        for (int s = 1; s <= j; ++s) w = mulAdd<kIsa>(g.mulIn[k][j - s], sum[s], w);
+        w = mulAdd<kIsa>(g.mulPrev2[k][j], prev2[k][p], w);
+        v[k][j] = mulAdd<kIsa>(g.mulPrev[k][j], prev[k][p], w);
       }
-      const float m2 = g.mulPrev2[k][j], m1 = g.mulPrev[k][j];
-      for (int p = 0; p < L; ++p) v[p] = mulAdd<kIsa>(m2, prev2[k][p], v[p]);
-      for (int p = 0; p < L; ++p) v[p] = mulAdd<kIsa>(m1, prev[k][p], v[p]);
+      prev2[k][p] = v[k][2];
+      prev[k][p] = v[k][3];
     }
-    for (int p = 0; p < L; ++p) prev2[k][p] = o[k][2][p], prev[k][p] = o[k][3][p];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) o[j * L + p] = v[0][j] + (v[1][j] + v[2][j]);
   }
-  for (int j = 0; j < 4; ++j)
-    for (int p = 0; p < L; ++p)
-      out[size_t(n + j - outFrom) * L + size_t(p)] = o[0][j][p] + (o[1][j][p] + o[2][j][p]);
 }
 
-// Outputs [nBegin, nEnd) of the blur along one interleaved row, in the
+// Outputs [nBegin, nEnd) of the blur along rows side by side, in the
 // order of operations of the metric's reference, whose rounding the scores
 // depend on: the recursions never forget a rounding error, and on nearly
 // equal pictures those errors are a fair part of the SSIM error at the
@@ -191,8 +156,8 @@ VORLUX_ROW_LOOP void blurAlongRange(const RecursiveGaussian& g, const float* in,
   }
 }
 
-// One step of the blur down the columns [0, count) of an interleaved row:
-// the recursions' states in y1 and y2 (three of each, `stride` apart).
+// One step of the blur down the columns [0, count) of a plane's row: the
+// recursions' states in y1 and y2 (three of each, `stride` apart).
 template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void columnStep(const RecursiveGaussian& g, const float* __restrict top,
                                 const float* __restrict bottom, float* y1, float* y2, size_t stride,
@@ -232,9 +197,9 @@ struct Pipeline {
   Layout layout;
   RecursiveGaussian g;
   int width = 0, height = 0, chunks = 0, tiles = 0, ringRows = 0;
-  std::vector<float> blurred;   // per column of tiles: ringRows rows blurred along
-  std::vector<float> kept;      // per column of tiles: the same rows' XYB, 6 planes
-  std::vector<float> state;     // per column of tiles: the column recursions' y[n-1] x3, y[n-2] x3
+  std::vector<float> blurred;   // per column of tiles: ringRows rows of planes blurred along
+  std::vector<float> kept;      // per column of tiles: the same rows' XYB, 6 rows with the halo
+  std::vector<float> state;     // per column of tiles and plane: y[n-1] x3, y[n-2] x3
   std::vector<double> partial;  // per chunk and block of kBlock columns: its 18 map sums
   std::vector<float> zeros;     // a row of nothing, beyond the picture
   std::atomic<int> nextChunk{0};
@@ -243,19 +208,24 @@ struct Pipeline {
   std::vector<int> done;  // per chunk: how many of its tiles are measured
   bool stopped = false;
 
-  // Floats from one of a tile's rows (or recursion states) to the next: a
-  // few cache lines more than the row, so that the rows read together do not
-  // fall 4 KiB apart, where the processor takes their loads and stores for
-  // the same address.
-  size_t tileFloats() const { return size_t(kTile) * size_t(layout.lanes) + 48; }
+  // Floats from one plane of a tile's row (or recursion state) to the next,
+  // and from one row to the next: a few cache lines more than the planes,
+  // so that the rows read together do not fall 4 KiB apart, where the
+  // processor takes their loads and stores for the same address.
+  static constexpr size_t kPlaneFloats = kTile + 16;
+  size_t rowFloats() const { return size_t(layout.planes) * kPlaneFloats + 16; }
+  // Floats of one of a row's six XYB rows kept, with the recursions' reach
+  // either side, a whole number of eight.
+  size_t keptFloats() const { return size_t(kTile + 2 * g.radius + 7) / 8 * 8; }
   int blocks() const { return (width + kBlock - 1) / kBlock; }
   float* blurredRow(int tile, int y) {
-    return blurred.data() + (size_t(tile) * size_t(ringRows) + size_t(y % ringRows)) * tileFloats();
+    return blurred.data() + (size_t(tile) * size_t(ringRows) + size_t(y % ringRows)) * rowFloats();
   }
   float* keptRow(int tile, int y) {
-    return kept.data() + (size_t(tile) * size_t(ringRows) + size_t(y % ringRows)) * 6 * kTile;
+    return kept.data() +
+           (size_t(tile) * size_t(ringRows) + size_t(y % ringRows)) * 6 * keptFloats();
   }
-  float* stateOf(int tile) { return state.data() + size_t(tile) * 6 * tileFloats(); }
+  float* stateOf(int tile) { return state.data() + size_t(tile) * 6 * rowFloats(); }
   double* partialSums(int chunk, int block) {
     return partial.data() + (size_t(chunk) * size_t(blocks()) + size_t(block)) * 18;
   }
@@ -263,6 +233,10 @@ struct Pipeline {
   int rowsReadyFor(int c) const {
     return c < 0 ? 0 : std::min(height, (c + 1) * kChunk + g.radius - 1);
   }
+  // The columns a tile's rows are read over: its own and the recursions'
+  // reach either side.
+  int readFrom(int tile) const { return std::max(0, tile * kTile - g.radius - 1); }
+  int readTo(int tile) const { return std::min(width, (tile + 1) * kTile + g.radius - 1); }
 
   // Waits until the tile above (chunk, tile) is measured; false when stopped.
   bool waitAbove(int chunk, int tile) {
@@ -286,91 +260,168 @@ struct Pipeline {
   }
 };
 
-// The widest input a tile's row reads: its columns and the recursions'
-// reach either side.
-int haloOf(const RecursiveGaussian& g) { return kTile + 2 * g.radius; }
+// The recursions' state of a group's rows along one plane: y[n-1] and
+// y[n-2] of each of the three.
+struct AlongState {
+  float prev[3][kGroup], prev2[3][kGroup];
+};
 
 struct Scratch {
-  std::vector<float> tmp, xyb, interleaved, along, column, planar;
-  std::vector<float> upper;  // both pictures' linear R,G,B of the tile's last even row
-  std::vector<float> map;    // one map's row in a block
-  float lanes[18][kSums];    // a block's map sums
-  Scratch(const RecursiveGaussian& g, int planes) {
-    const size_t halo = size_t(haloOf(g));
-    tmp.resize(15 * halo);
+  std::vector<float> tmp;      // what makes a row's linear R,G,B
+  std::vector<float> upper;    // both pictures' linear R,G,B of the tile's last even row
+  std::vector<float> grouped;  // one plane of a group's rows, a pixel's kGroup rows side by side
+  std::vector<float> along;    // the same blurred along, the tile's columns
+  std::vector<AlongState> states;  // per group of a chunk and plane
+  std::vector<float> column;       // a block's planes blurred both ways, kBlock floats apart
+  std::vector<float> map;          // one map's row in a block
+  float lanes[18][kSums];          // a block's map sums
+  explicit Scratch(const Pipeline& pl) {
+    const size_t read = pl.keptFloats(), planes = size_t(pl.layout.planes);
+    tmp.resize(15 * read);
     upper.resize(6 * size_t(kTile));
-    xyb.resize(6 * halo);
-    interleaved.resize(halo * size_t(planes));
-    along.resize(size_t(kChunk + g.radius) * 6 * size_t(planes));
-    column.resize(size_t(kBlock) * size_t(planes));
-    planar.resize(size_t(planes) * kBlock);
+    grouped.resize(read * kGroup);
+    along.resize(size_t(kTile) * kGroup);
+    states.resize(size_t((kChunk + pl.g.radius + kGroup - 1) / kGroup) * planes);
+    column.resize(planes * kBlock);
     map.resize(size_t(kBlock));
   }
 };
 
-// Row y of tile `tile` blurred along into its ring, its XYB kept; `along`
-// the recursions' state at the tile's left edge, left at its right edge.
-template <InstructionSet kIsa, int L>
-VORLUX_ROW_LOOP void blurRowAlong(Pipeline& pl, Scratch& s, int tile, int y, float* along,
-                                  float cbrtBias) {
-  const int radius = pl.g.radius;
+// Row y of tile `tile`: both pictures' XYB, the recursions' reach either
+// side, kept in its ring.
+template <InstructionSet kIsa>
+VORLUX_ROW_LOOP void keepRow(Pipeline& pl, Scratch& s, int tile, int y, float cbrtBias) {
   const int x0 = tile * kTile, x1 = std::min(pl.width, x0 + kTile);
-  const int from = std::max(0, x0 - radius - 1), to = std::min(pl.width, x1 + radius - 1);
-  const size_t w = size_t(to - from);
-  float* xyb = s.xyb.data();
+  const int from = pl.readFrom(tile), to = pl.readTo(tile);
+  const size_t apart = pl.keptFloats();
+  float* kept = pl.keptRow(tile, y);
   for (int pic = 0; pic < 2; ++pic) {
     const float* rgb[3];
     scaleRow<kIsa>(*pl.scale, pic, y, from, to, s.tmp.data(), rgb);
     if (pl.next)
       halveIntoNext<kIsa>(pl.next->planes[pic], pl.next->width, pl.height, y, rgb, x0 - from, x0,
                           x1 - x0, s.upper.data() + 3 * size_t(pic) * kTile, kTile);
-    float* out = xyb + 3 * size_t(pic) * w;
-    toXyb(pl.layout, rgb, int(w), cbrtBias, out, out + w, out + 2 * w);
+    float* out = kept + 3 * size_t(pic) * apart;
+    toXyb(pl.layout, rgb, to - from, cbrtBias, out, out + apart, out + 2 * apart);
   }
-  float* kept = pl.keptRow(tile, y);
-  for (size_t i = 0; i < 6; ++i)
-    if (pl.layout.first[i % 3] >= 0)
-      std::copy_n(xyb + i * w + size_t(x0 - from), x1 - x0, kept + i * kTile);
-  interleave<L>(xyb, w, pl.layout, s.interleaved.data());
-  // Local copies of the state, which the compiler keeps in registers.
-  float prev[3][L], prev2[3][L];
-  std::memcpy(prev, along, sizeof prev);
-  std::memcpy(prev2, along + 3 * L, sizeof prev2);
-  blurAlongRange<kIsa, L>(pl.g, s.interleaved.data(), from, pl.width, tile == 0 ? 1 - radius : x0,
-                          x1, pl.zeros.data(), prev, prev2, pl.blurredRow(tile, y), x0);
-  std::memcpy(along, prev, sizeof prev);
-  std::memcpy(along + 3 * L, prev2, sizeof prev2);
+}
+
+// Plane `plane` of rows [y0, y0 + rows) of tile `tile`, from their kept
+// XYB, into s.grouped: each pixel's kGroup rows side by side, rows past
+// `rows` zero.
+VORLUX_ROW_LOOP void groupPlane(Pipeline& pl, Scratch& s, int tile, int y0, int rows, int ch,
+                                int index) {
+  const size_t apart = pl.keptFloats();
+  const int w = pl.readTo(tile) - pl.readFrom(tile);
+  const Eight none = {};
+  for (int half = 0; half < kGroup / 8; ++half) {
+    const float* u[8];
+    const float* v[8];
+    for (int i = 0; i < 8; ++i) {
+      const int row = 8 * half + i;
+      const float* kept = row < rows ? pl.keptRow(tile, y0 + row) : nullptr;
+      u[i] = kept ? kept + size_t(ch) * apart : nullptr;
+      v[i] = kept ? kept + size_t(3 + ch) * apart : nullptr;
+    }
+    for (int x = 0; x < w; x += 8) {
+      Eight values[8], pixels[8];
+      for (int i = 0; i < 8; ++i) {
+        if (!u[i]) {
+          values[i] = none;
+          continue;
+        }
+        Eight a, b;
+        loadEight(u[i] + x, a);
+        loadEight(v[i] + x, b);
+        planeOf(pl.layout, index, a, b, values[i]);
+      }
+      transpose8(values, pixels);
+      for (int j = 0; j < 8; ++j)
+        storeEight(s.grouped.data() + size_t(x + j) * kGroup + 8 * size_t(half), pixels[j]);
+    }
+  }
+}
+
+// The tile's columns of s.along, a pixel's kGroup rows side by side, into
+// plane `plane` of rows [y0, y0 + rows) in the ring.
+VORLUX_ROW_LOOP void ungroupPlane(Pipeline& pl, Scratch& s, int tile, int y0, int rows, int plane) {
+  const int count = std::min(pl.width, (tile + 1) * kTile) - tile * kTile;
+  for (int half = 0; half < kGroup / 8; ++half) {
+    if (8 * half >= rows) break;
+    float* out[8];
+    for (int i = 0; i < 8; ++i) {
+      const int row = 8 * half + i;
+      out[i] = row < rows ? pl.blurredRow(tile, y0 + row) + size_t(plane) * Pipeline::kPlaneFloats
+                          : nullptr;
+    }
+    for (int x = 0; x < count; x += 8) {
+      Eight pixels[8], values[8];
+      for (int j = 0; j < 8; ++j)
+        loadEight(s.along.data() + size_t(x + j) * kGroup + 8 * size_t(half), pixels[j]);
+      transpose8(pixels, values);
+      for (int i = 0; i < 8; ++i)
+        if (out[i]) storeEight(out[i] + x, values[i]);
+    }
+  }
+}
+
+// Rows [y0, y0 + rows) of tile `tile`, their XYB kept, blurred along into
+// the ring, a plane at a time; `states` the recursions' state of each plane
+// at the tile's left edge, left at its right edge.
+template <InstructionSet kIsa>
+VORLUX_ROW_LOOP void blurGroupAlong(Pipeline& pl, Scratch& s, int tile, int y0, int rows,
+                                    AlongState* states) {
+  const Layout& layout = pl.layout;
+  const int x0 = tile * kTile, x1 = std::min(pl.width, x0 + kTile);
+  for (int ch = 0; ch < 3; ++ch) {
+    if (layout.first[ch] < 0) continue;
+    const int count = layout.ssim[ch] ? (layout.sumSquares ? 4 : 5) : 2;
+    for (int index = 0; index < count; ++index) {
+      const int plane = layout.first[ch] + index;
+      groupPlane(pl, s, tile, y0, rows, ch, index);
+      // Local copies of the state, which the compiler keeps in registers.
+      AlongState st = states[plane];
+      blurAlongRange<kIsa, kGroup>(pl.g, s.grouped.data(), pl.readFrom(tile), pl.width,
+                                   tile == 0 ? 1 - pl.g.radius : x0, x1, pl.zeros.data(), st.prev,
+                                   st.prev2, s.along.data(), x0);
+      states[plane] = st;
+      ungroupPlane(pl, s, tile, y0, rows, plane);
+    }
+  }
 }
 
 // Chunk c's rows of tile `tile` blurred down and mapped, a block of columns
 // at a time so that its recursion states stay in the nearest cache; each
 // block's maps summed over the chunk.
-template <InstructionSet kIsa, int L>
+template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c, int tile) {
   const int radius = pl.g.radius;
   const int first = c == 0 ? 1 - radius : c * kChunk;
   const int last = std::min(pl.height, (c + 1) * kChunk);
   const int x0 = tile * kTile, x1 = std::min(pl.width, x0 + kTile);
-  const size_t stride = pl.tileFloats();
+  const size_t plane = Pipeline::kPlaneFloats, apart = pl.keptFloats();
+  const size_t inKept = size_t(x0 - pl.readFrom(tile));
   const Layout& layout = pl.layout;
   for (int xb = x0; xb < x1; xb += kBlock) {
     const int count = std::min(kBlock, x1 - xb);
-    const size_t offset = size_t(xb - x0) * L, lanes = size_t(count) * L;
-    float* y1 = pl.stateOf(tile) + offset;
-    float* y2 = y1 + 3 * stride;
+    const size_t offset = size_t(xb - x0);
     std::fill(&s.lanes[0][0], &s.lanes[0][0] + 18 * kSums, 0.0f);
     for (int n = first; n < last; ++n) {
       const int top = n - radius - 1, bottom = n + radius - 1;
-      const float* t = top >= 0 ? pl.blurredRow(tile, top) + offset : pl.zeros.data();
-      const float* b = bottom < pl.height ? pl.blurredRow(tile, bottom) + offset : pl.zeros.data();
-      columnStep<kIsa>(pl.g, t, b, y1, y2, stride, lanes, s.column.data());
+      const float* t = top >= 0 ? pl.blurredRow(tile, top) : pl.zeros.data();
+      const float* b = bottom < pl.height ? pl.blurredRow(tile, bottom) : pl.zeros.data();
+      for (int p = 0; p < layout.planes; ++p) {
+        float* y1 = pl.stateOf(tile) + 6 * size_t(p) * plane + offset;
+        columnStep<kIsa>(pl.g, t + size_t(p) * plane + offset, b + size_t(p) * plane + offset, y1,
+                         y1 + 3 * plane, plane, size_t(count),
+                         s.column.data() + size_t(p) * kBlock);
+      }
       if (n < 0) continue;
-      toPlanes<L>(s.column.data(), count, s.planar.data());
-      const float* kept = pl.keptRow(tile, n) + (xb - x0);
+      const float* kept = pl.keptRow(tile, n) + inKept + offset;
       for (int ch = 0; ch < 3; ++ch)
         if (layout.first[ch] >= 0)
-          addChannelMaps(layout, pl.scale->weighted[ch], ch, s.planar.data(), kBlock,
-                         kept + size_t(ch) * kTile, kept + size_t(3 + ch) * kTile, count,
+          addChannelMaps(layout, pl.scale->weighted[ch], ch, s.column.data(), kBlock,
+                         kept + size_t(ch) * apart, kept + size_t(3 + ch) * apart, count,
                          s.map.data(), s.lanes + 6 * ch);
     }
     double* sums = pl.partialSums(c, xb / kBlock);
@@ -378,29 +429,24 @@ VORLUX_ROW_LOOP void blurDownAndMap(Pipeline& pl, Scratch& s, int c, int tile) {
   }
 }
 
-template <InstructionSet kIsa, int L>
-VORLUX_ROW_LOOP void runPart(Pipeline& pl, Scratch& s) {
+template <InstructionSet kIsa>
+VORLUX_ROW_LOOP void runPartOf(Pipeline& pl, Scratch& s) {
   const float cbrtBias = cubeRoot(kOpsinBias);
+  const size_t planes = size_t(pl.layout.planes);
   for (int c; (c = pl.nextChunk.fetch_add(1, std::memory_order_relaxed)) < pl.chunks;) {
     const int first = pl.rowsReadyFor(c - 1), last = pl.rowsReadyFor(c);
-    std::fill(s.along.begin(), s.along.end(), 0.0f);
+    std::fill(s.states.begin(), s.states.end(), AlongState{});
     for (int tile = 0; tile < pl.tiles; ++tile) {
       if (pl.stop->stop_requested()) pl.stopAll();
       if (!pl.waitAbove(c, tile)) return;
-      for (int y = first; y < last; ++y)
-        blurRowAlong<kIsa, L>(pl, s, tile, y, s.along.data() + size_t(y - first) * 6 * L, cbrtBias);
-      blurDownAndMap<kIsa, L>(pl, s, c, tile);
+      for (int y = first; y < last; ++y) keepRow<kIsa>(pl, s, tile, y, cbrtBias);
+      for (int y0 = first; y0 < last; y0 += kGroup)
+        blurGroupAlong<kIsa>(pl, s, tile, y0, std::min(kGroup, last - y0),
+                             s.states.data() + size_t((y0 - first) / kGroup) * planes);
+      blurDownAndMap<kIsa>(pl, s, c, tile);
       pl.finished(c, tile);
     }
   }
-}
-
-template <InstructionSet kIsa>
-VORLUX_ROW_LOOP void runPartOf(Pipeline& pl, Scratch& s) {
-  if (pl.layout.lanes == 8)
-    runPart<kIsa, 8>(pl, s);
-  else
-    runPart<kIsa, kMaxLanes>(pl, s);
 }
 
 void runPartPortable(Pipeline& pl, Scratch& s) { runPartOf<InstructionSet::Portable>(pl, s); }
@@ -431,17 +477,17 @@ bool measureInTiles(const Scale& scale, int threads, const std::stop_token& stop
   pl.tiles = (scale.width + kTile - 1) / kTile;
   pl.ringRows = kChunk + 2 * pl.g.radius + 2;
   const size_t tiles = size_t(pl.tiles), ring = size_t(pl.ringRows);
-  pl.blurred.resize(tiles * ring * pl.tileFloats());
-  pl.kept.resize(tiles * ring * 6 * kTile);
-  pl.state.assign(tiles * 6 * pl.tileFloats(), 0.0f);
+  pl.blurred.resize(tiles * ring * pl.rowFloats());
+  pl.kept.assign(tiles * ring * 6 * pl.keptFloats(), 0.0f);
+  pl.state.assign(tiles * 6 * pl.rowFloats(), 0.0f);
   pl.partial.resize(size_t(pl.chunks) * size_t(pl.blocks()) * 18);
-  pl.zeros.assign(pl.tileFloats(), 0.0f);
+  pl.zeros.assign(pl.rowFloats(), 0.0f);
   pl.done.assign(size_t(pl.chunks), 0);
   // Scratch first, so that a failed allocation throws here, not on a helper.
   const int wanted = std::clamp(threads, 1, pl.chunks);
   std::vector<Scratch> scratch;
   scratch.reserve(size_t(wanted));
-  for (int i = 0; i < wanted; ++i) scratch.emplace_back(pl.g, pl.layout.lanes);
+  for (int i = 0; i < wanted; ++i) scratch.emplace_back(pl);
   runParts(scale, wanted, [&](int i) { run(pl, scratch[size_t(i)]); });
   if (pl.stopped) return false;
   addParts(

@@ -53,22 +53,13 @@ Kernel kernelOf(const RecursiveGaussian& g) {
   return kernel;
 }
 
-// How many planes a layout fills.
-int planesUsed(const Layout& layout) {
-  int used = 0;
-  for (int c = 0; c < 3; ++c)
-    if (layout.first[c] >= 0)
-      used = std::max(used, layout.first[c] + (layout.ssim[c] ? (layout.sumSquares ? 4 : 5) : 2));
-  return used;
-}
-
 struct StripJob {
   const Scale* scale = nullptr;
   const std::stop_token* stop = nullptr;
   const NextScale* next = nullptr;  // filled on the way, unless null
   Layout layout;
   Kernel kernel;
-  int planes = 0;  // used of the layout's lanes
+  int planes = 0;  // the layout's
   int width = 0;   // columns per strip
   int strips = 0, chunks = 0;
 };
@@ -80,7 +71,7 @@ StripJob jobFor(const Scale& scale, const std::stop_token& stop, const NextScale
   job.next = next;
   job.layout = layoutFor(scale);
   job.kernel = kernelOf(recursiveGaussian(1.5));
-  job.planes = planesUsed(job.layout);
+  job.planes = job.layout.planes;
   job.width = width;
   job.strips = (scale.width + width - 1) / width;
   job.chunks = chunkCount(scale.height);
