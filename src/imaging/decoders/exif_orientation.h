@@ -25,7 +25,7 @@ inline bool swapsSides(int orientation) { return orientation >= 5 && orientation
 // Writes rows [first, first + count) of a width x height picture, `rows`
 // pointing at the first of them, `stride` bytes apart, where orientation
 // `orientation` puts them in `target`, which already has the turned size. A
-// picture can so be turned a strip at a time as it is decoded.
+// picture can so be turned a chunk of rows at a time as it is decoded.
 void placeOrientedRows(const uint8_t* rows, int64_t stride, int first, int count, int width,
                        int height, int orientation, Bitmap& target);
 

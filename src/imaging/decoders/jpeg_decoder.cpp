@@ -52,19 +52,19 @@ bool readCmykRows(GuardedDecompressor* d, uint8_t* top, int64_t stride, uint8_t*
   return true;
 }
 
-// The rows of a turned picture, a strip at a time, each strip put in place in
+// The rows of a turned picture, a chunk at a time, each chunk put in place in
 // `target`: the picture is never held twice. `cmyk` is null for B,G,R output.
-constexpr int kStripRows = 64;
+constexpr int kChunkRows = 64;
 
-bool readTurnedRows(GuardedDecompressor* d, Bitmap& strip, uint8_t* cmyk, int orientation,
+bool readTurnedRows(GuardedDecompressor* d, Bitmap& chunk, uint8_t* cmyk, int orientation,
                     Bitmap& target) {
   if (setjmp(d->err.jump)) return false;
   jpeg_decompress_struct& c = d->cinfo;
-  JSAMPROW rows[kStripRows];
-  for (int i = 0; i < strip.height(); ++i) rows[i] = strip.row(i);
+  JSAMPROW rows[kChunkRows];
+  for (int i = 0; i < chunk.height(); ++i) rows[i] = chunk.row(i);
   while (c.output_scanline < c.output_height) {
     const int first = int(c.output_scanline);
-    const int count = std::min(strip.height(), int(c.output_height) - first);
+    const int count = std::min(chunk.height(), int(c.output_height) - first);
     for (int n = 0; n < count;) {
       if (cmyk) {
         readCmykRow(c, cmyk, rows[n++]);
@@ -72,7 +72,7 @@ bool readTurnedRows(GuardedDecompressor* d, Bitmap& strip, uint8_t* cmyk, int or
         n += int(jpeg_read_scanlines(&c, rows + n, JDIMENSION(count - n)));
       }
     }
-    placeOrientedRows(strip.pixels(), strip.stride(), first, count, int(c.output_width),
+    placeOrientedRows(chunk.pixels(), chunk.stride(), first, count, int(c.output_width),
                       int(c.output_height), orientation, target);
   }
   return true;
@@ -144,9 +144,9 @@ Status openFrame(GuardedDecompressor& d, std::span<const uint8_t> data, bool col
   jpeg_decompress_struct& c = d.cinfo;
   const int64_t bitmapBytes = Bitmap::strideFor(int(c.image_width)) * c.image_height;
   const int64_t rowPointers = int64_t(sizeof(JSAMPROW)) * c.image_height;
-  const int64_t strip =
-      frame.orientation == 1 ? 0 : Bitmap::strideFor(int(c.image_width)) * kStripRows;
-  const int64_t needed = bitmapBytes + strip + rowPointers + coefficientBytes(c);
+  const int64_t chunk =
+      frame.orientation == 1 ? 0 : Bitmap::strideFor(int(c.image_width)) * kChunkRows;
+  const int64_t needed = bitmapBytes + chunk + rowPointers + coefficientBytes(c);
   const int64_t budget = pictureMemoryBudget();
   if (needed > budget) return Status::OutOfMemory;
   // libjpeg's own allocations stay within what the bitmaps leave.
@@ -168,9 +168,9 @@ Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerP
   const int w = int(c.image_width), h = int(c.image_height);
   const bool swap = swapsSides(frame.orientation);
   if (Status s = bitmap.reshape(swap ? h : w, swap ? w : h); s != Status::Ok) return s;
-  Bitmap strip;
+  Bitmap chunk;
   if (turned) {
-    if (Status s = strip.reshape(w, std::min(h, kStripRows)); s != Status::Ok) return s;
+    if (Status s = chunk.reshape(w, std::min(h, kChunkRows)); s != Status::Ok) return s;
   }
   std::vector<uint8_t> cmykRow(cmyk ? size_t(c.image_width) * 4 : 0);
   // Every row at once: libjpeg then hands out as many rows per call as it can.
@@ -182,7 +182,7 @@ Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerP
       c.output_components != (cmyk ? 4 : 3))
     return Status::Unsupported;
   const bool ok =
-      turned ? readTurnedRows(&d, strip, cmyk ? cmykRow.data() : nullptr, frame.orientation, bitmap)
+      turned ? readTurnedRows(&d, chunk, cmyk ? cmykRow.data() : nullptr, frame.orientation, bitmap)
       : cmyk ? readCmykRows(&d, bitmap.pixels(), bitmap.stride(), cmykRow.data())
              : readBgrRows(&d, rows.data());
   if (!ok) return d.failure();
