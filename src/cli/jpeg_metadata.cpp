@@ -5,14 +5,14 @@
 #include <string_view>
 
 #include "cli/exif_cleanup.h"
+#include "imaging/decoders/exif_orientation.h"
+#include "imaging/jpeg/jpeg_markers.h"
 
 namespace vorlux::cli {
 namespace {
 
 constexpr uint8_t kApp0 = 0xE0;
 constexpr uint8_t kApp1 = 0xE1;
-constexpr uint8_t kStartOfScan = 0xDA;
-constexpr uint8_t kEndOfImage = 0xD9;
 constexpr std::string_view kExifId("Exif\0\0", 6);
 constexpr std::string_view kXmpId("http://ns.adobe.com/xap/1.0/\0", 29);
 constexpr std::string_view kExtendedXmpId("http://ns.adobe.com/xmp/extension/\0", 35);
@@ -22,28 +22,16 @@ bool startsWith(std::span<const uint8_t> data, std::string_view prefix) {
          std::memcmp(data.data(), prefix.data(), prefix.size()) == 0;
 }
 
-struct Segment {
-  uint8_t marker;
-  size_t start;  // of the 0xFF
-  std::span<const uint8_t> payload;
-};
-
-// Calls `visit` for each marker segment before the first scan.
+// Calls `visit` for each marker segment before the first scan, found as
+// decoders find them.
 template <typename Visit>
 void forEachSegment(std::span<const uint8_t> jpeg, Visit visit) {
   if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return;
-  size_t pos = 2;
-  while (pos + 4 <= jpeg.size()) {
-    if (jpeg[pos] != 0xFF) return;
-    const size_t start = pos;
-    while (pos < jpeg.size() && jpeg[pos] == 0xFF) ++pos;  // fill bytes
-    if (pos + 3 > jpeg.size()) return;
-    const uint8_t marker = jpeg[pos];
-    if (marker == kStartOfScan || marker == kEndOfImage) return;
-    const size_t length = size_t(jpeg[pos + 1]) << 8 | jpeg[pos + 2];
-    if (length < 2 || pos + 1 + length > jpeg.size()) return;
-    if (!visit(Segment{marker, start, jpeg.subspan(pos + 3, length - 2)})) return;
-    pos += 1 + length;
+  JpegMarkerWalk walk(jpeg);
+  JpegSegment segment;
+  while (walk.next(segment) && segment.marker != kJpegStartOfScan &&
+         segment.marker != kJpegEndOfImage) {
+    if (!visit(segment)) return;
   }
 }
 
@@ -75,7 +63,7 @@ size_t CarriedMetadata::fileBytes() const {
 CarriedMetadata readCarriedMetadata(std::span<const uint8_t> jpeg, bool pixelsTurned) {
   CarriedMetadata metadata;
   bool haveExif = false;
-  forEachSegment(jpeg, [&](const Segment& s) {
+  forEachSegment(jpeg, [&](const JpegSegment& s) {
     if (s.marker != kApp1) return true;
     if (startsWith(s.payload, kExifId) && !haveExif) {
       haveExif = true;
@@ -99,10 +87,21 @@ CarriedMetadata readCarriedMetadata(std::span<const uint8_t> jpeg, bool pixelsTu
   return metadata;
 }
 
+int storedOrientation(std::span<const uint8_t> jpeg) {
+  int orientation = 1;
+  forEachSegment(jpeg, [&](const JpegSegment& s) {
+    if (s.marker == kApp1 && startsWith(s.payload, kExifId)) {
+      orientation = exifOrientation(s.payload.data(), s.payload.size());
+    }
+    return orientation == 1;
+  });
+  return orientation;
+}
+
 std::vector<uint8_t> withMetadata(std::span<const uint8_t> jpeg, const CarriedMetadata& metadata) {
   if (metadata.empty() || jpeg.size() < 4) return {jpeg.begin(), jpeg.end()};
   size_t insertAt = 2;  // after the start of image
-  forEachSegment(jpeg, [&](const Segment& s) {
+  forEachSegment(jpeg, [&](const JpegSegment& s) {
     if (s.marker == kApp0) insertAt = size_t(s.payload.data() + s.payload.size() - jpeg.data());
     return s.marker == kApp0;
   });

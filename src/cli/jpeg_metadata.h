@@ -21,6 +21,10 @@ struct CarriedMetadata {
 // the source's orientation.
 CarriedMetadata readCarriedMetadata(std::span<const uint8_t> jpeg, bool pixelsTurned = true);
 
+// The orientation of `jpeg`'s first Exif segment that asks for a turn; 1
+// when none does.
+int storedOrientation(std::span<const uint8_t> jpeg);
+
 // `jpeg` with the segments inserted after its start and any JFIF header.
 std::vector<uint8_t> withMetadata(std::span<const uint8_t> jpeg, const CarriedMetadata& metadata);
 

@@ -5,11 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <string_view>
 
 #include "cli/jpeg_metadata.h"
 #include "cli/status_text.h"
-#include "imaging/decoders/exif_orientation.h"
 #include "imaging/decoders/picture_decoder.h"
 #include "imaging/io/native_path.h"
 #include "imaging/jpeg/jpeg_lossless.h"
@@ -23,31 +21,6 @@ std::vector<uint8_t> orientationOnlyExif(int orientation) {
   return {'E', 'x', 'i', 'f',  0,    0, 'M', 'M', 0, 42, 0, 0, 0,
           8,   0,   1,   0x01, 0x12, 0, 3,   0,   0, 0,  1, 0, uint8_t(orientation),
           0,   0,   0,   0,    0,    0};
-}
-
-// The orientation of the source's first Exif segment that states one.
-int sourceOrientation(std::span<const uint8_t> jpeg) {
-  constexpr std::string_view kExifId("Exif\0\0", 6);
-  if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return 1;
-  for (size_t pos = 2; pos + 4 <= jpeg.size();) {
-    if (jpeg[pos] != 0xFF) return 1;
-    const uint8_t marker = jpeg[pos + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++pos;
-      continue;
-    }
-    if (marker == 0xDA || marker == 0xD9) return 1;  // scan or end: no more headers
-    const size_t length = size_t(jpeg[pos + 2]) << 8 | jpeg[pos + 3];
-    if (length < 2 || pos + 2 + length > jpeg.size()) return 1;
-    const uint8_t* payload = jpeg.data() + pos + 4;
-    if (marker == 0xE1 && length - 2 >= kExifId.size() &&
-        std::string_view(reinterpret_cast<const char*>(payload), kExifId.size()) == kExifId) {
-      const int orientation = exifOrientation(payload, length - 2);
-      if (orientation != 1) return orientation;
-    }
-    pos += 2 + length;
-  }
-  return 1;
 }
 
 }  // namespace
@@ -67,7 +40,7 @@ ConvertedPicture convertLosslessly(std::span<const uint8_t> source,
   CarriedMetadata metadata;
   if (settings.keepMetadata) {
     metadata = readCarriedMetadata(source, false);
-  } else if (const int orientation = sourceOrientation(source); orientation != 1) {
+  } else if (const int orientation = storedOrientation(source); orientation != 1) {
     metadata.segments.push_back(orientationOnlyExif(orientation));
   }
   result.bytes = metadata.empty() ? std::move(jpeg) : withMetadata(jpeg, metadata);

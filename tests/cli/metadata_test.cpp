@@ -138,6 +138,28 @@ TEST(JpegMetadata, AnOrientationTheDecoderHonoursIsReset) {
   }
 }
 
+// Decoders pass over stray bytes between segments; the Exif after them is
+// the picture's all the same.
+TEST(JpegMetadata, SegmentsAreFoundAsDecodersFindThem) {
+  std::vector<uint8_t> jpeg;
+  ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(40, 30), JpegSettings{}, jpeg).status,
+            Status::Ok);
+  const std::vector<uint8_t> clean =
+      withApp1(jpeg, {bytesOf("Other\0payload"), exifPayload(buildExif({}).tiff)});
+  const size_t exifAt = 4 + (size_t(clean[4]) << 8 | clean[5]);
+  for (const std::vector<uint8_t>& stray :
+       {std::vector<uint8_t>{0x00}, std::vector<uint8_t>{0x12, 0xFF, 0x00, 0x34}}) {
+    SCOPED_TRACE(testing::Message() << stray.size() << " stray bytes");
+    std::vector<uint8_t> source = clean;
+    source.insert(source.begin() + std::ptrdiff_t(exifAt), stray.begin(), stray.end());
+    const DecodedPicture decoded = decodePicture(source);
+    ASSERT_EQ(decoded.status, Status::Ok);
+    EXPECT_EQ(decoded.bitmap.width(), 30) << "the decoder turns it by the Exif";
+    EXPECT_EQ(storedOrientation(source), 6);
+    EXPECT_EQ(readCarriedMetadata(source).segments.size(), 1u);
+  }
+}
+
 TEST(JpegMetadata, NothingFromOtherFormatsOrBrokenSegments) {
   std::vector<uint8_t> jpeg;
   ASSERT_EQ(encodeJpeg(jpeg_fixtures::smoothBitmap(16, 16), JpegSettings{}, jpeg).status,
