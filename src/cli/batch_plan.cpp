@@ -30,11 +30,6 @@ QString outputName(const QString& input) {
   return name + QStringLiteral(".jpg");
 }
 
-bool isFolder(const QString& path) {
-  struct stat st {};
-  return ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Strictly later: within one tick of a coarse clock the input may have
 // changed after the output was written.
 bool modifiedLater(const QString& path, const QString& than) {

@@ -76,6 +76,11 @@ void walk(const QString& folder, const QString& relative, bool recursive, Folder
 
 }  // namespace
 
+bool isFolder(const QString& path) {
+  struct stat st {};
+  return ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 FolderWalk walkFolder(const QString& folder, bool recursive) {
   FolderWalk result;
   walk(folder, {}, recursive, result);

@@ -23,6 +23,9 @@ struct FolderWalk {
   std::vector<UnreadableFolder> unreadable;
 };
 
+// Whether `path` names a folder, or a link to one.
+bool isFolder(const QString& path);
+
 // The files in `folder` named like pictures (whatever bytes their names hold),
 // with `recursive` also those of its subfolders. Links to folders are not
 // followed, so a loop cannot trap the walk; a link to a file, a pipe or a

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "cli/folder_walk.h"
 #include "cli/jpeg_metadata.h"
 #include "cli/status_text.h"
 #include "imaging/decoders/picture_decoder.h"
@@ -65,9 +66,7 @@ bool looksLikeJpeg(const QString& path) {
 
 QString keepJpegInputsOnly(BatchPlan& plan, const QStringList& namedInputs) {
   for (const QString& input : namedInputs) {
-    struct stat st {};
-    const bool folder = ::stat(nativePath(input).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (!folder && !looksLikeJpeg(input))
+    if (!isFolder(input) && !looksLikeJpeg(input))
       return QStringLiteral("--lossless takes JPEG files only; \"%1\" is not one").arg(input);
   }
   std::erase_if(plan.items, [&](const BatchItem& item) {
