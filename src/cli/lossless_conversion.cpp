@@ -61,13 +61,16 @@ bool looksLikeJpeg(const QString& path) {
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   const ssize_t n = regular ? ::read(fd, start, sizeof start) : 0;
   ::close(fd);
-  return !regular || n < 3 || (start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF);
+  return !regular || n < 3 || detectFormat({start, size_t(n)}) == PictureFormat::Jpeg;
+}
+
+QString notJpegError(const QString& input) {
+  return QStringLiteral("--lossless takes JPEG files only; \"%1\" is not one").arg(input);
 }
 
 QString keepJpegInputsOnly(BatchPlan& plan, const QStringList& namedInputs) {
   for (const QString& input : namedInputs) {
-    if (!isFolder(input) && !looksLikeJpeg(input))
-      return QStringLiteral("--lossless takes JPEG files only; \"%1\" is not one").arg(input);
+    if (!isFolder(input) && !looksLikeJpeg(input)) return notJpegError(input);
   }
   std::erase_if(plan.items, [&](const BatchItem& item) {
     if (!item.problem.isEmpty() || looksLikeJpeg(item.input)) return false;

@@ -21,6 +21,9 @@ ConvertedPicture convertLosslessly(std::span<const uint8_t> source,
 // error, returned as its message ("" when all is well).
 QString keepJpegInputsOnly(BatchPlan& plan, const QStringList& namedInputs);
 
+// The usage error of --lossless given `input`, a file that is no JPEG.
+QString notJpegError(const QString& input);
+
 // Whether the file at `path` starts as a JPEG does; true when it cannot be
 // read, so the conversion reports why.
 bool looksLikeJpeg(const QString& path);

@@ -35,7 +35,7 @@ bool isInput(const QString& output, const QString& input) {
 int runLossless(const Options& options, const MappedFile& source) {
   const QString& input = options.inputs.first();
   if (detectFormat(source.bytes()) != PictureFormat::Jpeg) {
-    printError(QStringLiteral("--lossless takes JPEG files only; \"%1\" is not one").arg(input));
+    printError(notJpegError(input));
     return kExitUsageError;
   }
   const ConvertedPicture converted = convertLosslessly(source.bytes(), options.conversion);
