@@ -212,7 +212,7 @@ uint16_t coloursOf(uint16_t photometric) {
 }
 
 // More samples a pixel than this (colour and extra ones) are not read: each
-// would cost a level a pixel however little the file holds.
+// would cost a byte a pixel however little the file holds.
 constexpr uint16_t kMostSamplesPerPixel = 8;
 
 // libtiff's own allocations (strip tables, decode buffers) stay below this.

@@ -57,9 +57,9 @@ uint32_t sampleAt(const uint8_t* row, size_t index, int bits) {
   return v;
 }
 
-// A sample as an 8-bit level; a signed one offset so that its most
+// A sample as a byte; a signed one offset so that its most
 // negative value is 0.
-uint8_t levelOf(uint32_t v, int bits, bool isSignedSample) {
+uint8_t byteOf(uint32_t v, int bits, bool isSignedSample) {
   if (isSignedSample) v ^= 1u << (bits - 1);
   if (bits == 8) return uint8_t(v);
   if (bits == 16) return uint8_t((v + 128) / 257);
@@ -83,7 +83,7 @@ std::optional<uint64_t> chunkBytes(const Layout& l, uint32_t columns, uint32_t r
   return checkedProduct((*bits + 7) / 8, rows);
 }
 
-// Every sample of the page as an 8-bit level, `samples` per pixel in rows of
+// Every sample of the page as a byte, `samples` per pixel in rows of
 // `width` pixels, whatever the strips, tiles and planes. `spare` is what the
 // budget leaves for the decoded strip or tile.
 bool readSamples(TIFF* tif, const Layout& l, uint32_t width, uint32_t height, uint8_t* out,
@@ -110,8 +110,8 @@ bool readSamples(TIFF* tif, const Layout& l, uint32_t width, uint32_t height, ui
       uint8_t* dst = out + (size_t(y0 + y) * width + x0) * l.samples + plane;
       for (uint32_t x = 0; x < columns; ++x, dst += l.samples)
         for (uint16_t s = 0; s < perPixel; ++s)
-          dst[s] = levelOf(sampleAt(src, size_t(x) * perPixel + s, l.bits), l.bits,
-                           isSigned(l, uint16_t(plane + s)));
+          dst[s] = byteOf(sampleAt(src, size_t(x) * perPixel + s, l.bits), l.bits,
+                          isSigned(l, uint16_t(plane + s)));
     }
   };
   if (TIFFIsTiled(tif)) {
