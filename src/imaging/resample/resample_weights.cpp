@@ -21,10 +21,10 @@ struct Window {
   double centre;
 };
 
-// Pixel i of the output covers [i, i+1) * scale of the input; the kernel sits
+// Pixel i of the output covers [i, i+1) * ratio of the input; the kernel sits
 // on its centre.
-Window windowFor(int i, double scale, double support) {
-  const double centre = (i + 0.5) * scale;
+Window windowFor(int i, double ratio, double support) {
+  const double centre = (i + 0.5) * ratio;
   const int first = static_cast<int>(std::ceil(centre - support - 0.5));
   const int last = static_cast<int>(std::floor(centre + support - 0.5));
   return {first, last, centre};
@@ -40,14 +40,14 @@ double lanczos3(double x) {
 AxisWeights computeAxisWeights(int inSize, int outSize, int tapMultiple) {
   AxisWeights axis;
   if (inSize <= 0 || outSize <= 0) return axis;
-  const double scale = static_cast<double>(inSize) / outSize;
-  const double filterScale = std::max(1.0, scale);
-  const double support = kLobes * filterScale;
+  const double ratio = static_cast<double>(inSize) / outSize;
+  const double widening = std::max(1.0, ratio);
+  const double support = kLobes * widening;
 
   // Taps needed by the widest window once clamped to the picture.
   int taps = 1;
   for (int i = 0; i < outSize; ++i) {
-    const Window w = windowFor(i, scale, support);
+    const Window w = windowFor(i, ratio, support);
     const int first = std::clamp(w.first, 0, inSize - 1);
     const int last = std::clamp(w.last, 0, inSize - 1);
     taps = std::max(taps, last - first + 1);
@@ -59,7 +59,7 @@ AxisWeights computeAxisWeights(int inSize, int outSize, int tapMultiple) {
 
   std::vector<double> acc(taps);
   for (int i = 0; i < outSize; ++i) {
-    const Window w = windowFor(i, scale, support);
+    const Window w = windowFor(i, ratio, support);
     const int first = std::clamp(w.first, 0, inSize - 1);
     // Keep the window inside the picture where it fits, so no input row or
     // column past the edge is ever read for a non-zero weight.
@@ -67,7 +67,7 @@ AxisWeights computeAxisWeights(int inSize, int outSize, int tapMultiple) {
     std::fill(acc.begin(), acc.end(), 0.0);
     double sum = 0.0;
     for (int j = w.first; j <= w.last; ++j) {
-      const double weight = lanczos3((j + 0.5 - w.centre) / filterScale);
+      const double weight = lanczos3((j + 0.5 - w.centre) / widening);
       acc[std::clamp(j, 0, inSize - 1) - start] += weight;
       sum += weight;
     }

@@ -6,7 +6,7 @@ namespace vorlux {
 // Lanczos-3 weights of one axis: output i reads `taps` consecutive input
 // samples from start[i], weighted by weights[i * taps + k]. The weights of each
 // output sum to 1; samples outside the picture repeat the edge sample. When
-// shrinking, the kernel is widened by the scale factor so every input sample
+// shrinking, the kernel is widened by the ratio so every input sample
 // contributes (area filtering).
 struct AxisWeights {
   int taps = 0;

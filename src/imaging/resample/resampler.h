@@ -6,7 +6,7 @@
 namespace vorlux {
 
 // Resamples `source` to width x height with a Lanczos-3 filter, widened by the
-// scale factor when shrinking so every source pixel contributes (area
+// shrinking ratio so every source pixel contributes (area
 // filtering). Runs on all cores. `target` is reshaped as needed and must not
 // be `source`.
 Result<void> resample(const Bitmap& source, int width, int height, Bitmap& target);
