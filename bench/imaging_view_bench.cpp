@@ -21,10 +21,11 @@ PictureView* photoView() {
     QFile file(QStringLiteral(VORLUX_PHOTOS_DIR "/dragonfly-6000x4000-upscaled.jpg"));
     if (file.open(QIODevice::ReadOnly)) {
       const QByteArray bytes = file.readAll();
-      vorlux::DecodedPicture picture = vorlux::decodePicture(std::span<const uint8_t>(
-          reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+      vorlux::Result<vorlux::DecodedPicture> picture = vorlux::decodePicture(
+          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                   static_cast<size_t>(bytes.size())));
       if (picture.status == vorlux::Status::Ok)
-        v->setPicture(std::make_shared<const vorlux::Bitmap>(std::move(picture.bitmap)));
+        v->setPicture(std::make_shared<const vorlux::Bitmap>(std::move(picture.value.bitmap)));
     }
     v->show();
     QApplication::processEvents();

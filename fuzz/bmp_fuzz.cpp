@@ -9,8 +9,9 @@
 #include "imaging/decoders/format_decoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const vorlux::DecodedPicture picture = vorlux::decodeBmp(std::span<const uint8_t>(data, size));
-  if (picture.status == vorlux::Status::Ok && picture.bitmap.isNull()) std::abort();
-  if (picture.status != vorlux::Status::Ok && !picture.bitmap.isNull()) std::abort();
+  const vorlux::Result<vorlux::DecodedPicture> picture =
+      vorlux::decodeBmp(std::span<const uint8_t>(data, size));
+  if (picture.status == vorlux::Status::Ok && picture.value.bitmap.isNull()) std::abort();
+  if (picture.status != vorlux::Status::Ok && !picture.value.bitmap.isNull()) std::abort();
   return 0;
 }

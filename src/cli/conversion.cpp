@@ -20,16 +20,16 @@ namespace vorlux::cli {
 PreparedPicture preparePicture(ImagingContext& context, std::span<const uint8_t> source,
                                const ConversionSettings& settings, MappedFile* mapped) {
   PreparedPicture picture;
-  DecodedPicture decoded = decodePicture(source);
+  Result<DecodedPicture> decoded = decodePicture(source);
   if (mapped) mapped->releaseResidentPages();
-  if (decoded.status != Status::Ok) {
+  if (!decoded.ok()) {
     picture.status = decoded.status;
-    picture.problem = describe(decoded.status, decoded.unsupportedKind);
+    picture.problem = describe(decoded.status, decoded.message);
     return picture;
   }
-  picture.bitmap = std::move(decoded.bitmap);
-  picture.sourceBitsPerPixel = decoded.sourceBitsPerPixel;
-  picture.colourProfile = std::move(decoded.colourProfile);
+  picture.bitmap = std::move(decoded.value.bitmap);
+  picture.sourceBitsPerPixel = decoded.value.sourceBitsPerPixel;
+  picture.colourProfile = std::move(decoded.value.colourProfile);
   if (settings.width == 0 && settings.height == 0) return picture;
 
   const int oldW = picture.bitmap.width(), oldH = picture.bitmap.height();

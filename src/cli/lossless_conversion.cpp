@@ -34,8 +34,8 @@ ConvertedPicture convertLosslessly(std::span<const uint8_t> source,
   if (Status s = optimiseJpegLosslessly(source, jpeg).status; s != Status::Ok) {
     result.status = s;
     // The kind comes from the frame header, as an ordinary decode names it.
-    result.problem = s == Status::Unsupported ? describe(s, readPictureInfo(source).unsupportedKind)
-                                              : describe(s);
+    result.problem =
+        s == Status::Unsupported ? describe(s, readPictureInfo(source).message) : describe(s);
     return result;
   }
   CarriedMetadata metadata;

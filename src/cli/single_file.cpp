@@ -56,12 +56,13 @@ int runLossless(const Options& options, const MappedFile& source) {
 
 int runInfo(const Options& options) {
   const QString& input = options.inputs.first();
-  const PictureInfo info = readPictureFileInfo(input);
-  if (info.status != Status::Ok) {
-    printError(QStringLiteral("cannot open \"%1\": %2")
-                   .arg(input, describe(info.status, info.unsupportedKind)));
+  const Result<PictureInfo> read = readPictureFileInfo(input);
+  if (!read.ok()) {
+    printError(
+        QStringLiteral("cannot open \"%1\": %2").arg(input, describe(read.status, read.message)));
     return kExitFailed;
   }
+  const PictureInfo& info = read.value;
   printLine(QStringLiteral("%1 %2 %3 %4")
                 .arg(info.width)
                 .arg(info.height)

@@ -23,6 +23,14 @@ struct Result {
   }
 };
 
+// A Result holding `value`.
+template <typename T>
+Result<T> success(T value) {
+  Result<T> result;
+  result.value = std::move(value);
+  return result;
+}
+
 // The same for an operation that has nothing to hand back but its outcome
 // (a save, or work into the caller's own buffer). A Status converts to it.
 template <>

@@ -69,8 +69,8 @@ QImage decodeDib(QByteArrayView dib) {
 
   const auto decoded = vorlux::decodePicture(
       std::span(reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size())));
-  if (decoded.status != vorlux::Status::Ok || decoded.bitmap.isNull()) return {};
-  const vorlux::Bitmap& bitmap = decoded.bitmap;
+  if (!decoded.ok() || decoded.value.bitmap.isNull()) return {};
+  const vorlux::Bitmap& bitmap = decoded.value.bitmap;
   QImage image(bitmap.width(), bitmap.height(), QImage::Format_RGB32);
   if (image.isNull()) return {};
   for (int y = 0; y < bitmap.height(); ++y) {

@@ -49,8 +49,10 @@ class BatchFixture : public testing::Test {
   }
   // Size of the picture in a file; 0 x 0 when it does not decode.
   static QSize pictureSize(const QString& path) {
-    const vorlux::DecodedPicture p = vorlux::decodePicture(jpeg_fixtures::readFile(path));
-    return p.status == vorlux::Status::Ok ? QSize(p.bitmap.width(), p.bitmap.height()) : QSize();
+    const vorlux::Result<vorlux::DecodedPicture> p =
+        vorlux::decodePicture(jpeg_fixtures::readFile(path));
+    return p.status == vorlux::Status::Ok ? QSize(p.value.bitmap.width(), p.value.bitmap.height())
+                                          : QSize();
   }
   static QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);

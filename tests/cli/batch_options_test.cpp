@@ -130,13 +130,13 @@ TEST_F(BatchOptionsTest, TargetSizeUsesTheFactorsItPrintsAndFits) {
     EXPECT_LE(qint64(written.size()), c.limit);
     EXPECT_GT(qint64(written.size()), c.limit / 2) << "far finer factors would fit";
     // The file is the encoding with the printed factors.
-    const DecodedPicture source = decodePicture(readFile(inPath("detail.jpg")));
+    const Result<DecodedPicture> source = decodePicture(readFile(inPath("detail.jpg")));
     std::vector<uint8_t> expected;
     JpegSettings settings{.luminanceFactor = luma,
                           .chrominanceFactor = chroma,
                           .subsampling = samplingNamed(match.captured(3)),
                           .grayscale = c.options.contains("--gray")};
-    ASSERT_EQ(encodeJpeg(source.bitmap, settings, expected).status, Status::Ok);
+    ASSERT_EQ(encodeJpeg(source.value.bitmap, settings, expected).status, Status::Ok);
     EXPECT_EQ(written, expected);
   }
 

@@ -29,9 +29,9 @@ TEST_F(BatchTest, ConvertsEveryPictureAndSkipsTheDamagedOne) {
   EXPECT_EQ(pictureSize(outPath("zima.jpg")), QSize(64, 48));
   EXPECT_EQ(pictureSize(outPath("podzim.v1.jpg")), QSize(50, 70));
   // Written as a save with the default settings writes it.
-  const DecodedPicture source = decodePicture(readFile(inPath("zima.png")));
+  const Result<DecodedPicture> source = decodePicture(readFile(inPath("zima.png")));
   std::vector<uint8_t> expected;
-  ASSERT_EQ(encodeJpeg(source.bitmap, JpegSettings{}, expected).status, Status::Ok);
+  ASSERT_EQ(encodeJpeg(source.value.bitmap, JpegSettings{}, expected).status, Status::Ok);
   EXPECT_EQ(readFile(outPath("zima.jpg")), expected);
 
   EXPECT_TRUE(run.err.contains(inPath("rozbitý.jpg") + ": the picture is damaged"))
@@ -125,7 +125,7 @@ TEST_F(BatchTest, MetricsCloseEachPicturesLine) {
     Bitmap written;
     ASSERT_EQ(decodeJpegInto(readFile(outPath(name + ".jpg")), written).status, Status::Ok);
     const QualityMetrics quality =
-        measureQuality(decodePicture(readFile(input)).bitmap, written).value;
+        measureQuality(decodePicture(readFile(input)).value.bitmap, written).value;
     EXPECT_NEAR(match.captured(1).toDouble(), quality.ssimulacra2, 0.05) << name.toStdString();
     EXPECT_NEAR(match.captured(2).toDouble(), quality.ssim, 5e-5) << name.toStdString();
     EXPECT_NEAR(match.captured(3).toDouble(), quality.psnr, 5e-3) << name.toStdString();

@@ -95,9 +95,9 @@ TEST(JpegMetadata, CarriesExifAndXmpOnlyAndPlacesThemAfterTheHeader) {
     EXPECT_TRUE(std::equal(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(app0End), out.begin()));
     EXPECT_EQ(out[app0End + 1], 0xE1);
   }
-  const DecodedPicture decoded = decodePicture(out);
+  const Result<DecodedPicture> decoded = decodePicture(out);
   EXPECT_EQ(decoded.status, Status::Ok);
-  EXPECT_EQ(decoded.bitmap.width(), 40);
+  EXPECT_EQ(decoded.value.bitmap.width(), 40);
 }
 
 // However the orientation is stored, the decoder turns the picture by it and
@@ -124,16 +124,16 @@ TEST(JpegMetadata, AnOrientationTheDecoderHonoursIsReset) {
                                           .orientationCount = c.count,
                                           .thumbnail = false});
       const std::vector<uint8_t> source = withApp1(jpeg, {exifPayload(exif.tiff)});
-      const DecodedPicture upright = decodePicture(source);
+      const Result<DecodedPicture> upright = decodePicture(source);
       ASSERT_EQ(upright.status, Status::Ok);
-      EXPECT_EQ(upright.bitmap.width(), 30);  // turned
+      EXPECT_EQ(upright.value.bitmap.width(), 30);  // turned
       std::vector<uint8_t> recompressed;
-      ASSERT_EQ(encodeJpeg(upright.bitmap, JpegSettings{}, recompressed).status, Status::Ok);
+      ASSERT_EQ(encodeJpeg(upright.value.bitmap, JpegSettings{}, recompressed).status, Status::Ok);
       const CarriedMetadata carried = readCarriedMetadata(source);
       ASSERT_EQ(carried.segments.size(), 1u);
-      const DecodedPicture again = decodePicture(withMetadata(recompressed, carried));
+      const Result<DecodedPicture> again = decodePicture(withMetadata(recompressed, carried));
       ASSERT_EQ(again.status, Status::Ok);
-      EXPECT_EQ(again.bitmap.width(), 30);  // not turned a second time
+      EXPECT_EQ(again.value.bitmap.width(), 30);  // not turned a second time
     }
   }
 }
@@ -152,9 +152,9 @@ TEST(JpegMetadata, SegmentsAreFoundAsDecodersFindThem) {
     SCOPED_TRACE(testing::Message() << stray.size() << " stray bytes");
     std::vector<uint8_t> source = clean;
     source.insert(source.begin() + std::ptrdiff_t(exifAt), stray.begin(), stray.end());
-    const DecodedPicture decoded = decodePicture(source);
+    const Result<DecodedPicture> decoded = decodePicture(source);
     ASSERT_EQ(decoded.status, Status::Ok);
-    EXPECT_EQ(decoded.bitmap.width(), 30) << "the decoder turns it by the Exif";
+    EXPECT_EQ(decoded.value.bitmap.width(), 30) << "the decoder turns it by the Exif";
     EXPECT_EQ(storedOrientation(source), 6);
     EXPECT_EQ(readCarriedMetadata(source).segments.size(), 1u);
   }

@@ -115,14 +115,14 @@ TEST_F(CliTest, ConversionWritesWhatTheProgramsSaveWrites) {
       {{"--gray"}, JpegSettings{.grayscale = true}},
   };
   const std::vector<uint8_t> source = readFile(input);
-  const DecodedPicture picture = decodePicture(source);
+  const Result<DecodedPicture> picture = decodePicture(source);
   ASSERT_EQ(picture.status, Status::Ok);
   for (const Case& c : cases) {
     const QString out = path("výstup.jpg");
     const CliRun run = runCli(QStringList{input, "-o", out} + c.options);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     std::vector<uint8_t> expected;
-    ASSERT_EQ(encodeJpeg(picture.bitmap, c.settings, expected).status, Status::Ok);
+    ASSERT_EQ(encodeJpeg(picture.value.bitmap, c.settings, expected).status, Status::Ok);
     EXPECT_EQ(readFile(out), expected) << c.options.join(' ').toStdString();
   }
 }
@@ -233,8 +233,9 @@ TEST_F(CliTest, MetricsAloneWriteNothingAndEqualPicturesGiveAnInfinitePsnr) {
   const CliRun run = runCli({input, "--metrics"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   std::vector<uint8_t> expected;
-  ASSERT_EQ(encodeJpeg(decodePicture(readFile(input)).bitmap, JpegSettings{}, expected).status,
-            Status::Ok);
+  ASSERT_EQ(
+      encodeJpeg(decodePicture(readFile(input)).value.bitmap, JpegSettings{}, expected).status,
+      Status::Ok);
   EXPECT_TRUE(run.out.startsWith(QString::number(expected.size()) + ' ')) << run.out.toStdString();
   const QStringList untouched{"plocha.bmp", "vstupní obrázek.jpg"};
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), untouched);

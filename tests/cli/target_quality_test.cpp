@@ -27,14 +27,14 @@ TEST_F(TargetQualityCliTest, PrintsTheFactorsAndTheScoreItReached) {
                          "SSIMULACRA2 ([0-9.]+)")
                          .match(run.out);
   ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
-  const DecodedPicture source = decodePicture(readFile(inPath("obrázek.png")));
-  const DecodedPicture written = decodePicture(readFile(outPath("obrázek.jpg")));
-  const double score = measureSsimulacra2(source.bitmap, written.bitmap).value;
+  const Result<DecodedPicture> source = decodePicture(readFile(inPath("obrázek.png")));
+  const Result<DecodedPicture> written = decodePicture(readFile(outPath("obrázek.jpg")));
+  const double score = measureSsimulacra2(source.value.bitmap, written.value.bitmap).value;
   EXPECT_GE(score, 80.0);
   EXPECT_NEAR(score, match.captured(4).toDouble(), 0.006);
   // The file is the encoding with the printed factors.
   std::vector<uint8_t> expected;
-  ASSERT_EQ(encodeJpeg(source.bitmap,
+  ASSERT_EQ(encodeJpeg(source.value.bitmap,
                        {.luminanceFactor = match.captured(2).toInt(),
                         .chrominanceFactor = match.captured(1).toInt(),
                         .subsampling = samplingNamed(match.captured(3))},

@@ -62,14 +62,14 @@ class ProfileSource : public testing::TestWithParam<Source> {
 
 TEST_P(ProfileSource, DecoderKeepsTheProfileAndNoneWithoutOne) {
   const std::vector<uint8_t> profile = wideGamutProfile();
-  const DecodedPicture with = decodePicture(GetParam().make(profile));
+  const Result<DecodedPicture> with = decodePicture(GetParam().make(profile));
   ASSERT_EQ(with.status, Status::Ok);
-  ASSERT_TRUE(with.colourProfile);
-  EXPECT_EQ(*with.colourProfile, profile);
+  ASSERT_TRUE(with.value.colourProfile);
+  EXPECT_EQ(*with.value.colourProfile, profile);
 
-  const DecodedPicture without = decodePicture(GetParam().make({}));
+  const Result<DecodedPicture> without = decodePicture(GetParam().make({}));
   ASSERT_EQ(without.status, Status::Ok);
-  EXPECT_FALSE(without.colourProfile);
+  EXPECT_FALSE(without.value.colourProfile);
 }
 
 // Saved file, preview bytes and a resampled save all carry the source's
@@ -114,13 +114,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, ProfileSource, testing::ValuesIn(kSources),
 
 TEST(JpegColourProfile, ProfileOverSeveralMarkersIsReassembled) {
   const std::vector<uint8_t> profile = wideGamutProfile(200 * 1000);  // four markers
-  const DecodedPicture decoded = decodePicture(jpegSource(profile));
+  const Result<DecodedPicture> decoded = decodePicture(jpegSource(profile));
   ASSERT_EQ(decoded.status, Status::Ok);
-  ASSERT_TRUE(decoded.colourProfile);
-  EXPECT_EQ(*decoded.colourProfile, profile);
+  ASSERT_TRUE(decoded.value.colourProfile);
+  EXPECT_EQ(*decoded.value.colourProfile, profile);
   std::vector<uint8_t> out;
-  ASSERT_EQ(encodeJpeg(decoded.bitmap, JpegSettings{}, out, *decoded.colourProfile).status,
-            Status::Ok);
+  ASSERT_EQ(
+      encodeJpeg(decoded.value.bitmap, JpegSettings{}, out, *decoded.value.colourProfile).status,
+      Status::Ok);
   EXPECT_EQ(colourProfileOf(out), profile);
 }
 
@@ -132,9 +133,9 @@ TEST(JpegColourProfile, HostileOrBrokenProfilesAreDropped) {
   std::vector<uint8_t> noSignature = wideGamutProfile();
   noSignature[36] = 'x';
   for (const auto* profile : {&oversized, &wrongSize, &noSignature}) {
-    const DecodedPicture decoded = decodePicture(jpegSource(*profile));
+    const Result<DecodedPicture> decoded = decodePicture(jpegSource(*profile));
     EXPECT_EQ(decoded.status, Status::Ok);
-    EXPECT_FALSE(decoded.colourProfile);
+    EXPECT_FALSE(decoded.value.colourProfile);
   }
 }
 

@@ -100,9 +100,9 @@ TEST_P(DamagedSample, TruncatedFileIsRefused) {
   const auto file = GetParam().make();
   const size_t whole = file.size() - GetParam().pixelFreeTail;
   for (size_t length = 0; length < whole; length += (length < 160 ? 1 : 3)) {
-    const DecodedPicture decoded = decodePicture(cut(file, length));
+    const Result<DecodedPicture> decoded = decodePicture(cut(file, length));
     EXPECT_NE(decoded.status, Status::Ok) << "cut at " << length << " of " << file.size();
-    EXPECT_TRUE(decoded.bitmap.isNull());
+    EXPECT_TRUE(decoded.value.bitmap.isNull());
   }
 }
 
@@ -150,9 +150,9 @@ struct LyingCase {
 class LyingHeader : public testing::TestWithParam<LyingCase> {};
 
 TEST_P(LyingHeader, IsRefusedBeforeDecoding) {
-  const DecodedPicture decoded = decodePicture(GetParam().make());
+  const Result<DecodedPicture> decoded = decodePicture(GetParam().make());
   EXPECT_EQ(decoded.status, GetParam().status);
-  EXPECT_TRUE(decoded.bitmap.isNull());
+  EXPECT_TRUE(decoded.value.bitmap.isNull());
 }
 
 std::vector<uint8_t> tgaSized(int width, int height, int type = 2) {
@@ -277,7 +277,7 @@ TEST(DetectFormat, ContentDecidesNotTheName) {
   TestPicture expected;
   const auto png = makePng({2, 8}, 9, 6, expected);
   // What a file called "obrázek.jpg" holding a PNG would give us.
-  const DecodedPicture decoded = decodePicture(png);
+  const Result<DecodedPicture> decoded = decodePicture(png);
   EXPECT_EQ(detectFormat(png), PictureFormat::Png);
   EXPECT_TRUE(showsPicture(decoded, expected));
 }

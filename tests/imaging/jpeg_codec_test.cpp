@@ -109,10 +109,10 @@ TEST(Encoder, OptimisedHuffmanTablesBeatTheDefaultOnes) {
 
 TEST(Encoder, RoundTripStaysCloseToTheSource) {
   const Bitmap bitmap = smoothBitmap(120, 80);
-  DecodedPicture back = decodeJpeg(encoded(bitmap));
+  Result<DecodedPicture> back = decodeJpeg(encoded(bitmap));
   ASSERT_EQ(back.status, Status::Ok);
-  EXPECT_EQ(back.sourceBitsPerPixel, 24);
-  EXPECT_LT(meanError(bitmap, back.bitmap), 4.0);
+  EXPECT_EQ(back.value.sourceBitsPerPixel, 24);
+  EXPECT_LT(meanError(bitmap, back.value.bitmap), 4.0);
 }
 
 TEST(Encoder, RefusesFactorsOutOfRangeAndNoPicture) {
@@ -126,10 +126,10 @@ TEST(Encoder, RefusesFactorsOutOfRangeAndNoPicture) {
 TEST(Decoder, GrayscaleFileReportsEightBitsAndGreyPixels) {
   JpegSettings settings;
   settings.grayscale = true;
-  DecodedPicture picture = decodeJpeg(encoded(smoothBitmap(32, 24), settings));
+  Result<DecodedPicture> picture = decodeJpeg(encoded(smoothBitmap(32, 24), settings));
   ASSERT_EQ(picture.status, Status::Ok);
-  EXPECT_EQ(picture.sourceBitsPerPixel, 8);
-  const uint8_t* p = picture.bitmap.row(10) + 3 * 7;
+  EXPECT_EQ(picture.value.sourceBitsPerPixel, 8);
+  const uint8_t* p = picture.value.bitmap.row(10) + 3 * 7;
   EXPECT_EQ(p[0], p[1]);
   EXPECT_EQ(p[1], p[2]);
 }
@@ -141,19 +141,19 @@ TEST(Decoder, ProgressiveAndRestartMarkersDecode) {
       {.restartInterval = 1},
       {.progressive = true, .restartInterval = 2, .hSamp = 1, .vSamp = 1}};
   for (const LibjpegOptions& options : variants) {
-    DecodedPicture picture = decodeJpeg(libjpegEncode(bitmap, options));
+    Result<DecodedPicture> picture = decodeJpeg(libjpegEncode(bitmap, options));
     ASSERT_EQ(picture.status, Status::Ok);
-    EXPECT_LT(meanError(bitmap, picture.bitmap), 3.0);
+    EXPECT_LT(meanError(bitmap, picture.value.bitmap), 3.0);
   }
 }
 
 TEST(Decoder, CmykFileBecomesRgb) {
   // 20 % cyan, 60 % magenta, 0 % yellow, 10 % black: R = 255 * 0.8 * 0.9 = 184,
   // G = 255 * 0.4 * 0.9 = 92, B = 255 * 0.9 = 230.
-  DecodedPicture picture = decodeJpeg(cmykJpeg(24, 16, 51, 153, 0, 26));
+  Result<DecodedPicture> picture = decodeJpeg(cmykJpeg(24, 16, 51, 153, 0, 26));
   ASSERT_EQ(picture.status, Status::Ok);
-  EXPECT_EQ(picture.sourceBitsPerPixel, 32);
-  const uint8_t* p = picture.bitmap.row(8) + 3 * 12;
+  EXPECT_EQ(picture.value.sourceBitsPerPixel, 32);
+  const uint8_t* p = picture.value.bitmap.row(8) + 3 * 12;
   EXPECT_NEAR(p[2], 184, 4);
   EXPECT_NEAR(p[1], 92, 4);
   EXPECT_NEAR(p[0], 230, 4);
@@ -179,11 +179,11 @@ TEST(Decoder, ExifOrientationStandsThePictureUpright) {
   } cases[] = {{1, 16, 8, true, true},  {6, 8, 16, true, true},  {8, 8, 16, false, true},
                {3, 16, 8, true, false}, {2, 16, 8, true, false}, {5, 8, 16, true, true}};
   for (const Case& c : cases) {
-    DecodedPicture picture = decodeJpeg(withExifOrientation(plain, c.orientation));
+    Result<DecodedPicture> picture = decodeJpeg(withExifOrientation(plain, c.orientation));
     ASSERT_EQ(picture.status, Status::Ok) << c.orientation;
-    ASSERT_EQ(picture.bitmap.width(), c.width) << c.orientation;
-    ASSERT_EQ(picture.bitmap.height(), c.height) << c.orientation;
-    auto red = [&](int x, int y) { return picture.bitmap.row(y)[3 * x + 2] > 128; };
+    ASSERT_EQ(picture.value.bitmap.width(), c.width) << c.orientation;
+    ASSERT_EQ(picture.value.bitmap.height(), c.height) << c.orientation;
+    auto red = [&](int x, int y) { return picture.value.bitmap.row(y)[3 * x + 2] > 128; };
     const int w = c.width, h = c.height;
     if (w < h) {
       EXPECT_EQ(red(w / 2, 1), c.redOnTop) << c.orientation;
@@ -201,7 +201,7 @@ TEST(Decoder, ExifOrientationStandsThePictureUpright) {
 TEST(JpegDecode, EveryOrientationPlacesEveryPixel) {
   const int w = 70, h = 150;
   const std::vector<uint8_t> plain = libjpegEncode(smoothBitmap(w, h), {.quality = 95});
-  const DecodedPicture upright = decodeJpeg(plain);
+  const Result<DecodedPicture> upright = decodeJpeg(plain);
   ASSERT_EQ(upright.status, Status::Ok);
   // The source pixel of target pixel (x, y).
   auto sourceOf = [&](int o, int x, int y) -> std::pair<int, int> {
@@ -225,28 +225,30 @@ TEST(JpegDecode, EveryOrientationPlacesEveryPixel) {
     }
   };
   for (int o = 1; o <= 8; ++o) {
-    const DecodedPicture turned = decodeJpeg(withExifOrientation(plain, o));
+    const Result<DecodedPicture> turned = decodeJpeg(withExifOrientation(plain, o));
     ASSERT_EQ(turned.status, Status::Ok) << o;
     const bool swap = o >= 5;
-    ASSERT_EQ(turned.bitmap.width(), swap ? h : w) << o;
-    ASSERT_EQ(turned.bitmap.height(), swap ? w : h) << o;
+    ASSERT_EQ(turned.value.bitmap.width(), swap ? h : w) << o;
+    ASSERT_EQ(turned.value.bitmap.height(), swap ? w : h) << o;
     int wrong = 0;
-    for (int y = 0; y < turned.bitmap.height(); ++y)
-      for (int x = 0; x < turned.bitmap.width(); ++x) {
+    for (int y = 0; y < turned.value.bitmap.height(); ++y)
+      for (int x = 0; x < turned.value.bitmap.width(); ++x) {
         const auto [sx, sy] = sourceOf(o, x, y);
-        wrong += std::memcmp(turned.bitmap.row(y) + 3 * x, upright.bitmap.row(sy) + 3 * sx, 3) != 0;
+        wrong += std::memcmp(turned.value.bitmap.row(y) + 3 * x,
+                             upright.value.bitmap.row(sy) + 3 * sx, 3) != 0;
       }
     EXPECT_EQ(wrong, 0) << o;
   }
   // CMYK rows take their own road into the strip.
-  const DecodedPicture cmyk = decodeJpeg(withExifOrientation(cmykJpeg(w, h, 10, 200, 30, 5), 6));
-  const DecodedPicture cmykUpright = decodeJpeg(cmykJpeg(w, h, 10, 200, 30, 5));
+  const Result<DecodedPicture> cmyk =
+      decodeJpeg(withExifOrientation(cmykJpeg(w, h, 10, 200, 30, 5), 6));
+  const Result<DecodedPicture> cmykUpright = decodeJpeg(cmykJpeg(w, h, 10, 200, 30, 5));
   ASSERT_EQ(cmyk.status, Status::Ok);
-  ASSERT_EQ(cmyk.bitmap.width(), h);
-  ASSERT_EQ(cmyk.bitmap.height(), w);
-  EXPECT_EQ(
-      std::memcmp(cmyk.bitmap.row(w - 1) + 3 * (h - 1), cmykUpright.bitmap.row(0) + 3 * (w - 1), 3),
-      0);
+  ASSERT_EQ(cmyk.value.bitmap.width(), h);
+  ASSERT_EQ(cmyk.value.bitmap.height(), w);
+  EXPECT_EQ(std::memcmp(cmyk.value.bitmap.row(w - 1) + 3 * (h - 1),
+                        cmykUpright.value.bitmap.row(0) + 3 * (w - 1), 3),
+            0);
 }
 
 // A real progressive file whose last scan comes again `repeats` times.
@@ -300,14 +302,14 @@ TEST(Decoder, HostileHeadersAreRefusedBeforeTheWork) {
        handMadeJpeg(3000, 3000, kArithmeticProgressive, 200, 8192), Status::Ok},
   };
   for (const auto& c : cases) {
-    const DecodedPicture picture = decodeJpeg(c.file);
+    const Result<DecodedPicture> picture = decodeJpeg(c.file);
     EXPECT_EQ(picture.status, c.expected) << c.what;
-    EXPECT_EQ(picture.bitmap.isNull(), c.expected != Status::Ok) << c.what;
-    const PictureInfo info = readPictureInfo(c.file);
+    EXPECT_EQ(picture.value.bitmap.isNull(), c.expected != Status::Ok) << c.what;
+    const Result<PictureInfo> info = readPictureInfo(c.file);
     EXPECT_EQ(info.status, c.expected) << c.what;
     if (c.expected == Status::Ok) {
-      EXPECT_EQ(info.width, picture.bitmap.width()) << c.what;
-      EXPECT_EQ(info.height, picture.bitmap.height()) << c.what;
+      EXPECT_EQ(info.value.width, picture.value.bitmap.width()) << c.what;
+      EXPECT_EQ(info.value.height, picture.value.bitmap.height()) << c.what;
     }
   }
 }
@@ -360,14 +362,14 @@ TEST(Decoder, InfoReadsTheHeaderOnly) {
       {"CMYK", cmykJpeg(17, 9, 10, 20, 30, 40), 17, 9, 32},
   };
   for (const Case& c : cases) {
-    const PictureInfo info = readPictureInfo(c.file);
+    const Result<PictureInfo> info = readPictureInfo(c.file);
     ASSERT_EQ(info.status, Status::Ok) << c.what;
-    EXPECT_EQ(info.width, c.width) << c.what;
-    EXPECT_EQ(info.height, c.height) << c.what;
-    EXPECT_EQ(info.sourceBitsPerPixel, c.bitsPerPixel) << c.what;
-    const DecodedPicture picture = decodePicture(c.file);
-    EXPECT_EQ(picture.sourceBitsPerPixel, c.bitsPerPixel) << c.what;
-    EXPECT_EQ(picture.bitmap.width(), c.width) << c.what;
+    EXPECT_EQ(info.value.width, c.width) << c.what;
+    EXPECT_EQ(info.value.height, c.height) << c.what;
+    EXPECT_EQ(info.value.sourceBitsPerPixel, c.bitsPerPixel) << c.what;
+    const Result<DecodedPicture> picture = decodePicture(c.file);
+    EXPECT_EQ(picture.value.sourceBitsPerPixel, c.bitsPerPixel) << c.what;
+    EXPECT_EQ(picture.value.bitmap.width(), c.width) << c.what;
   }
   // Data cut short in the middle of the scan: the decoder refuses it, the
   // header alone still answers.
@@ -401,15 +403,15 @@ TEST(Decoder, DamagedAndTruncatedDataAreRefused) {
       {"SOI only", {0xFF, 0xD8, 0xFF}},
   };
   for (const Case& c : cases) {
-    DecodedPicture picture = decodeJpeg(c.data);
+    Result<DecodedPicture> picture = decodeJpeg(c.data);
     EXPECT_EQ(picture.status, Status::Damaged) << c.what;
-    EXPECT_TRUE(picture.bitmap.isNull()) << c.what;
+    EXPECT_TRUE(picture.value.bitmap.isNull()) << c.what;
   }
   // A frame type libjpeg does not read (here lossless, hierarchical) is named, not called damaged.
-  const DecodedPicture other = decodeJpeg(otherFrame);
+  const Result<DecodedPicture> other = decodeJpeg(otherFrame);
   EXPECT_EQ(other.status, Status::Unsupported);
-  EXPECT_EQ(other.unsupportedKind, "lossless JPEG");
-  EXPECT_TRUE(other.bitmap.isNull());
+  EXPECT_EQ(other.message, "lossless JPEG");
+  EXPECT_TRUE(other.value.bitmap.isNull());
   EXPECT_EQ(decodeJpeg(std::vector<uint8_t>{'B', 'M', 0, 0}).status, Status::UnknownFormat);
 }
 

@@ -47,9 +47,9 @@ TEST_P(BmpVariant, DecodesPixelsAndDepth) {
     for (size_t i = 0; i < palette.size(); ++i) palette[i].a = uint8_t(i % 2 ? 128 : 255);
   const TestPicture picture = pictureOf(palette, 7, 5);
   const auto file = makeBmp(picture, c.options, c.colours ? palette : Palette{});
-  const DecodedPicture decoded = decodeBmp(file);
+  const Result<DecodedPicture> decoded = decodeBmp(file);
   EXPECT_TRUE(showsPicture(decoded, picture, c.tolerance));
-  EXPECT_EQ(decoded.sourceBitsPerPixel, c.options.bits);
+  EXPECT_EQ(decoded.value.sourceBitsPerPixel, c.options.bits);
   EXPECT_EQ(detectFormat(file), PictureFormat::Bmp);
 }
 
@@ -142,7 +142,7 @@ TEST_P(BmpRunLength, DecodesEscapesDropsRowOverflowAndRefusesTheRest) {
   const size_t offset = file[10] | file[11] << 8;
   file.resize(offset);
   file.insert(file.end(), c.runs.begin(), c.runs.end());
-  const DecodedPicture decoded = decodeBmp(file);
+  const Result<DecodedPicture> decoded = decodeBmp(file);
   if (c.expected.empty()) {
     EXPECT_EQ(decoded.status, Status::Damaged);
     return;
@@ -194,10 +194,10 @@ TEST_P(PngVariant, DecodesPixelsAndDepth) {
   const PngCase& c = GetParam();
   TestPicture expected;
   const auto file = makePng(c.options, 9, 6, expected);
-  const DecodedPicture decoded = decodePng(file);
+  const Result<DecodedPicture> decoded = decodePng(file);
   EXPECT_TRUE(showsPicture(decoded, expected));
   const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
-  EXPECT_EQ(decoded.sourceBitsPerPixel, c.options.depth * channels[c.options.colourType]);
+  EXPECT_EQ(decoded.value.sourceBitsPerPixel, c.options.depth * channels[c.options.colourType]);
   EXPECT_EQ(detectFormat(file), PictureFormat::Png);
 }
 
@@ -242,9 +242,9 @@ TEST_P(TiffVariant, DecodesPixelsAndDepth) {
   const TiffCase& c = GetParam();
   TestPicture expected;
   const auto file = makeTiff(c.options, 37, 21, expected);
-  const DecodedPicture decoded = decodeTiff(file);
+  const Result<DecodedPicture> decoded = decodeTiff(file);
   EXPECT_TRUE(showsPicture(decoded, expected, c.tolerance));
-  EXPECT_EQ(decoded.sourceBitsPerPixel, c.options.bits * c.options.samples);
+  EXPECT_EQ(decoded.value.sourceBitsPerPixel, c.options.bits * c.options.samples);
   EXPECT_EQ(detectFormat(file), PictureFormat::Tiff);
 }
 
@@ -253,16 +253,16 @@ TEST_P(TiffVariant, DecodesPixelsAndDepth) {
 TEST(TiffDecoder, SixteenBitCmykDecodesAsItsEightBitVersion) {
   for (bool tiles : {false, true}) {
     TestPicture expected;
-    const DecodedPicture eight = decodeTiff(
+    const Result<DecodedPicture> eight = decodeTiff(
         makeTiff({PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, tiles}, 37, 21, expected));
-    const DecodedPicture sixteen = decodeTiff(
+    const Result<DecodedPicture> sixteen = decodeTiff(
         makeTiff({PHOTOMETRIC_SEPARATED, 16, 4, COMPRESSION_LZW, tiles}, 37, 21, expected));
     ASSERT_EQ(eight.status, Status::Ok) << tiles;
     ASSERT_EQ(sixteen.status, Status::Ok) << tiles;
-    ASSERT_EQ(sixteen.bitmap.width(), 37);
-    ASSERT_EQ(sixteen.bitmap.height(), 21);
+    ASSERT_EQ(sixteen.value.bitmap.width(), 37);
+    ASSERT_EQ(sixteen.value.bitmap.height(), 21);
     for (int y = 0; y < 21; ++y)
-      EXPECT_EQ(std::memcmp(eight.bitmap.row(y), sixteen.bitmap.row(y), 3 * 37), 0)
+      EXPECT_EQ(std::memcmp(eight.value.bitmap.row(y), sixteen.value.bitmap.row(y), 3 * 37), 0)
           << "row " << y << (tiles ? ", tiled" : ", striped");
   }
 }
@@ -274,18 +274,19 @@ TEST(TiffDecoder, EveryOrientationTurnsThePictureOnEveryPath) {
                                  {PHOTOMETRIC_MINISBLACK, 16, 2, COMPRESSION_NONE, true, true}};
   for (TiffOptions o : layouts) {
     TestPicture expected;
-    const DecodedPicture stored = decodeTiff(makeTiff(o, 37, 21, expected));
+    const Result<DecodedPicture> stored = decodeTiff(makeTiff(o, 37, 21, expected));
     ASSERT_EQ(stored.status, Status::Ok);
     for (uint16_t orientation = 2; orientation <= 8; ++orientation) {
       o.orientation = orientation;
-      const DecodedPicture turned = decodeTiff(makeTiff(o, 37, 21, expected));
+      const Result<DecodedPicture> turned = decodeTiff(makeTiff(o, 37, 21, expected));
       Bitmap upright;
-      ASSERT_EQ(applyOrientation(stored.bitmap, orientation, upright), Status::Ok);
+      ASSERT_EQ(applyOrientation(stored.value.bitmap, orientation, upright), Status::Ok);
       ASSERT_EQ(turned.status, Status::Ok) << orientation;
-      ASSERT_EQ(turned.bitmap.width(), upright.width()) << orientation;
-      ASSERT_EQ(turned.bitmap.height(), upright.height()) << orientation;
+      ASSERT_EQ(turned.value.bitmap.width(), upright.width()) << orientation;
+      ASSERT_EQ(turned.value.bitmap.height(), upright.height()) << orientation;
       for (int y = 0; y < upright.height(); ++y)
-        ASSERT_EQ(std::memcmp(turned.bitmap.row(y), upright.row(y), 3 * size_t(upright.width())), 0)
+        ASSERT_EQ(
+            std::memcmp(turned.value.bitmap.row(y), upright.row(y), 3 * size_t(upright.width())), 0)
             << "orientation " << orientation << ", bits " << o.bits << ", row " << y;
     }
   }
@@ -325,9 +326,9 @@ std::vector<uint8_t> solidTiff(uint32_t width, uint32_t height, uint16_t compres
 // compression packs still open.
 TEST(TiffDecoder, CompressedStripsMustBeAbleToHoldThePicture) {
   for (int compression : {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_LZW, COMPRESSION_PACKBITS}) {
-    const DecodedPicture solid = decodeTiff(solidTiff(3000, 2000, uint16_t(compression)));
+    const Result<DecodedPicture> solid = decodeTiff(solidTiff(3000, 2000, uint16_t(compression)));
     EXPECT_EQ(solid.status, Status::Ok) << compression;
-    EXPECT_EQ(solid.bitmap.width(), 3000) << compression;
+    EXPECT_EQ(solid.value.bitmap.width(), 3000) << compression;
   }
   // One JPEG strip of 96 bytes for 32767 x 7800 pixels.
   QFile file(QStringLiteral(VORLUX_SOURCE_DIR
@@ -340,14 +341,14 @@ TEST(TiffDecoder, CompressedStripsMustBeAbleToHoldThePicture) {
 // Layouts neither libtiff's RGBA interface nor our own sample path reads are
 // named, not called damaged.
 TEST(TiffDecoder, LayoutsNotReadAreNamed) {
-  const DecodedPicture palette =
+  const Result<DecodedPicture> palette =
       decodeTiff(solidTiff(30, 20, COMPRESSION_NONE, PHOTOMETRIC_PALETTE, 16));
   EXPECT_EQ(palette.status, Status::Unsupported);
-  EXPECT_EQ(palette.unsupportedKind, "16-bit palette TIFF");
-  const DecodedPicture grey32 =
+  EXPECT_EQ(palette.message, "16-bit palette TIFF");
+  const Result<DecodedPicture> grey32 =
       decodeTiff(solidTiff(30, 20, COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 32));
   EXPECT_EQ(grey32.status, Status::Unsupported);
-  EXPECT_EQ(grey32.unsupportedKind, "32-bit grey TIFF");
+  EXPECT_EQ(grey32.message, "32-bit grey TIFF");
 }
 
 TiffOptions rgb(uint16_t compression) { return {PHOTOMETRIC_RGB, 8, 3, compression}; }
@@ -440,9 +441,9 @@ class HandMadeTiff : public testing::TestWithParam<HandMadeTiffCase> {};
 // any picture-sized buffer, without reading past one.
 TEST_P(HandMadeTiff, IsRefusedAsItDeserves) {
   const HandMadeTiffCase& c = GetParam();
-  const DecodedPicture decoded = decodeTiff(handMadeTiff(c.tags, c.dataBytes, c.fill));
+  const Result<DecodedPicture> decoded = decodeTiff(handMadeTiff(c.tags, c.dataBytes, c.fill));
   EXPECT_EQ(decoded.status, c.status);
-  EXPECT_TRUE(decoded.bitmap.isNull());
+  EXPECT_TRUE(decoded.value.bitmap.isNull());
 }
 
 constexpr uint16_t kG4 = COMPRESSION_CCITTFAX4, kRgb = PHOTOMETRIC_RGB;

@@ -62,9 +62,9 @@ TEST_P(TgaVariant, DecodesPixelsAndDepth) {
   if (c.options.alphaBits == 0) expected = opaque(expected);
 
   const auto file = makeTga(picture, c.options, mapped ? palette : Palette{});
-  const DecodedPicture decoded = decodeTga(file);
+  const Result<DecodedPicture> decoded = decodeTga(file);
   EXPECT_TRUE(showsPicture(decoded, expected));
-  EXPECT_EQ(decoded.sourceBitsPerPixel, c.sourceBits);
+  EXPECT_EQ(decoded.value.sourceBitsPerPixel, c.sourceBits);
   EXPECT_EQ(detectFormat(file), PictureFormat::Tga);
 }
 
@@ -133,9 +133,9 @@ TEST_P(PcxVariant, DecodesPixelsAndDepth) {
   if (c.options.version == 3 && c.colours == 2) palette = {{0, 0, 0, 255}, {255, 255, 255, 255}};
   const TestPicture picture = pictureOf(palette, c.width, 5);
   const auto file = makePcx(picture, c.options, c.colours ? palette : Palette{});
-  const DecodedPicture decoded = decodePcx(file);
+  const Result<DecodedPicture> decoded = decodePcx(file);
   EXPECT_TRUE(showsPicture(decoded, picture));
-  EXPECT_EQ(decoded.sourceBitsPerPixel, c.options.bitsPerPlane * c.options.planes);
+  EXPECT_EQ(decoded.value.sourceBitsPerPixel, c.options.bitsPerPlane * c.options.planes);
   EXPECT_EQ(detectFormat(file), PictureFormat::Pcx);
 }
 
@@ -197,9 +197,9 @@ TEST_P(PicVariant, DecodesPixelsAndDepth) {
   const PicCase& c = GetParam();
   const TestPicture picture = pictureOf(makePalette(16, c.alpha), c.width, 5);
   const auto file = makePic(picture, c.packets);
-  const DecodedPicture decoded = decodeSoftimagePic(file);
+  const Result<DecodedPicture> decoded = decodeSoftimagePic(file);
   EXPECT_TRUE(showsPicture(decoded, picture));
-  EXPECT_EQ(decoded.sourceBitsPerPixel, c.alpha ? 32 : 24);
+  EXPECT_EQ(decoded.value.sourceBitsPerPixel, c.alpha ? 32 : 24);
   EXPECT_EQ(detectFormat(file), PictureFormat::SoftimagePic);
 }
 

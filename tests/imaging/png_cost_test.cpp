@@ -113,7 +113,7 @@ TEST(PngChunks, SkippedAndTrailingChunksLeaveThePicture) {
   const auto cutTail = chunk("tEXt", bytes(40), 4000);
   withChunks.insert(withChunks.end(), cutTail.begin(), cutTail.begin() + 20);
 
-  const DecodedPicture decoded = decodePng(withChunks);
+  const Result<DecodedPicture> decoded = decodePng(withChunks);
   ASSERT_EQ(decoded.status, Status::Ok);
   EXPECT_TRUE(showsPicture(decoded, expected));
 }

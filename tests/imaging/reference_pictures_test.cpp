@@ -36,11 +36,12 @@ class ReferencePicture : public testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(ReferencePicture, DecodesAsTheReferenceReaders) {
   const ReferenceCase& c = GetParam();
-  const DecodedPicture decoded = decodePicture(fixture(c.file));
-  const DecodedPicture reference = decodePicture(fixture(std::string("reference/") + c.reference));
+  const Result<DecodedPicture> decoded = decodePicture(fixture(c.file));
+  const Result<DecodedPicture> reference =
+      decodePicture(fixture(std::string("reference/") + c.reference));
   ASSERT_EQ(decoded.status, Status::Ok);
   ASSERT_EQ(reference.status, Status::Ok);
-  const Bitmap &a = decoded.bitmap, &b = reference.bitmap;
+  const Bitmap &a = decoded.value.bitmap, &b = reference.value.bitmap;
   ASSERT_EQ(a.width(), b.width());
   ASSERT_EQ(a.height(), b.height());
   int worst = 0, worstX = 0, worstY = 0;
@@ -99,13 +100,13 @@ class UnsupportedKind : public testing::TestWithParam<UnsupportedCase> {};
 TEST_P(UnsupportedKind, IsRefusedAsNotSupportedNamingTheKind) {
   const UnsupportedCase& c = GetParam();
   const std::vector<uint8_t> file = fixture(c.file);
-  const DecodedPicture decoded = decodePicture(file);
+  const Result<DecodedPicture> decoded = decodePicture(file);
   EXPECT_EQ(decoded.status, Status::Unsupported);
-  EXPECT_EQ(decoded.unsupportedKind, c.kind);
-  EXPECT_TRUE(decoded.bitmap.isNull());
-  const PictureInfo info = readPictureInfo(file);
+  EXPECT_EQ(decoded.message, c.kind);
+  EXPECT_TRUE(decoded.value.bitmap.isNull());
+  const Result<PictureInfo> info = readPictureInfo(file);
   EXPECT_EQ(info.status, Status::Unsupported);
-  EXPECT_EQ(info.unsupportedKind, c.kind);
+  EXPECT_EQ(info.message, c.kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Suites, UnsupportedKind,
@@ -137,10 +138,10 @@ TEST(UnsupportedJpeg, FramesTheLibraryDoesNotReadAreNamed) {
                {handMadeJpeg(16, 16, 0xC5, 1, 16), "hierarchical JPEG"},
                {sixteenBit, "16-bit JPEG"}};
   for (const auto& c : cases) {
-    const DecodedPicture decoded = decodePicture(c.file);
+    const Result<DecodedPicture> decoded = decodePicture(c.file);
     EXPECT_EQ(decoded.status, Status::Unsupported) << c.kind;
-    EXPECT_EQ(decoded.unsupportedKind, c.kind);
-    EXPECT_EQ(readPictureInfo(c.file).unsupportedKind, c.kind);
+    EXPECT_EQ(decoded.message, c.kind);
+    EXPECT_EQ(readPictureInfo(c.file).message, c.kind);
   }
 }
 

@@ -27,11 +27,11 @@ TestPicture indexedPicture(int width, int height, int colours, bool withAlpha) {
   return p;
 }
 
-testing::AssertionResult showsPicture(const vorlux::DecodedPicture& decoded,
+testing::AssertionResult showsPicture(const vorlux::Result<vorlux::DecodedPicture>& decoded,
                                       const TestPicture& expected, int tolerance) {
   if (decoded.status != vorlux::Status::Ok)
     return testing::AssertionFailure() << "status " << int(decoded.status);
-  const vorlux::Bitmap& bitmap = decoded.bitmap;
+  const vorlux::Bitmap& bitmap = decoded.value.bitmap;
   if (bitmap.width() != expected.width || bitmap.height() != expected.height)
     return testing::AssertionFailure() << "size " << bitmap.width() << "x" << bitmap.height()
                                        << ", expected " << expected.width << "x" << expected.height;

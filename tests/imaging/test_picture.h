@@ -35,7 +35,7 @@ TestPicture indexedPicture(int width, int height, int colours, bool withAlpha = 
 uint8_t alphaAt(int x, int y);
 
 // Success when `decoded` holds `expected` over white within `tolerance` per channel.
-testing::AssertionResult showsPicture(const vorlux::DecodedPicture& decoded,
+testing::AssertionResult showsPicture(const vorlux::Result<vorlux::DecodedPicture>& decoded,
                                       const TestPicture& expected, int tolerance = 0);
 
 // The bytes of `data` up to `length`.

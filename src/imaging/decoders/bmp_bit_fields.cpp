@@ -31,7 +31,7 @@ std::optional<Channel> channelFor(uint32_t mask, uint8_t absent) {
 
 }  // namespace
 
-DecodedPicture decodeBmpBitFields(std::span<const uint8_t> data, const BmpHeader& h) {
+Result<DecodedPicture> decodeBmpBitFields(std::span<const uint8_t> data, const BmpHeader& h) {
   std::optional<Channel> channels[4];
   for (int i = 0; i < 4; ++i) {
     channels[i] = channelFor(h.masks[i], i == 3 ? 255 : 0);
@@ -56,7 +56,7 @@ DecodedPicture decodeBmpBitFields(std::span<const uint8_t> data, const BmpHeader
              overWhite((*channels[2])(pixel), a));
     }
   }
-  return out;
+  return success(std::move(out));
 }
 
 }  // namespace vorlux

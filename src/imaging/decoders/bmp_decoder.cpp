@@ -12,7 +12,7 @@ namespace {
 // 24-bit rows are the bitmap's own layout (B,G,R, padded to 4 bytes), so
 // they are copied straight, without Qt's 32-bit picture in between: a big
 // BMP then needs its file and one bitmap in memory, not three pictures.
-DecodedPicture copyBmpRows(std::span<const uint8_t> data, const BmpHeader& h) {
+Result<DecodedPicture> copyBmpRows(std::span<const uint8_t> data, const BmpHeader& h) {
   DecodedPicture out;
   out.sourceBitsPerPixel = 24;
   if (Status s = allocatePicture(h.width, h.height, out); s != Status::Ok) return refusedPicture(s);
@@ -24,25 +24,24 @@ DecodedPicture copyBmpRows(std::span<const uint8_t> data, const BmpHeader& h) {
     std::memcpy(dst, src, rowBytes);
     std::memset(dst + rowBytes, 0, padding);
   }
-  return out;
+  return success(std::move(out));
 }
 
 // A JPEG or PNG file in place of the pixels, top row first as such files are.
-DecodedPicture decodeEmbedded(std::span<const uint8_t> data, const BmpHeader& h,
-                              PictureFormat format) {
+Result<DecodedPicture> decodeEmbedded(std::span<const uint8_t> data, const BmpHeader& h,
+                                      PictureFormat format) {
   if (h.pixelOffset >= data.size()) return refusedPicture(Status::Damaged);
   const std::span<const uint8_t> inner = data.subspan(h.pixelOffset);
   if (detectFormat(inner) != format) return refusedPicture(Status::Damaged);
-  DecodedPicture out = format == PictureFormat::Jpeg ? decodeJpeg(inner) : decodePng(inner);
-  if (out.status == Status::Ok &&
-      (out.bitmap.width() != h.width || out.bitmap.height() != h.height))
+  Result<DecodedPicture> out = format == PictureFormat::Jpeg ? decodeJpeg(inner) : decodePng(inner);
+  if (out.ok() && (out.value.bitmap.width() != h.width || out.value.bitmap.height() != h.height))
     return refusedPicture(Status::Damaged);
   return out;
 }
 
 }  // namespace
 
-DecodedPicture decodeBmp(std::span<const uint8_t> data) {
+Result<DecodedPicture> decodeBmp(std::span<const uint8_t> data) {
   const std::optional<BmpHeader> header = parseBmpHeader(data);
   if (!header) return refusedPicture(Status::Damaged);
   const BmpHeader& h = *header;

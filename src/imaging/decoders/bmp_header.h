@@ -56,9 +56,9 @@ bool readBmpPalette(std::span<const uint8_t> data, const BmpHeader& h, BmpPalett
 // The pieces of BMP decoding we do ourselves: Qt's reader keeps truncated RLE
 // pictures as whole ones, loses the top of 16-bit channels (31 -> 248), and
 // reads OS/2 palettes of fewer than 256 colours from the wrong place.
-DecodedPicture decodeBmpRunLength(std::span<const uint8_t> data, const BmpHeader& h);
-DecodedPicture decodeBmpBitFields(std::span<const uint8_t> data, const BmpHeader& h);
+Result<DecodedPicture> decodeBmpRunLength(std::span<const uint8_t> data, const BmpHeader& h);
+Result<DecodedPicture> decodeBmpBitFields(std::span<const uint8_t> data, const BmpHeader& h);
 // 1, 2, 4 and 8 bits a pixel, uncompressed.
-DecodedPicture decodeBmpIndexed(std::span<const uint8_t> data, const BmpHeader& h);
+Result<DecodedPicture> decodeBmpIndexed(std::span<const uint8_t> data, const BmpHeader& h);
 
 }  // namespace vorlux

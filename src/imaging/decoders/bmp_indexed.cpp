@@ -3,7 +3,7 @@
 
 namespace vorlux {
 
-DecodedPicture decodeBmpIndexed(std::span<const uint8_t> data, const BmpHeader& h) {
+Result<DecodedPicture> decodeBmpIndexed(std::span<const uint8_t> data, const BmpHeader& h) {
   if (h.compression != BmpHeader::Rgb) return refusedPicture(Status::Damaged);
   BmpPalette palette;
   if (!readBmpPalette(data, h, palette)) return refusedPicture(Status::Damaged);
@@ -23,7 +23,7 @@ DecodedPicture decodeBmpIndexed(std::span<const uint8_t> data, const BmpHeader& 
       putRgb(dst + 3 * x, c.r, c.g, c.b);
     }
   }
-  return out;
+  return success(std::move(out));
 }
 
 }  // namespace vorlux

@@ -68,7 +68,7 @@ bool decodeRuns(ByteReader& in, bool fourBit, RleCanvas& canvas) {
 
 }  // namespace
 
-DecodedPicture decodeBmpRunLength(std::span<const uint8_t> data, const BmpHeader& h) {
+Result<DecodedPicture> decodeBmpRunLength(std::span<const uint8_t> data, const BmpHeader& h) {
   const bool fourBit = h.compression == BmpHeader::Rle4;
   // Runs are stored bottom-up only, each of 8 or 4 bits.
   if (h.topDown || h.bits != (fourBit ? 4 : 8) || h.pixelOffset > data.size())
@@ -89,7 +89,7 @@ DecodedPicture decodeBmpRunLength(std::span<const uint8_t> data, const BmpHeader
   RleCanvas canvas(out.bitmap, palette);
   ByteReader in(data, h.pixelOffset);
   if (!decodeRuns(in, fourBit, canvas)) return refusedPicture(Status::Damaged);
-  return out;
+  return success(std::move(out));
 }
 
 }  // namespace vorlux

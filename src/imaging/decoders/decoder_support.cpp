@@ -12,16 +12,12 @@ Status allocatePicture(int64_t width, int64_t height, DecodedPicture& out) {
   return Bitmap::create(int(width), int(height), out.bitmap);
 }
 
-DecodedPicture refusedPicture(Status status) {
-  DecodedPicture picture;
-  picture.status = status;
-  return picture;
+Result<DecodedPicture> refusedPicture(Status status) {
+  return Result<DecodedPicture>::failed(status);
 }
 
-DecodedPicture unsupportedPicture(std::string kind) {
-  DecodedPicture picture = refusedPicture(Status::Unsupported);
-  picture.unsupportedKind = std::move(kind);
-  return picture;
+Result<DecodedPicture> unsupportedPicture(std::string kind) {
+  return Result<DecodedPicture>::failed(Status::Unsupported, std::move(kind));
 }
 
 }  // namespace vorlux

@@ -14,9 +14,9 @@ namespace vorlux {
 Status allocatePicture(int64_t width, int64_t height, DecodedPicture& out);
 
 // A picture refused with `status`, holding no bitmap.
-DecodedPicture refusedPicture(Status status);
-// A valid picture of a kind we do not read, named for the message ("2-bit TIFF").
-DecodedPicture unsupportedPicture(std::string kind);
+Result<DecodedPicture> refusedPicture(Status status);
+// A valid picture of a kind we do not read, named in the message ("2-bit TIFF").
+Result<DecodedPicture> unsupportedPicture(std::string kind);
 
 // One channel of a pixel with straight alpha, composed over white.
 inline uint8_t overWhite(uint8_t channel, uint8_t alpha) {

@@ -7,13 +7,13 @@
 // status. decodePicture picks one by content.
 namespace vorlux {
 
-DecodedPicture decodeJpeg(std::span<const uint8_t> data);  // libjpeg-turbo
-PictureInfo readJpegInfo(std::span<const uint8_t> data);   // the header only
-DecodedPicture decodeBmp(std::span<const uint8_t> data);
-DecodedPicture decodePng(std::span<const uint8_t> data);
-DecodedPicture decodeTiff(std::span<const uint8_t> data);  // libtiff, first page
-DecodedPicture decodeTga(std::span<const uint8_t> data);
-DecodedPicture decodePcx(std::span<const uint8_t> data);
-DecodedPicture decodeSoftimagePic(std::span<const uint8_t> data);
+Result<DecodedPicture> decodeJpeg(std::span<const uint8_t> data);  // libjpeg-turbo
+Result<PictureInfo> readJpegInfo(std::span<const uint8_t> data);   // the header only
+Result<DecodedPicture> decodeBmp(std::span<const uint8_t> data);
+Result<DecodedPicture> decodePng(std::span<const uint8_t> data);
+Result<DecodedPicture> decodeTiff(std::span<const uint8_t> data);  // libtiff, first page
+Result<DecodedPicture> decodeTga(std::span<const uint8_t> data);
+Result<DecodedPicture> decodePcx(std::span<const uint8_t> data);
+Result<DecodedPicture> decodeSoftimagePic(std::span<const uint8_t> data);
 
 }  // namespace vorlux

@@ -217,32 +217,31 @@ Result<void> decodeJpegInto(std::span<const uint8_t> data, Bitmap& bitmap,
       [&]() -> Result<void> { return decode(data, bitmap, sourceBitsPerPixel, nullptr); });
 }
 
-DecodedPicture decodeJpeg(std::span<const uint8_t> data) {
-  DecodedPicture picture;
-  picture.status =
-      atCoreBoundary([&]() -> Result<void> {
-        return decode(data, picture.bitmap, &picture.sourceBitsPerPixel, &picture.colourProfile);
-      }).status;
-  if (picture.status != Status::Ok) {
-    picture.bitmap.reset();
-    picture.colourProfile.reset();
-  }
-  if (picture.status == Status::Unsupported) picture.unsupportedKind = unsupportedKind(data);
-  return picture;
+Result<DecodedPicture> decodeJpeg(std::span<const uint8_t> data) {
+  Result<DecodedPicture> result = atCoreBoundary([&]() -> Result<DecodedPicture> {
+    DecodedPicture picture;
+    if (Status s =
+            decode(data, picture.bitmap, &picture.sourceBitsPerPixel, &picture.colourProfile);
+        s != Status::Ok)
+      return Result<DecodedPicture>::failed(s);
+    return success(std::move(picture));
+  });
+  if (result.status == Status::Unsupported) result.message = unsupportedKind(data);
+  return result;
 }
 
-PictureInfo readJpegInfo(std::span<const uint8_t> data) {
-  PictureInfo info;
+Result<PictureInfo> readJpegInfo(std::span<const uint8_t> data) {
   GuardedDecompressor d;
   Frame frame;
-  info.status = openFrame(d, data, false, frame);
-  if (info.status == Status::Unsupported) info.unsupportedKind = unsupportedKind(data);
-  if (info.status != Status::Ok) return info;
+  if (Status s = openFrame(d, data, false, frame); s != Status::Ok)
+    return Result<PictureInfo>::failed(s, s == Status::Unsupported ? unsupportedKind(data) : "");
+  Result<PictureInfo> result;
+  PictureInfo& info = result.value;
   const bool turned = swapsSides(frame.orientation);
   info.width = int(turned ? d.cinfo.image_height : d.cinfo.image_width);
   info.height = int(turned ? d.cinfo.image_width : d.cinfo.image_height);
   info.sourceBitsPerPixel = frame.bitsPerPixel;
-  return info;
+  return result;
 }
 
 }  // namespace vorlux

@@ -112,7 +112,7 @@ void convertRow(const PcxHeader& h, const Palette& palette, const std::vector<ui
 
 }  // namespace
 
-DecodedPicture decodePcx(std::span<const uint8_t> data) {
+Result<DecodedPicture> decodePcx(std::span<const uint8_t> data) {
   const std::optional<PcxHeader> header = parsePcxHeader(data);
   if (!header) return refusedPicture(Status::Damaged);
   const PcxHeader& h = *header;
@@ -136,7 +136,7 @@ DecodedPicture decodePcx(std::span<const uint8_t> data) {
     if (!runs.fill(line)) return refusedPicture(Status::Damaged);
     convertRow(h, palette, line, out.bitmap.row(y));
   }
-  return out;
+  return success(std::move(out));
 }
 
 }  // namespace vorlux

@@ -79,7 +79,7 @@ PictureFormat detectFormat(std::span<const uint8_t> data) {
 
 namespace {
 
-DecodedPicture decodeByFormat(std::span<const uint8_t> data) {
+Result<DecodedPicture> decodeByFormat(std::span<const uint8_t> data) {
   if (int64_t(data.size()) > kMaxFileBytes) return refusedPicture(Status::TooLarge);
   switch (detectFormat(data)) {
     case PictureFormat::Jpeg:
@@ -104,30 +104,18 @@ DecodedPicture decodeByFormat(std::span<const uint8_t> data) {
 
 }  // namespace
 
-DecodedPicture decodePicture(std::span<const uint8_t> data) {
-  DecodedPicture picture;
-  picture.status = atCoreBoundary([&]() -> Result<void> {
-                     picture = decodeByFormat(data);
-                     return picture.status;
-                   }).status;
-  return picture;
+Result<DecodedPicture> decodePicture(std::span<const uint8_t> data) {
+  return atCoreBoundary([&] { return decodeByFormat(data); });
 }
 
-PictureInfo readPictureInfo(std::span<const uint8_t> data) {
-  PictureInfo info;
-  if (int64_t(data.size()) > kMaxFileBytes) {
-    info.status = Status::TooLarge;
-    return info;
-  }
-  if (detectFormat(data) == PictureFormat::Jpeg) return readJpegInfo(data);
-  DecodedPicture picture = decodePicture(data);
-  info.status = picture.status;
-  info.unsupportedKind = std::move(picture.unsupportedKind);
-  if (picture.status != Status::Ok) return info;
-  info.width = picture.bitmap.width();
-  info.height = picture.bitmap.height();
-  info.sourceBitsPerPixel = picture.sourceBitsPerPixel;
-  return info;
+Result<PictureInfo> readPictureInfo(std::span<const uint8_t> data) {
+  if (int64_t(data.size()) > kMaxFileBytes) return Result<PictureInfo>::failed(Status::TooLarge);
+  if (detectFormat(data) == PictureFormat::Jpeg)
+    return atCoreBoundary([&] { return readJpegInfo(data); });
+  Result<DecodedPicture> picture = decodePicture(data);
+  if (!picture.ok()) return Result<PictureInfo>::failed(picture.status, std::move(picture.message));
+  return success(PictureInfo{picture.value.bitmap.width(), picture.value.bitmap.height(),
+                             picture.value.sourceBitsPerPixel});
 }
 
 }  // namespace vorlux

@@ -16,30 +16,27 @@ enum class PictureFormat { Unknown, Jpeg, Bmp, Png, Tiff, Tga, Pcx, SoftimagePic
 PictureFormat detectFormat(std::span<const uint8_t> data);
 
 struct DecodedPicture {
-  Status status = Status::Ok;
   Bitmap bitmap;                // 24-bit B,G,R; transparency composed over white
   int sourceBitsPerPixel = 0;   // depth of the file's pixels (8 for grey, 32 for CMYK...)
   ColourProfile colourProfile;  // the file's embedded ICC profile (JPEG, PNG, TIFF); null if none
-  std::string unsupportedKind;  // with Status::Unsupported: what we do not read ("12-bit JPEG")
 };
 
 // Decodes a whole file held in memory. Refuses with a status: unknown format,
 // a valid variant we do not read (Unsupported, naming it), damaged or
 // truncated data, a side over 32767 or more than 256 megapixels (checked
-// before the bitmap is allocated).
-DecodedPicture decodePicture(std::span<const uint8_t> data);
+// before the bitmap is allocated). With Unsupported the message names what
+// we do not read ("12-bit JPEG").
+Result<DecodedPicture> decodePicture(std::span<const uint8_t> data);
 
 struct PictureInfo {
-  Status status = Status::Ok;
-  int width = 0, height = 0;    // as the decoded picture will be (turned upright)
-  int sourceBitsPerPixel = 0;   // as DecodedPicture's
-  std::string unsupportedKind;  // as DecodedPicture's
+  int width = 0, height = 0;   // as the decoded picture will be (turned upright)
+  int sourceBitsPerPixel = 0;  // as DecodedPicture's
 };
 
 // What decodePicture would give, without the pixels: a JPEG's header is read
 // and checked as the decoder checks it (limits, scans, memory) and nothing
 // is decoded; the other formats are decoded.
-PictureInfo readPictureInfo(std::span<const uint8_t> data);
+Result<PictureInfo> readPictureInfo(std::span<const uint8_t> data);
 
 // JPEG straight into an existing bitmap, reshaped when its size differs: the
 // preview path, which must not allocate a fresh picture per refresh.

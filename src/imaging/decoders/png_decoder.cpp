@@ -162,7 +162,7 @@ Status checkPngStructure(std::span<const uint8_t> data) {
   return maxInflatedBytes(pictureData) < needed ? Status::Damaged : Status::Ok;
 }
 
-DecodedPicture decodePng(std::span<const uint8_t> data) {
+Result<DecodedPicture> decodePng(std::span<const uint8_t> data) {
   if (Status s = checkPngStructure(data); s != Status::Ok) return refusedPicture(s);
   const int64_t width = readU32be(data, 16);
   const int64_t height = readU32be(data, 20);
@@ -187,14 +187,14 @@ DecodedPicture decodePng(std::span<const uint8_t> data) {
   if (png_get_interlace_type(r.png, r.info) == PNG_INTERLACE_NONE) {
     const std::unique_ptr<uint8_t[]> row(new uint8_t[rowBytes]);
     if (!readRowsInto(r, row.get(), out.bitmap)) return refusedPicture(Status::Damaged);
-    return out;
+    return success(std::move(out));
   }
   const std::unique_ptr<uint8_t[]> rgba(new uint8_t[rowBytes * size_t(height)]);
   const std::unique_ptr<png_bytep[]> rows(new png_bytep[size_t(height)]);
   for (int64_t y = 0; y < height; ++y) rows[size_t(y)] = rgba.get() + size_t(y) * rowBytes;
   if (!readImage(r, rows.get())) return refusedPicture(Status::Damaged);
   for (int y = 0; y < height; ++y) putOverWhite(rows[size_t(y)], out.bitmap.row(y), int(width));
-  return out;
+  return success(std::move(out));
 }
 
 }  // namespace vorlux

@@ -24,8 +24,8 @@ void allowLargestPicture() {
 
 }  // namespace
 
-DecodedPicture decodeWithQt(std::span<const uint8_t> data, const char* format, int64_t width,
-                            int64_t height, int sourceBitsPerPixel) {
+Result<DecodedPicture> decodeWithQt(std::span<const uint8_t> data, const char* format,
+                                    int64_t width, int64_t height, int sourceBitsPerPixel) {
   if (width <= 0 || height <= 0) return refusedPicture(Status::Damaged);
   if (!withinLimits(width, height)) return refusedPicture(Status::TooLarge);
 
@@ -58,7 +58,7 @@ DecodedPicture decodeWithQt(std::span<const uint8_t> data, const char* format, i
              overWhite(uint8_t(qBlue(c)), a));
     }
   }
-  return out;
+  return success(std::move(out));
 }
 
 }  // namespace vorlux

@@ -130,7 +130,7 @@ class RowDecoder {
 
 }  // namespace
 
-DecodedPicture decodeSoftimagePic(std::span<const uint8_t> data) {
+Result<DecodedPicture> decodeSoftimagePic(std::span<const uint8_t> data) {
   if (data.size() < kHeaderBytes || readU32be(data, 0) != 0x5380F634 ||
       readU32be(data, 88) != 0x50494354)  // "PICT"
     return refusedPicture(Status::Damaged);
@@ -166,7 +166,7 @@ DecodedPicture decodeSoftimagePic(std::span<const uint8_t> data) {
              overWhite(px[2], px[3]));
     }
   }
-  return out;
+  return success(std::move(out));
 }
 
 }  // namespace vorlux

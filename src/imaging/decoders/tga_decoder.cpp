@@ -110,7 +110,7 @@ class TgaReader {
 
 }  // namespace
 
-DecodedPicture decodeTga(std::span<const uint8_t> data) {
+Result<DecodedPicture> decodeTga(std::span<const uint8_t> data) {
   const std::optional<TgaHeader> header = parseTgaHeader(data);
   if (!header) return refusedPicture(Status::Damaged);
   const TgaHeader& h = *header;
@@ -141,7 +141,7 @@ DecodedPicture decodeTga(std::span<const uint8_t> data) {
     }
   }
   if (!reader.endedCleanly()) return refusedPicture(Status::Damaged);
-  return out;
+  return success(std::move(out));
 }
 
 }  // namespace vorlux

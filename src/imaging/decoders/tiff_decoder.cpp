@@ -220,7 +220,7 @@ constexpr tmsize_t kLibtiffAllocationLimit = 512 * 1024 * 1024;
 
 }  // namespace
 
-DecodedPicture decodeTiff(std::span<const uint8_t> data) {
+Result<DecodedPicture> decodeTiff(std::span<const uint8_t> data) {
   silenceLibtiff();
   MemoryFile file{data};
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -263,13 +263,13 @@ DecodedPicture decodeTiff(std::span<const uint8_t> data) {
     orientation = ORIENTATION_TOPLEFT;
   // Pictures are read as stored, then turned here: libtiff's RGBA interface
   // only mirrors, and would lay 5..8 out as their mirrored 1..4.
-  auto turned = [&]() -> DecodedPicture {
-    if (orientation == ORIENTATION_TOPLEFT) return std::move(out);
+  auto turned = [&]() -> Result<DecodedPicture> {
+    if (orientation == ORIENTATION_TOPLEFT) return success(std::move(out));
     Bitmap upright;
     if (Status s = applyOrientation(out.bitmap, orientation, upright); s != Status::Ok)
       return refusedPicture(s);
     out.bitmap = std::move(upright);
-    return std::move(out);
+    return success(std::move(out));
   };
   if (needsOwnSamplePath(tif.get())) {
     if (!stripsInsideFile(tif.get(), data)) return refusedPicture(Status::Damaged);

@@ -12,15 +12,12 @@ namespace {
 Result<LoadedPicture> load(const QString& path) {
   MappedFile file;
   if (Status s = file.open(path); s != Status::Ok) return Result<LoadedPicture>::failed(s);
-  DecodedPicture picture = decodePicture(file.bytes());
-  if (picture.status != Status::Ok) return Result<LoadedPicture>::failed(picture.status);
-  Result<LoadedPicture> loaded;
-  LoadedPicture& out = loaded.value;
-  out.bitmap = std::move(picture.bitmap);
-  out.fileBitsPerPixel = picture.sourceBitsPerPixel;
-  out.fileBytes = int64_t(file.bytes().size());
-  out.colourProfile = std::move(picture.colourProfile);
-  return loaded;
+  Result<DecodedPicture> picture = decodePicture(file.bytes());
+  if (!picture.ok())
+    return Result<LoadedPicture>::failed(picture.status, std::move(picture.message));
+  return success(LoadedPicture{std::move(picture.value.bitmap), picture.value.sourceBitsPerPixel,
+                               int64_t(file.bytes().size()),
+                               std::move(picture.value.colourProfile)});
 }
 
 }  // namespace
@@ -29,15 +26,12 @@ Result<LoadedPicture> loadPictureFile(const QString& path) {
   return atCoreBoundary([&] { return load(path); });
 }
 
-PictureInfo readPictureFileInfo(const QString& path) {
-  PictureInfo info;
-  info.status = atCoreBoundary([&]() -> Result<void> {
-                  MappedFile file;
-                  if (Status s = file.open(path); s != Status::Ok) return s;
-                  info = readPictureInfo(file.bytes());
-                  return info.status;
-                }).status;
-  return info;
+Result<PictureInfo> readPictureFileInfo(const QString& path) {
+  return atCoreBoundary([&] {
+    MappedFile file;
+    if (Status s = file.open(path); s != Status::Ok) return Result<PictureInfo>::failed(s);
+    return readPictureInfo(file.bytes());
+  });
 }
 
 }  // namespace vorlux

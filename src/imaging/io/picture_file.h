@@ -24,6 +24,6 @@ Result<LoadedPicture> loadPictureFile(const QString& path);
 
 // The size and depth of the picture file at `path` without decoding it where
 // the format allows (readPictureInfo); the refusals of loadPictureFile.
-PictureInfo readPictureFileInfo(const QString& path);
+Result<PictureInfo> readPictureFileInfo(const QString& path);
 
 }  // namespace vorlux
