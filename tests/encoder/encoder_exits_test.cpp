@@ -15,6 +15,7 @@
 #include "imaging/jpeg/baseline_codes.h"
 #include "imaging/jpeg/block_quantiser.h"
 #include "imaging/jpeg/jpeg_encoder.h"
+#include "imaging/jpeg/jpeg_lossless.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/jpeg/scan_scripts.h"
@@ -132,6 +133,35 @@ TEST(MemoryRunningOut, AnywhereInTheEncodeEndsItAsOutOfMemory) {
     Bitmap againPixels;
     ASSERT_EQ(encodeJpeg(context, picture, JpegSettings{}, again, {}, &againPixels).status,
               Status::Ok);
+    EXPECT_EQ(again, fresh) << from;
+  }
+  EXPECT_GE(failures, 3);
+}
+
+// The same for a lossless rewrite, whose progressive scripts are coded
+// beside libjpeg: it ends as OutOfMemory with no file, and the next is whole.
+TEST(MemoryRunningOut, AnywhereInALosslessRewriteEndsItAsOutOfMemory) {
+  const TestPicture p = test::makePicture(Content::Photo, 1024, 768, 7);
+  Bitmap picture;
+  ASSERT_EQ(Bitmap::create(p.width, p.height, picture), Status::Ok);
+  for (int y = 0; y < p.height; ++y)
+    std::copy_n(p.pixels.data() + y * p.stride, 3 * p.width, picture.row(y));
+  std::vector<uint8_t> source;
+  ASSERT_EQ(encodeJpeg(picture, JpegSettings{}, source).status, Status::Ok);
+  std::vector<uint8_t> fresh;
+  ASSERT_EQ(optimiseJpegLosslessly(source, fresh).status, Status::Ok);
+  int failures = 0;
+  for (size_t from = size_t(1) << 12; from <= size_t(1) << 22; from *= 2) {
+    std::vector<uint8_t> out{1, 2, 3};
+    failingEverywhereFrom = from;
+    const Status status = optimiseJpegLosslessly(source, out).status;
+    failingEverywhereFrom = std::numeric_limits<size_t>::max();
+    if (status == Status::Ok) continue;
+    ++failures;
+    EXPECT_EQ(status, Status::OutOfMemory) << from;
+    EXPECT_TRUE(out.empty()) << from;
+    std::vector<uint8_t> again;
+    ASSERT_EQ(optimiseJpegLosslessly(source, again).status, Status::Ok);
     EXPECT_EQ(again, fresh) << from;
   }
   EXPECT_GE(failures, 3);

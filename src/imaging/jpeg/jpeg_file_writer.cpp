@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 // clang-format off
 #include <jpegint.h>  // the entropy encoder's hooks, after jpeglib.h
 // clang-format on
@@ -221,11 +220,7 @@ Status writeJpeg(const CoefficientStore& store, const FrameDescription& frame,
   // which writes the rest of the file around them.
   std::vector<CodedScan> codedScans;
   if (internals && script.count > 0 && frame.progressiveCodes) {
-    try {
-      codeFirstAcScans(store, *frame.geometry, script, *frame.progressiveCodes, codedScans);
-    } catch (const std::bad_alloc&) {
-      return Status::OutOfMemory;
-    }
+    codeFirstAcScans(store, *frame.geometry, script, *frame.progressiveCodes, codedScans);
     w.codedScans = &codedScans;
   }
   for (int c = 0; c < frame.geometry->components; ++c) {
