@@ -237,8 +237,9 @@ std::vector<int> pick(const std::vector<int>& all, int points) {
 void scoreDecoded(const Picture& source, const std::vector<uint8_t>& jpeg, Scores& s) {
   const Picture out = decode(jpeg);
   const vorlux::QualityMetrics q =
-      vorlux::measureQuality(vorlux::ImagingContext{}, {source.pixels.data(), source.stride},
-                             {out.pixels.data(), out.stride}, source.width, source.height)
+      vorlux::measureQuality(vorlux::ImagingContext{},
+                             {source.pixels.data(), source.stride, source.width, source.height},
+                             {out.pixels.data(), out.stride, out.width, out.height})
           .value;
   s.metric[Ssim] = q.ssim;
   s.metric[PsnrY] = q.psnrLuma;
@@ -586,8 +587,8 @@ int main(int argc, char** argv) {
     if (!loadPicture(argv[2], "a", a) || !loadPicture(argv[3], "b", b) || a.width != b.width ||
         a.height != b.height)
       return 1;
-    std::printf("%.4f\n", vorlux::measureSsimulacra2({a.pixels.data(), a.stride},
-                                                     {b.pixels.data(), b.stride}, a.width, a.height)
+    std::printf("%.4f\n", vorlux::measureSsimulacra2({a.pixels.data(), a.stride, a.width, a.height},
+                                                     {b.pixels.data(), b.stride, b.width, b.height})
                               .value);
     return 0;
   }

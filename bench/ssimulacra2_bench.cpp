@@ -59,14 +59,16 @@ Photo dragonfly() {
 // file into.
 class Preview {
  public:
-  Preview(int width, int height) : stride_((int64_t(width) * 3 + 3) / 4 * 4) {
+  Preview(int width, int height)
+      : stride_((int64_t(width) * 3 + 3) / 4 * 4), width_(width), height_(height) {
     pixels_.reserve(size_t(stride_) * size_t(height));
   }
   vorlux::jpeg::DecodeTarget target() { return {pixels_.data(), stride_}; }
-  vorlux::PixelRows rows() const { return {pixels_.data(), stride_}; }
+  vorlux::PixelRows rows() const { return {pixels_.data(), stride_, width_, height_}; }
 
  private:
   int64_t stride_;
+  int width_, height_;
   vorlux::LargeBuffer pixels_;  // as the preview's bitmap, in huge pages
 };
 
@@ -100,8 +102,8 @@ class Compression {
 };
 
 double metricOf(const Photo& p, const Compression& c) {
-  return vorlux::measureSsimulacra2(c.context(), {p.pixels.data(), p.stride}, c.preview(), p.width,
-                                    p.height)
+  return vorlux::measureSsimulacra2(c.context(), {p.pixels.data(), p.stride, p.width, p.height},
+                                    c.preview())
       .value;
 }
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pixel_rows.h"
 #include "status.h"
 
 namespace vorlux {
@@ -43,6 +44,7 @@ class Bitmap {
   const uint8_t* pixels() const { return pixels_; }
   uint8_t* row(int y) { return pixels_ + y * stride(); }
   const uint8_t* row(int y) const { return pixels_ + y * stride(); }
+  PixelRows rows() const { return {pixels_, stride(), width_, height_}; }
 
   // Keeps this memory for a new size when the byte count is unchanged,
   // otherwise replaces it. Keeps big buffers alive across refreshes.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "imaging/imaging_context.h"
+#include "imaging/metrics/ssimulacra2.h"
 #include "test_pictures.h"
 
 namespace vorlux {
@@ -14,7 +15,7 @@ using test::Content;
 using test::makePicture;
 using test::TestPicture;
 
-PixelRows rowsOf(const TestPicture& p) { return {p.pixels.data(), p.stride}; }
+PixelRows rowsOf(const TestPicture& p) { return p.source(); }
 
 TestPicture flat(int width, int height, uint8_t level) {
   TestPicture p = makePicture(Content::Gradient, width, height);
@@ -24,8 +25,7 @@ TestPicture flat(int width, int height, uint8_t level) {
 
 TEST(QualityMetrics, IdenticalPicturesAreFlawless) {
   const TestPicture p = makePicture(Content::Photo, 40, 30);
-  const QualityMetrics m =
-      measureQuality(ImagingContext{}, rowsOf(p), rowsOf(p), p.width, p.height).value;
+  const QualityMetrics m = measureQuality(ImagingContext{}, rowsOf(p), rowsOf(p)).value;
   EXPECT_DOUBLE_EQ(m.ssim, 1.0);
   EXPECT_DOUBLE_EQ(m.ssimulacra2, 100.0);
   EXPECT_TRUE(std::isinf(m.psnr));
@@ -41,8 +41,7 @@ TEST(QualityMetrics, FlatPicturesOfDifferentLevelsGiveTheKnownFigures) {
   for (auto [w, h] : {std::pair{64, 48}, std::pair{5, 3}}) {  // the window, and one window
     const TestPicture a = flat(w, h, 100), b = flat(w, h, 110);
     for (unsigned threads : {1u, 3u}) {
-      const QualityMetrics m =
-          measureQuality(ImagingContext(threads), rowsOf(a), rowsOf(b), w, h).value;
+      const QualityMetrics m = measureQuality(ImagingContext(threads), rowsOf(a), rowsOf(b)).value;
       EXPECT_NEAR(m.ssim, expectedSsim, 1e-5) << w << "x" << h;
       EXPECT_NEAR(m.psnr, expectedPsnr, 1e-9);
       EXPECT_NEAR(m.psnrLuma, expectedPsnr, 1e-3);
@@ -57,9 +56,8 @@ TEST(QualityMetrics, StructureLossCountsMoreThanAnEqualShift) {
   for (size_t i = 0; i < noisy.pixels.size(); ++i)  // +-8 around the source
     noisy.pixels[i] =
         uint8_t(std::clamp(int(p.pixels[i]) + (noisy.pixels[i] % 2 ? 8 : -8), 0, 255));
-  const QualityMetrics s =
-      measureQuality(ImagingContext{}, rowsOf(p), rowsOf(shifted), 64, 64).value;
-  const QualityMetrics n = measureQuality(ImagingContext{}, rowsOf(p), rowsOf(noisy), 64, 64).value;
+  const QualityMetrics s = measureQuality(ImagingContext{}, rowsOf(p), rowsOf(shifted)).value;
+  const QualityMetrics n = measureQuality(ImagingContext{}, rowsOf(p), rowsOf(noisy)).value;
   EXPECT_GT(s.ssim, 0.99);
   EXPECT_LT(n.ssim, s.ssim - 0.05);
   EXPECT_LT(n.ssimulacra2, s.ssimulacra2);
@@ -99,20 +97,23 @@ TEST(QualityMetrics, SsimMatchesItsDefinitionWhateverTheThreads) {
   const double expected = referenceSsim(p, noisy);
   for (unsigned threads : {1u, 2u, 5u}) {
     const QualityMetrics m =
-        measureQuality(ImagingContext(threads), rowsOf(p), rowsOf(noisy), 61, 43).value;
+        measureQuality(ImagingContext(threads), rowsOf(p), rowsOf(noisy)).value;
     EXPECT_NEAR(m.ssim, expected, 2e-5) << threads << " threads";
   }
 }
 
-TEST(QualityMetrics, AStopOrAnEmptyPictureLeavesItUnmeasured) {
+TEST(QualityMetrics, AStopAnEmptyPictureOrTwoSizesLeaveItUnmeasured) {
   const TestPicture p = makePicture(Content::Photo, 64, 48);
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_EQ(
-      measureQuality(ImagingContext(2), rowsOf(p), rowsOf(p), 64, 48, stop.get_token()).status,
-      Status::Cancelled);
-  EXPECT_EQ(measureQuality(ImagingContext{}, rowsOf(p), rowsOf(p), 0, 48).status,
-            Status::BadArgument);
+  EXPECT_EQ(measureQuality(ImagingContext(2), rowsOf(p), rowsOf(p), stop.get_token()).status,
+            Status::Cancelled);
+  PixelRows empty = rowsOf(p), lower = rowsOf(p);
+  empty.width = 0;
+  lower.height = 47;
+  EXPECT_EQ(measureQuality(ImagingContext{}, empty, empty).status, Status::BadArgument);
+  EXPECT_EQ(measureQuality(ImagingContext{}, rowsOf(p), lower).status, Status::BadArgument);
+  EXPECT_EQ(measureSsimulacra2(rowsOf(p), lower).status, Status::BadArgument);
 }
 
 }  // namespace

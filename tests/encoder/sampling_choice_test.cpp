@@ -44,9 +44,8 @@ TEST_P(SamplingChoice, KeepsTheDirectionsWhoseChromaDetailTheStepsWouldKeep) {
   // Seven threads split the rows where the three-row window starts afresh.
   for (unsigned threads : {1u, 7u}) {
     const ImagingContext context(threads);
-    const jpeg::PixelSource pixels{picture.pixels(), picture.stride(), picture.width(),
-                                   picture.height()};
-    EXPECT_EQ(chooseSubsampling(context, pixels, c.chrominanceFactor), c.expected) << threads;
+    EXPECT_EQ(chooseSubsampling(context, picture.rows(), c.chrominanceFactor), c.expected)
+        << threads;
   }
 }
 

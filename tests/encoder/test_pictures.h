@@ -12,7 +12,7 @@ struct TestPicture {
   int height = 0;
   int64_t stride = 0;
   std::vector<uint8_t> pixels;
-  jpeg::PixelSource source() const { return {pixels.data(), stride, width, height}; }
+  PixelRows source() const { return {pixels.data(), stride, width, height}; }
 };
 
 enum class Content { Photo, Text, Noise, Gradient, TextOnWhite, SpecklesOnWhite };

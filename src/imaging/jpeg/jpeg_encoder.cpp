@@ -32,7 +32,7 @@ Result<void> encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const Jpe
   if (!validSettings(settings)) return failed(Status::BadArgument);
   Result<void> result = atCoreBoundary([&]() -> Result<void> {
     jpeg::EncodeRequest request;
-    request.pixels = {bitmap.pixels(), bitmap.stride(), bitmap.width(), bitmap.height()};
+    request.pixels = bitmap.rows();
     request.lumaSteps = jpeg::scaledLuminanceTable(quantScalePercent(settings.luminanceFactor));
     request.chromaSteps =
         jpeg::scaledChrominanceTable(quantScalePercent(settings.chrominanceFactor));

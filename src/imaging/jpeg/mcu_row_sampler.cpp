@@ -41,7 +41,7 @@ ConvertRow chooseConvertRow() {
 
 }  // namespace
 
-McuRowSampler::McuRowSampler(const PixelSource& source, const PictureGeometry& geometry,
+McuRowSampler::McuRowSampler(const PixelRows& source, const PictureGeometry& geometry,
                              ChromaHalving halving)
     : source_(source), geometry_(geometry), halving_(halving) {
   fullWidth_ = geometry.mcusAcross * 8 * geometry.maxHSamp;

@@ -3,17 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/pixel_rows.h"
 #include "picture_geometry.h"
 
 namespace vorlux::jpeg {
-
-// B,G,R pixel rows, `stride` bytes apart.
-struct PixelSource {
-  const uint8_t* top = nullptr;
-  int64_t stride = 0;
-  int width = 0;
-  int height = 0;
-};
 
 // How chroma is brought down to its sampling: each pixel pair (or square)
 // averaged, or halved for the least error after a decoder's upsampling (see
@@ -27,7 +20,7 @@ enum class ChromaHalving { Average, LeastSquares };
 // padding blocks flat and cheap. One per thread.
 class McuRowSampler {
  public:
-  McuRowSampler(const PixelSource& source, const PictureGeometry& geometry,
+  McuRowSampler(const PixelRows& source, const PictureGeometry& geometry,
                 ChromaHalving halving = ChromaHalving::Average);
 
   void sample(int mcuRow);
@@ -40,7 +33,7 @@ class McuRowSampler {
   int planeWidth(int c) const { return planeWidth_[c]; }
 
  private:
-  PixelSource source_;
+  PixelRows source_;
   PictureGeometry geometry_;
   ChromaHalving halving_;
   int fullWidth_ = 0;             // MCU-padded width in pixels

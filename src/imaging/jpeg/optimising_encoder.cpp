@@ -42,7 +42,7 @@ struct AcCounts {
 // quantises every block, counting the AC symbols; stores the blocks when
 // `store` is given.
 struct Pass {
-  const PixelSource* pixels = nullptr;
+  const PixelRows* pixels = nullptr;
   const PictureGeometry* geometry = nullptr;
   const BlockQuantiser* quantiser[3] = {};  // per component
   Quantisation quantisation = Quantisation::Plain;
@@ -166,7 +166,7 @@ bool progressiveLooksSmaller(const AcCounts& counts, const AcBands (&bands)[2], 
 bool validSampling(int s) { return s == 1 || s == 2; }
 
 bool validRequest(const EncodeRequest& request) {
-  const PixelSource& px = request.pixels;
+  const PixelRows& px = request.pixels;
   if (!px.top || px.width < 1 || px.height < 1 || px.width > 65500 || px.height > 65500 ||
       px.stride < int64_t(px.width) * 3 || !validSampling(request.lumaHSamp) ||
       !validSampling(request.lumaVSamp))

@@ -21,7 +21,7 @@ class ImagingContext;
 namespace vorlux::jpeg {
 
 struct EncodeRequest {
-  PixelSource pixels;
+  PixelRows pixels;
   std::array<uint16_t, 64> lumaSteps{};    // natural order, 1..255
   std::array<uint16_t, 64> chromaSteps{};  // natural order, 1..255
   int lumaHSamp = 2;                       // luminance samples per chroma sample, 1 or 2 each way

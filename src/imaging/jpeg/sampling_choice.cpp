@@ -30,7 +30,7 @@ struct DetailEnergy {
 };
 
 // Each inner pixel's second differences across and down, both chroma planes.
-DetailEnergy measureRows(const jpeg::PixelSource& pixels, int firstRow, int endRow) {
+DetailEnergy measureRows(const PixelRows& pixels, int firstRow, int endRow) {
   const int w = pixels.width;
   std::array<std::vector<int32_t>, 3> cb, cr;  // rows y - 1, y, y + 1
   for (auto& row : cb) row.resize(size_t(w));
@@ -63,7 +63,7 @@ DetailEnergy measureRows(const jpeg::PixelSource& pixels, int firstRow, int endR
 
 }  // namespace
 
-Subsampling chooseSubsampling(const ImagingContext& context, const jpeg::PixelSource& pixels,
+Subsampling chooseSubsampling(const ImagingContext& context, const PixelRows& pixels,
                               int chrominanceFactor) {
   if (pixels.width < 3 || pixels.height < 3) return Subsampling::Both;
   const int inner = pixels.height - 2;

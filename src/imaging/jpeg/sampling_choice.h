@@ -9,7 +9,7 @@ class ImagingContext;
 // halved where the chroma detail that halving drops is small beside what the
 // chroma table's fine steps drop anyway. One pass over the pixels; the answer
 // depends on them and the factor alone.
-Subsampling chooseSubsampling(const ImagingContext& context, const jpeg::PixelSource& pixels,
+Subsampling chooseSubsampling(const ImagingContext& context, const PixelRows& pixels,
                               int chrominanceFactor);
 
 }  // namespace vorlux

@@ -146,9 +146,10 @@ double psnrOf(double squaredError, double samples) {
 }  // namespace
 
 Result<QualityMetrics> measureQuality(const ImagingContext& context, PixelRows source,
-                                      PixelRows compressed, int width, int height,
-                                      std::stop_token stop) {
-  if (width < 1 || height < 1) return Result<QualityMetrics>::failed(Status::BadArgument);
+                                      PixelRows compressed, std::stop_token stop) {
+  const int width = source.width, height = source.height;
+  if (!source.sameSize(compressed) || width < 1 || height < 1)
+    return Result<QualityMetrics>::failed(Status::BadArgument);
   return atCoreBoundary([&]() -> Result<QualityMetrics> {
     const auto cancelled = [] { return Result<QualityMetrics>::failed(Status::Cancelled); };
     const int threads = int(context.threads());
@@ -167,8 +168,7 @@ Result<QualityMetrics> measureQuality(const ImagingContext& context, PixelRows s
     }
     m.psnr = psnrOf(rgbError, 3.0 * width * height);
     m.psnrLuma = psnrOf(lumaError, double(width) * height);
-    const Result<double> score =
-        measureSsimulacra2(context, source, compressed, width, height, stop);
+    const Result<double> score = measureSsimulacra2(context, source, compressed, stop);
     if (!score.ok()) return Result<QualityMetrics>::failed(score.status, score.message);
     m.ssimulacra2 = score.value;
 
@@ -192,11 +192,7 @@ Result<QualityMetrics> measureQuality(const ImagingContext& context, PixelRows s
 
 Result<QualityMetrics> measureQuality(const ImagingContext& context, const Bitmap& source,
                                       const Bitmap& compressed, std::stop_token stop) {
-  if (source.width() != compressed.width() || source.height() != compressed.height())
-    return Result<QualityMetrics>::failed(Status::BadArgument);
-  return measureQuality(context, PixelRows{source.pixels(), source.stride()},
-                        PixelRows{compressed.pixels(), compressed.stride()}, source.width(),
-                        source.height(), std::move(stop));
+  return measureQuality(context, source.rows(), compressed.rows(), std::move(stop));
 }
 
 Result<QualityMetrics> measureQuality(const Bitmap& source, const Bitmap& compressed) {

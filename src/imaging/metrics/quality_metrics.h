@@ -3,7 +3,7 @@
 #include <stop_token>
 
 #include "imaging/bitmap.h"
-#include "imaging/resample/pixel_rows.h"
+#include "imaging/pixel_rows.h"
 #include "imaging/result.h"
 
 namespace vorlux {
@@ -18,13 +18,13 @@ struct QualityMetrics {
   double psnrLuma = 0;     // dB over the luma alone
 };
 
-// Compares two pictures of width x height on `context`'s threads. Pictures
-// narrower or lower than the window are compared as one window. Cancelled
-// when `stop` ended the measurement early.
+// Compares two pictures of one size on `context`'s threads. Pictures
+// narrower or lower than the window are compared as one window. BadArgument
+// when their sizes differ or are empty, Cancelled when `stop` ended the
+// measurement early.
 Result<QualityMetrics> measureQuality(const ImagingContext& context, PixelRows source,
-                                      PixelRows compressed, int width, int height,
-                                      std::stop_token stop = {});
-// The same for two bitmaps; BadArgument when their sizes differ.
+                                      PixelRows compressed, std::stop_token stop = {});
+// The same for two bitmaps.
 Result<QualityMetrics> measureQuality(const ImagingContext& context, const Bitmap& source,
                                       const Bitmap& compressed, std::stop_token stop = {});
 // The same on a context of its own, one thread per core.

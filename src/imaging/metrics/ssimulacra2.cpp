@@ -390,8 +390,10 @@ class Scales {
 };
 
 Result<double> measure(const ImagingContext& context, int threads, PixelRows source,
-                       PixelRows compressed, int width, int height, const std::stop_token& stop) {
-  if (width < 1 || height < 1) return Result<double>::failed(Status::BadArgument);
+                       PixelRows compressed, const std::stop_token& stop) {
+  const int width = source.width, height = source.height;
+  if (!source.sameSize(compressed) || width < 1 || height < 1)
+    return Result<double>::failed(Status::BadArgument);
   return atCoreBoundary([&]() -> Result<double> {
     const std::array<float, 256> lut = linearOfBytes();
     Scale scale;
@@ -417,37 +419,27 @@ Result<double> measure(const ImagingContext& context, int threads, PixelRows sou
 
 }  // namespace
 
-Result<double> measureSsimulacra2(PixelRows source, PixelRows compressed, int width, int height,
-                                  int threads, std::stop_token stop) {
+Result<double> measureSsimulacra2(PixelRows source, PixelRows compressed, int threads,
+                                  std::stop_token stop) {
   // As many parts as asked for, even beyond the processors: the score does
   // not depend on how the work is cut.
   const ImagingContext context(unsigned(std::max(0, threads)));
-  return measure(context, threads > 0 ? threads : int(context.threads()), source, compressed, width,
-                 height, stop);
+  return measure(context, threads > 0 ? threads : int(context.threads()), source, compressed, stop);
 }
 
 Result<double> measureSsimulacra2(const ImagingContext& context, PixelRows source,
-                                  PixelRows compressed, int width, int height,
-                                  std::stop_token stop) {
-  return measure(context, int(context.threads()), source, compressed, width, height, stop);
+                                  PixelRows compressed, std::stop_token stop) {
+  return measure(context, int(context.threads()), source, compressed, stop);
 }
 
 Result<double> measureSsimulacra2(const Bitmap& source, const Bitmap& compressed, int threads,
                                   std::stop_token stop) {
-  if (source.width() != compressed.width() || source.height() != compressed.height())
-    return Result<double>::failed(Status::BadArgument);
-  return measureSsimulacra2(PixelRows{source.pixels(), source.stride()},
-                            PixelRows{compressed.pixels(), compressed.stride()}, source.width(),
-                            source.height(), threads, std::move(stop));
+  return measureSsimulacra2(source.rows(), compressed.rows(), threads, std::move(stop));
 }
 
 Result<double> measureSsimulacra2(const ImagingContext& context, const Bitmap& source,
                                   const Bitmap& compressed, std::stop_token stop) {
-  if (source.width() != compressed.width() || source.height() != compressed.height())
-    return Result<double>::failed(Status::BadArgument);
-  return measureSsimulacra2(context, PixelRows{source.pixels(), source.stride()},
-                            PixelRows{compressed.pixels(), compressed.stride()}, source.width(),
-                            source.height(), std::move(stop));
+  return measureSsimulacra2(context, source.rows(), compressed.rows(), std::move(stop));
 }
 
 }  // namespace vorlux

@@ -3,7 +3,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "imaging/resample/pixel_rows.h"
+#include "imaging/pixel_rows.h"
 
 namespace vorlux {
 class ImagingContext;
