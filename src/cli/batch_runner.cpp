@@ -39,7 +39,7 @@ FileReport convert(ImagingContext& context, const BatchItem& item,
   report.problem = item.problem;
   if (!item.problem.isEmpty() || item.upToDate) return report;
   MappedFile source;
-  if (Status s = source.open(item.input); s != Status::Ok) {
+  if (Status s = source.open(item.input).status; s != Status::Ok) {
     report.problem = describe(s);
     return report;
   }

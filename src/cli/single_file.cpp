@@ -20,7 +20,7 @@ namespace vorlux::cli {
 namespace {
 
 bool openOrReport(const QString& path, MappedFile& file) {
-  const Status status = file.open(path);
+  const Status status = file.open(path).status;
   if (status != Status::Ok)
     printError(QStringLiteral("cannot open \"%1\": %2").arg(path, describe(status)));
   return status == Status::Ok;

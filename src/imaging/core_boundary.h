@@ -14,10 +14,11 @@ inline constexpr bool kIsResult = false;
 template <typename T>
 inline constexpr bool kIsResult<Result<T>> = true;
 
-// Every entry point of the core hands back a Result: loadPictureFile,
-// readPictureFileInfo, decodePicture, readPictureInfo, decodeJpegInto,
-// resample, encodeJpeg, measureQuality, measureSsimulacra2, saveJpegFile,
-// writeFileAtomically, writeBmpFile, optimiseJpegLosslessly and recompress.
+// Every entry point of the core hands back a Result: MappedFile::open,
+// loadPictureFile, readPictureFileInfo, decodePicture, readPictureInfo,
+// decodeJpegInto, resample, encodeJpeg, measureQuality, measureSsimulacra2,
+// saveJpegFile, writeFileAtomically, writeBmpFile, optimiseJpegLosslessly and
+// recompress.
 // Each runs its body `op` here, so that nothing it throws reaches the caller:
 // an exhausted heap becomes OutOfMemory, any other exception Failed with its
 // text as the message, and anything else thrown Failed. Below the entry

@@ -356,7 +356,7 @@ TEST(MappedSource, BytesStayTheFilesAfterTheirPagesAreReleased) {
   const QString path = dir.filePath(QString::fromUtf8("zdroj č.bmp"));
   ASSERT_TRUE(jpeg_fixtures::writeFile(path, content));
   MappedFile file;
-  ASSERT_EQ(file.open(path), Status::Ok);
+  ASSERT_EQ(file.open(path).status, Status::Ok);
   ASSERT_TRUE(std::equal(content.begin(), content.end(), file.bytes().begin()));
   file.releaseResidentPages();
   ASSERT_EQ(file.bytes().size(), content.size());

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "imaging/core_boundary.h"
 #include "imaging/limits.h"
 #include "native_path.h"
 
@@ -44,8 +45,14 @@ void MappedFile::close() {
   bytes_ = {};
 }
 
-Status MappedFile::open(const QString& path) {
+Result<void> MappedFile::open(const QString& path) {
   close();
+  Result<void> opened = atCoreBoundary([&]() -> Result<void> { return map(path); });
+  if (!opened.ok()) close();
+  return opened;
+}
+
+Status MappedFile::map(const QString& path) {
   if (path.isEmpty()) return Status::FileNotFound;
   const QByteArray name = nativePath(path);
   struct stat st {};

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/status.h"
+#include "imaging/result.h"
 
 namespace vorlux {
 
@@ -20,8 +20,9 @@ class MappedFile {
   // NotAFile for anything but a regular file (a folder, pipe, device or
   // socket), checked before it is opened, so a pipe cannot block the caller;
   // FileNotFound when it cannot be read, TooLarge over the input limit,
-  // Damaged when empty.
-  Status open(const QString& path);
+  // Damaged when empty, OutOfMemory when a file that cannot be mapped does
+  // not fit in memory.
+  Result<void> open(const QString& path);
   std::span<const uint8_t> bytes() const { return bytes_; }
   // Takes the pages read so far out of the process's memory; the bytes stay
   // valid and come back from the page cache when read again. For a caller
@@ -30,6 +31,7 @@ class MappedFile {
 
  private:
   void close();
+  Status map(const QString& path);
   void* mapping_ = nullptr;
   size_t mappedSize_ = 0;
   std::vector<uint8_t> copy_;

@@ -11,7 +11,8 @@ namespace {
 
 Result<LoadedPicture> load(const QString& path) {
   MappedFile file;
-  if (Status s = file.open(path); s != Status::Ok) return Result<LoadedPicture>::failed(s);
+  if (Result<void> opened = file.open(path); !opened.ok())
+    return Result<LoadedPicture>::failed(opened.status, std::move(opened.message));
   Result<DecodedPicture> picture = decodePicture(file.bytes());
   if (!picture.ok())
     return Result<LoadedPicture>::failed(picture.status, std::move(picture.message));
@@ -29,7 +30,8 @@ Result<LoadedPicture> loadPictureFile(const QString& path) {
 Result<PictureInfo> readPictureFileInfo(const QString& path) {
   return atCoreBoundary([&] {
     MappedFile file;
-    if (Status s = file.open(path); s != Status::Ok) return Result<PictureInfo>::failed(s);
+    if (Result<void> opened = file.open(path); !opened.ok())
+      return Result<PictureInfo>::failed(opened.status, std::move(opened.message));
     return readPictureInfo(file.bytes());
   });
 }
