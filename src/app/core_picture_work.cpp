@@ -50,15 +50,15 @@ class CorePictureWork : public PictureWork {
     return vorlux::measureQuality(context_, source, preview, stop);
   }
 
-  Status save(const Bitmap& source, const vorlux::JpegSettings& settings,
-              const vorlux::ColourProfile& profile, const QString& path) override {
+  Result<void> save(const Bitmap& source, const vorlux::JpegSettings& settings,
+                    const vorlux::ColourProfile& profile, const QString& path) override {
     std::vector<uint8_t> jpeg;
-    const Result<void> made = encodeJpeg(context_, source, settings, jpeg, bytesOf(profile));
-    return made.ok() ? writeFileAtomically(jpeg, path).status : made.status;
+    Result<void> made = encodeJpeg(context_, source, settings, jpeg, bytesOf(profile));
+    return made.ok() ? writeFileAtomically(jpeg, path) : made;
   }
 
-  Status write(const std::vector<uint8_t>& jpeg, const QString& path) override {
-    return writeFileAtomically(jpeg, path).status;
+  Result<void> write(const std::vector<uint8_t>& jpeg, const QString& path) override {
+    return writeFileAtomically(jpeg, path);
   }
 
  private:

@@ -1,7 +1,6 @@
 #include "app/file_commands.h"
 
 #include <utility>
-#include <variant>
 
 #include "app/job_runner.h"
 #include "app/main_view.h"
@@ -115,14 +114,12 @@ void FileCommands::saveAs() {
 void FileCommands::startSave(SaveOrder order) {
   // Saves run to their end whatever the window does meanwhile: the job
   // ignores its stop, and no other job supersedes it.
-  ws_.saveJobs.start<Result<std::monostate>>(
+  ws_.saveJobs.start<Result<void>>(
       [work = ws_.work, order = std::move(order)](std::stop_token) {
-        const Status status =
-            order.made ? work->write(*order.made, order.path)
-                       : work->save(*order.source, order.settings, order.profile, order.path);
-        return Result<std::monostate>{status, {}, {}};
+        return order.made ? work->write(*order.made, order.path)
+                          : work->save(*order.source, order.settings, order.profile, order.path);
       },
-      [this](const Result<std::monostate>& saved) {
+      [this](const Result<void>& saved) {
         if (!waitingSaves_.empty()) {
           SaveOrder next = std::move(waitingSaves_.front());
           waitingSaves_.pop_front();

@@ -45,10 +45,10 @@ class PictureWork {
                                          std::stop_token stop) = 0;
   // Encodes `source` into a JPEG file at `path`; an existing file there is
   // replaced only by a whole new one.
-  virtual Status save(const Bitmap& source, const JpegSettings& settings,
-                      const ColourProfile& profile, const QString& path) = 0;
+  virtual Result<void> save(const Bitmap& source, const JpegSettings& settings,
+                            const ColourProfile& profile, const QString& path) = 0;
   // Writes `jpeg`, already made, to `path` the same way.
-  virtual Status write(const std::vector<uint8_t>& jpeg, const QString& path) = 0;
+  virtual Result<void> write(const std::vector<uint8_t>& jpeg, const QString& path) = 0;
 };
 
 // The imaging core's implementation.

@@ -72,7 +72,7 @@ TEST_P(PreviewExactness, PreviewAndItsFiguresAreThoseOfTheSavedFileDecoded) {
 
   QTemporaryDir dir;
   const QString path = dir.filePath(QString::fromUtf8("náhled s mezerou.jpg"));
-  ASSERT_EQ(work->save(source, settings, {}, path), Status::Ok);
+  ASSERT_EQ(work->save(source, settings, {}, path).status, Status::Ok);
   const std::vector<uint8_t> saved = jpeg_fixtures::readFile(path);
   ASSERT_TRUE(preview.jpeg);
   EXPECT_EQ(*preview.jpeg, saved);
@@ -128,7 +128,7 @@ TEST(CorePictureWork, TheSourceProfileReachesThePreviewCountAndTheSavedFile) {
   EXPECT_GT(with.value.jpeg->size(), without.value.jpeg->size() + profile.size());
 
   const QString savedPath = dir.filePath(QString::fromUtf8("uložený.jpg"));
-  ASSERT_EQ(work->save(picture, {}, sourceProfile, savedPath), Status::Ok);
+  ASSERT_EQ(work->save(picture, {}, sourceProfile, savedPath).status, Status::Ok);
   const std::vector<uint8_t> saved = jpeg_fixtures::readFile(savedPath);
   EXPECT_EQ(saved, *with.value.jpeg);
   EXPECT_EQ(colourProfileOf(saved), profile);
@@ -141,7 +141,7 @@ TEST(CorePictureWork, RefusalsComeBackAsStatuses) {
   EXPECT_EQ(work->load(dir.path()).status, Status::NotAFile);
   const Bitmap source = jpeg_fixtures::smoothBitmap(16, 16);
   EXPECT_EQ(work->resample(source, 0, 10).status, Status::BadArgument);
-  EXPECT_EQ(work->save(source, {}, {}, dir.filePath("chybí/x.jpg")), Status::FolderNotFound);
+  EXPECT_EQ(work->save(source, {}, {}, dir.filePath("chybí/x.jpg")).status, Status::FolderNotFound);
 }
 
 }  // namespace

@@ -105,20 +105,20 @@ class GatedPictureWork : public PictureWork {
                                  std::stop_token stop) override {
     return core_->measure(source, preview, stop);
   }
-  Status save(const Bitmap& source, const JpegSettings& settings, const ColourProfile& profile,
-              const QString& path) override {
+  Result<void> save(const Bitmap& source, const JpegSettings& settings,
+                    const ColourProfile& profile, const QString& path) override {
     saves.pass(0);
     ++encodedSaves;
-    const Status status =
+    Result<void> saved =
         failSave ? Status::WriteFailed : core_->save(source, settings, profile, path);
     ++saves.finished;
-    return status;
+    return saved;
   }
-  Status write(const std::vector<uint8_t>& jpeg, const QString& path) override {
+  Result<void> write(const std::vector<uint8_t>& jpeg, const QString& path) override {
     saves.pass(0);
-    const Status status = failSave ? Status::WriteFailed : core_->write(jpeg, path);
+    Result<void> written = failSave ? Status::WriteFailed : core_->write(jpeg, path);
     ++saves.finished;
-    return status;
+    return written;
   }
 
  private:
