@@ -4,7 +4,8 @@
 #include "imaging/decoders/picture_decoder.h"
 
 // One decoder per file format, each refusing what it cannot read with a
-// status. decodePicture picks one by content.
+// status. decodePicture picks one by content and is their boundary: what
+// they throw (an exhausted heap) goes up to it.
 namespace vorlux {
 
 Result<DecodedPicture> decodeJpeg(std::span<const uint8_t> data);  // libjpeg-turbo

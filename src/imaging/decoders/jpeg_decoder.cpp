@@ -218,16 +218,11 @@ Result<void> decodeJpegInto(std::span<const uint8_t> data, Bitmap& bitmap,
 }
 
 Result<DecodedPicture> decodeJpeg(std::span<const uint8_t> data) {
-  Result<DecodedPicture> result = atCoreBoundary([&]() -> Result<DecodedPicture> {
-    DecodedPicture picture;
-    if (Status s =
-            decode(data, picture.bitmap, &picture.sourceBitsPerPixel, &picture.colourProfile);
-        s != Status::Ok)
-      return Result<DecodedPicture>::failed(s);
-    return success(std::move(picture));
-  });
-  if (result.status == Status::Unsupported) result.message = unsupportedKind(data);
-  return result;
+  DecodedPicture picture;
+  if (Status s = decode(data, picture.bitmap, &picture.sourceBitsPerPixel, &picture.colourProfile);
+      s != Status::Ok)
+    return Result<DecodedPicture>::failed(s, s == Status::Unsupported ? unsupportedKind(data) : "");
+  return success(std::move(picture));
 }
 
 Result<PictureInfo> readJpegInfo(std::span<const uint8_t> data) {
