@@ -79,7 +79,7 @@ TEST(Ssimulacra2, AgreesWithTheReferenceOnEveryPairToTheBitOnEveryInstructionSet
     for (size_t s = 0; s < sets.size(); ++s) {
       const ImagingContext context(0, startThread, sets[s]);
       const double score = measureSsimulacra2(context, source, compressed).value;
-      EXPECT_NEAR(score, expected, 0.15) << row[1].toStdString() << " " << nameOf(sets[s]);
+      EXPECT_NEAR(score, expected, 0.10) << row[1].toStdString() << " " << nameOf(sets[s]);
       if (s == 0) first = score;
       EXPECT_EQ(std::bit_cast<uint64_t>(score), std::bit_cast<uint64_t>(first))
           << row[1].toStdString() << ": " << nameOf(sets[s]) << " " << score << " against "

@@ -281,9 +281,10 @@ void prepare(int index, int scaleTotal, Scale& scale) {
 }
 
 // How a picture's scales are measured: the full scale and 1:2 together, in
-// strips with the kernel, making the planes of 1:4 and 1:8 on the way; then
-// 1:4 and the scales below it, from those planes, mostly with the
-// recursions in tiles.
+// strips, blurred along with the kernel and down with the recursions,
+// making the planes of 1:4 and 1:8 on the way; then 1:4 and the scales
+// below it, from those planes, mostly with the recursions both ways in
+// tiles.
 class Scales {
  public:
   Scales(int width, int height, int threads, const std::stop_token& stop)
@@ -356,10 +357,10 @@ class Scales {
   // 1:4 and the scales below it. Each of these scales keeps only a few
   // threads busy, so 1:4's channels blurred by the recursions are measured
   // on half the threads while the other half measure its channels blurred
-  // with the kernel, then 1:8 and on. The kernel moves 1:4's scores by a
-  // few thousandths for the channels it takes, 1:8's would move by a few
-  // hundredths. Each part's sums are the same
-  // whatever thread makes them.
+  // along with the kernel, then 1:8 and on. The kernel moves 1:4's scores
+  // by a few thousandths for the channels it takes, 1:8's would move by a
+  // few hundredths. Each part's sums are the same whatever thread makes
+  // them.
   bool belowHalf(Scale quarter, const Scale& eighth, PlaneBuffer eighthPlanes) {
     prepare(2, total_, quarter);
     const ssimulacra2::SplitScale split = ssimulacra2::splitByBlur(quarter);
@@ -403,14 +404,14 @@ Result<double> measure(const ImagingContext& context, int threads, PixelRows sou
     scale.bytes[1] = compressed;
     scale.linearOfByte = lut.data();
     scale.context = &context;
-    // The first two scales are blurred with the finite kernel. It lacks the
-    // rounding of the reference's recursions, which adds to the SSIM error
-    // of nearly equal pictures, so near 90 scores read up to 0.25 higher
-    // than the reference's, most of it from 1:2's luma; blurring that by the
-    // recursions would take 60 % more work. From 1:4 on, the score follows
-    // that rounding by a point or more, and those scales are blurred as the
-    // reference blurs them, but for the channels of 1:4 whose maps count
-    // only as 4-norms.
+    // The score of nearly equal pictures follows the rounding of the
+    // reference's recursions, which adds to their SSIM error: near 90 by a
+    // few tenths at the two largest scales, most of it from the blur down,
+    // and by a point or more from 1:4 on. So the first two scales are
+    // blurred down by the recursions, along with the finite kernel they
+    // compute, which needs no state from the left; the scales from 1:4 on
+    // are blurred as the reference blurs them, but for the channels of 1:4
+    // whose maps count only as 4-norms.
     Scales scales(width, height, threads, stop);
     if (!scales.measure(scale)) return Result<double>::failed(Status::Cancelled);
     return Result<double>{Status::Ok, {}, scales.score()};

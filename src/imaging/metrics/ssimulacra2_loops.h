@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "imaging/instruction_set.h"
+#include "recursive_gaussian.h"
 #include "ssimulacra2_rows.h"
 
 #define VORLUX_ROW_LOOP inline __attribute__((always_inline))
@@ -398,6 +399,32 @@ VORLUX_ROW_LOOP float mulAdd(float a, float b, float c) {
     return __builtin_fmaf(a, b, c);
   else
     return fusedMultiplyAdd(a, b, c);
+}
+
+// One step of the blur down the columns [0, count) of a plane's row: the
+// recursions' states in y1 and y2 (three of each, `stride` apart).
+template <InstructionSet kIsa>
+VORLUX_ROW_LOOP void columnStep(const RecursiveGaussian& g, const float* __restrict top,
+                                const float* __restrict bottom, float* y1, float* y2, size_t stride,
+                                size_t count, float* __restrict out) {
+  float* __restrict a1 = y1;
+  float* __restrict b1 = y1 + stride;
+  float* __restrict c1 = y1 + 2 * stride;
+  float* __restrict a2 = y2;
+  float* __restrict b2 = y2 + stride;
+  float* __restrict c2 = y2 + 2 * stride;
+  const float n0 = g.n2[0], n1 = g.n2[1], n2 = g.n2[2];
+  const float d0 = -g.d1[0], d1 = -g.d1[1], d2 = -g.d1[2];
+  VORLUX_SEPARATE_ARRAYS
+  for (size_t i = 0; i < count; ++i) {
+    const float s = top[i] + bottom[i];
+    const float a = mulAdd<kIsa>(n0, s, mulAdd<kIsa>(d0, a1[i], -a2[i]));
+    const float b = mulAdd<kIsa>(n1, s, mulAdd<kIsa>(d1, b1[i], -b2[i]));
+    const float c = mulAdd<kIsa>(n2, s, mulAdd<kIsa>(d2, c1[i], -c2[i]));
+    a2[i] = a1[i], b2[i] = b1[i], c2[i] = c1[i];
+    a1[i] = a, b1[i] = b, c1[i] = c;
+    out[i] = a + (b + c);
+  }
 }
 
 }  // namespace vorlux::ssimulacra2

@@ -53,12 +53,13 @@ struct NextScale {
   int width = 0;
   int height = 0;
   // The scale below it, made from its rows as they are made, unless null.
-  // Only a scale measured in strips (not blurred by the recursions) makes it.
+  // Only a scale measured in strips (not blurred along by the recursions)
+  // makes it.
   const NextScale* below = nullptr;
 };
 
-// A stored scale in two: the channels to blur with the finite kernel, in
-// strips, as the two largest scales are blurred (those whose maps count
+// A stored scale in two: the channels to blur along with the finite
+// kernel, in strips, as the two largest scales are blurred (those whose maps count
 // only as 4-norms, which follow the largest errors, not the blur's
 // rounding), and those to blur with the recursions, each with only its own
 // channels weighed. Measuring both and adding their sums measures the

@@ -1,7 +1,8 @@
-// Scales blurred with the finite kernel, in strips of columns, each measured
-// top to bottom on its own: the blur needs no state from the strip's left or
-// from above it, so strips go to whichever thread asks next without waiting
-// for each other, and a strip's rows stay in cache. The two largest scales
+// Scales blurred along with the finite kernel and down with the recursions,
+// in strips of columns, each measured top to bottom on its own: the blur
+// needs no state from the strip's left, and the recursions down go on from
+// row to row within the strip, so strips go to whichever thread asks next
+// without waiting for each other, and a strip's rows stay in cache. The two largest scales
 // are measured together, reading the 8-bit pictures once; 1:4's channels
 // whose maps count only as 4-norms read the planes stored for it.
 #include "ssimulacra2_strips.h"
@@ -22,10 +23,10 @@ constexpr int kHalfStrip = 384;  // 1:2 columns per strip when measured with the
 // How far the kernel reaches either side: the recursions' radius less one,
 // 4 for the metric's sigma of 1.5.
 constexpr int kReach = 4;
-// Rows are blurred down in pairs, which share all but two of the rows they
-// read: rows blurred along kept for a pair, and rows of X,Y,B kept until
-// the pair's maps are made.
-constexpr int kAlongRows = 2 * kReach + 2;
+// Rows are blurred down in pairs: rows n and n + 1 read rows n - kReach - 2
+// to n + kReach + 1 blurred along, which are kept; their X,Y,B are kept
+// until their maps are made.
+constexpr int kAlongRows = 2 * kReach + 4;
 constexpr int kXybRows = kReach + 2;
 
 // The blur's kernel: taps[0] at the centre, taps[i] at distance i either side.
@@ -59,6 +60,7 @@ struct StripJob {
   const NextScale* next = nullptr;  // filled on the way, unless null
   Layout layout;
   Kernel kernel;
+  RecursiveGaussian g;
   int planes = 0;  // the layout's
   int width = 0;   // columns per strip
   int strips = 0, chunks = 0;
@@ -70,7 +72,8 @@ StripJob jobFor(const Scale& scale, const std::stop_token& stop, const NextScale
   job.stop = &stop;
   job.next = next;
   job.layout = layoutFor(scale);
-  job.kernel = kernelOf(recursiveGaussian(1.5));
+  job.g = recursiveGaussian(1.5);
+  job.kernel = kernelOf(job.g);
   job.planes = job.layout.planes;
   job.width = width;
   job.strips = (scale.width + width - 1) / width;
@@ -103,6 +106,7 @@ struct StripScratch {
   std::vector<float> xyb;         // kXybRows rows of both pictures' X,Y,B, 6 padded rows each
   std::vector<float> planes;      // the planes, padded rows, zero beyond the picture
   std::vector<float> along;       // kAlongRows rows of planes blurred along, `slot` floats apart
+  std::vector<float> state;       // the recursions down: y[n-1] x3, y[n-2] x3, `slot` apart
   std::vector<float> blurred;     // a pair of rows of the planes blurred both ways
   std::vector<float> map, zeros;
   float lanes[18][kSums];
@@ -119,15 +123,13 @@ struct StripScratch {
     // behind the stores to the same offset in a 4 KiB page.
     slot = used * strip + 48;
     along.resize(kAlongRows * slot);
+    state.resize(6 * slot);
     blurred.resize(2 * used * strip);
     map.resize(strip);
     zeros.assign(strip, 0.0f);
   }
-  // Row y's X,Y,B: kept until the maps of the pair of rows the kernel
-  // reaches down to have been made.
+  // Row y's X,Y,B: kept until its maps have been made.
   float* xybOf(int y) { return xyb.data() + size_t(y % kXybRows) * 6 * padded; }
-  // Row r's planes blurred both ways, of a pair.
-  float* blurredOf(int r) { return blurred.data() + size_t(r % 2) * (blurred.size() / 2); }
 };
 
 // out[x] = the kernel over in[x .. x + 2 reach], for x < count; every tap
@@ -144,38 +146,6 @@ VORLUX_ROW_LOOP void blurAcross(const Kernel& k, const float* __restrict in, int
     v = mulAdd<kIsa>(t2, c[x - 2] + c[x + 2], v);
     v = mulAdd<kIsa>(t3, c[x - 3] + c[x + 3], v);
     out[x] = mulAdd<kIsa>(t4, c[x - 4] + c[x + 4], v);
-  }
-}
-
-// out0[x] = the kernel down rows[0 .. 2 reach] at x and out1[x] down
-// rows[1 .. 2 reach + 1], for x < count: two rows blurred down at once,
-// each row read once for both.
-template <InstructionSet kIsa>
-VORLUX_ROW_LOOP void blurDownPair(const Kernel& k, const float* const* rows, int count,
-                                  float* __restrict out0, float* __restrict out1) {
-  const float* __restrict r0 = rows[0];
-  const float* __restrict r1 = rows[1];
-  const float* __restrict r2 = rows[2];
-  const float* __restrict r3 = rows[3];
-  const float* __restrict r4 = rows[4];
-  const float* __restrict r5 = rows[5];
-  const float* __restrict r6 = rows[6];
-  const float* __restrict r7 = rows[7];
-  const float* __restrict r8 = rows[8];
-  const float* __restrict r9 = rows[9];
-  const float t0 = k.taps[0], t1 = k.taps[1], t2 = k.taps[2], t3 = k.taps[3], t4 = k.taps[4];
-  VORLUX_SEPARATE_ARRAYS
-  for (int x = 0; x < count; ++x) {
-    float v = r4[x] * t0;
-    v = mulAdd<kIsa>(t1, r3[x] + r5[x], v);
-    v = mulAdd<kIsa>(t2, r2[x] + r6[x], v);
-    v = mulAdd<kIsa>(t3, r1[x] + r7[x], v);
-    out0[x] = mulAdd<kIsa>(t4, r0[x] + r8[x], v);
-    float w = r5[x] * t0;
-    w = mulAdd<kIsa>(t1, r4[x] + r6[x], w);
-    w = mulAdd<kIsa>(t2, r3[x] + r7[x], w);
-    w = mulAdd<kIsa>(t3, r2[x] + r8[x], w);
-    out1[x] = mulAdd<kIsa>(t4, r1[x] + r9[x], w);
   }
 }
 
@@ -277,38 +247,79 @@ VORLUX_ROW_LOOP void blurRowAlong(const StripJob& job, const StripAt& at, StripS
     blurAcross<kIsa>(job.kernel, s.planes.data() + p * padded, at.count, along + p * s.strip);
 }
 
-// Rows r and, with `pair`, r + 1, the rows the kernel reaches above and
-// below them blurred along: blurred down and mapped into
-// sums[chunk * 18 + map].
+// Two steps of columnStep, for rows n and n + 1, their inputs top[0] and
+// bottom[0], then top[1] and bottom[1]: the same values, with the states
+// kept in registers between the steps.
+template <InstructionSet kIsa>
+VORLUX_ROW_LOOP void columnPair(const RecursiveGaussian& g, const float* const top[2],
+                                const float* const bottom[2], float* y1, float* y2, size_t stride,
+                                size_t count, float* __restrict out0, float* __restrict out1) {
+  const float* __restrict t0 = top[0];
+  const float* __restrict t1 = top[1];
+  const float* __restrict b0 = bottom[0];
+  const float* __restrict b1 = bottom[1];
+  float* __restrict a1 = y1;
+  float* __restrict e1 = y1 + stride;
+  float* __restrict c1 = y1 + 2 * stride;
+  float* __restrict a2 = y2;
+  float* __restrict e2 = y2 + stride;
+  float* __restrict c2 = y2 + 2 * stride;
+  const float n0 = g.n2[0], n1 = g.n2[1], n2 = g.n2[2];
+  const float d0 = -g.d1[0], d1 = -g.d1[1], d2 = -g.d1[2];
+  VORLUX_SEPARATE_ARRAYS
+  for (size_t i = 0; i < count; ++i) {
+    const float s0 = t0[i] + b0[i], s1 = t1[i] + b1[i];
+    const float a = mulAdd<kIsa>(n0, s0, mulAdd<kIsa>(d0, a1[i], -a2[i]));
+    const float e = mulAdd<kIsa>(n1, s0, mulAdd<kIsa>(d1, e1[i], -e2[i]));
+    const float c = mulAdd<kIsa>(n2, s0, mulAdd<kIsa>(d2, c1[i], -c2[i]));
+    out0[i] = a + (e + c);
+    const float a_ = mulAdd<kIsa>(n0, s1, mulAdd<kIsa>(d0, a, -a1[i]));
+    const float e_ = mulAdd<kIsa>(n1, s1, mulAdd<kIsa>(d1, e, -e1[i]));
+    const float c_ = mulAdd<kIsa>(n2, s1, mulAdd<kIsa>(d2, c, -c1[i]));
+    out1[i] = a_ + (e_ + c_);
+    a2[i] = a, e2[i] = e, c2[i] = c;
+    a1[i] = a_, e1[i] = e_, c1[i] = c_;
+  }
+}
+
+// Rows r and, with `pair`, r + 1 blurred down by the recursions, steps on
+// from row r - 1, and mapped into sums[chunk * 18 + map] once in the
+// picture. The recursions start above the picture, at r = -kReach, and
+// read rows beyond it as zero; a row alone is the last of an odd height.
 template <InstructionSet kIsa>
 VORLUX_ROW_LOOP void blurRowsDown(const StripJob& job, const StripAt& at, StripScratch& s, int r,
                                   bool pair, double* sums) {
-  const int reach = kReach, height = job.scale->height;
-  const float* rows[kAlongRows];
+  const int height = job.scale->height;
+  const auto row = [&](int y, size_t p) {
+    return y >= 0 && y < height ? s.along.data() + size_t(y) % kAlongRows * s.slot + p * s.strip
+                                : s.zeros.data();
+  };
   for (size_t p = 0; p < size_t(job.planes); ++p) {
-    for (int i = -reach; i <= reach + 1; ++i) {
-      const int at_ = r + i;
-      rows[i + reach] = at_ < 0 || at_ >= height
-                            ? s.zeros.data()
-                            : s.along.data() + size_t(at_) % kAlongRows * s.slot + p * s.strip;
-    }
-    // A row alone makes its pair's other row too, which is not mapped.
-    blurDownPair<kIsa>(job.kernel, rows, at.count, s.blurredOf(r) + p * s.strip,
-                       s.blurredOf(r + 1) + p * s.strip);
+    float* y1 = s.state.data() + p * s.strip;
+    float* out = s.blurred.data() + p * s.strip;
+    const float* top[2] = {row(r - kReach - 2, p), row(r - kReach - 1, p)};
+    const float* bottom[2] = {row(r + kReach, p), row(r + kReach + 1, p)};
+    if (pair)
+      columnPair<kIsa>(job.g, top, bottom, y1, y1 + 3 * s.slot, s.slot, size_t(at.count), out,
+                       out + s.blurred.size() / 2);
+    else
+      columnStep<kIsa>(job.g, top[0], bottom[0], y1, y1 + 3 * s.slot, s.slot, size_t(at.count),
+                       out);
   }
-  for (int row = r; row <= r + int(pair); ++row)
-    mapRow(job, s, s.blurredOf(row), s.xybOf(row), at.count, sums + size_t(row / kChunk) * 18);
+  for (int n = std::max(r, 0); n <= r + int(pair); ++n)
+    mapRow(job, s, s.blurred.data() + size_t(n - r) * (s.blurred.size() / 2), s.xybOf(n), at.count,
+           sums + size_t(n / kChunk) * 18);
 }
 
-// Row r, the next in turn whose rows below are blurred along: rows go down
-// in pairs, the last one alone when the height is odd.
+// Row n, the next whose rows below are blurred along: rows go down in
+// pairs, from row -kReach on, the last one alone when the height is odd.
 template <InstructionSet kIsa>
-VORLUX_ROW_LOOP void blurRowDown(const StripJob& job, const StripAt& at, StripScratch& s, int r,
+VORLUX_ROW_LOOP void blurRowDown(const StripJob& job, const StripAt& at, StripScratch& s, int n,
                                  double* sums) {
-  if (r % 2)
-    blurRowsDown<kIsa>(job, at, s, r - 1, true, sums);
-  else if (r + 1 == job.scale->height)
-    blurRowsDown<kIsa>(job, at, s, r, false, sums);
+  if ((n + kReach) % 2)
+    blurRowsDown<kIsa>(job, at, s, n - 1, true, sums);
+  else if (n + 1 == job.scale->height)
+    blurRowsDown<kIsa>(job, at, s, n, false, sums);
 }
 
 // Measures strip `strip` into sums[chunk * 18 + map]; false when stopped.
@@ -318,6 +329,7 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
   const StripAt at(job, strip);
   const int height = scale.height;
   std::fill(s.planes.begin(), s.planes.end(), 0.0f);
+  std::fill(s.state.begin(), s.state.end(), 0.0f);
   for (int y = 0; y < height + kReach; ++y) {
     if (job.stop->stop_requested()) return false;
     if (y < height) {
@@ -332,7 +344,7 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
       }
       blurRowAlong<kIsa>(job, at, s, y);
     }
-    if (y >= kReach) blurRowDown<kIsa>(job, at, s, y - kReach, sums);
+    blurRowDown<kIsa>(job, at, s, y - kReach, sums);
   }
   return true;
 }
@@ -373,8 +385,10 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
   const size_t halfN = size_t(atHalf.lastRead() - atHalf.firstRead());
   double* fullSums = t.fullSums.data() + size_t(strip) * size_t(t.full.chunks) * 18;
   double* halfSums = t.halfSums.data() + size_t(strip) * size_t(t.half.chunks) * 18;
-  std::fill(s.full.planes.begin(), s.full.planes.end(), 0.0f);
-  std::fill(s.half.planes.begin(), s.half.planes.end(), 0.0f);
+  for (StripScratch* each : {&s.full, &s.half}) {
+    std::fill(each->planes.begin(), each->planes.end(), 0.0f);
+    std::fill(each->state.begin(), each->state.end(), 0.0f);
+  }
   // Each picture's last row read, from 1:2's first column on: it stays in
   // its buffer while the next row is read into the other.
   const float* above[2][3] = {};
@@ -401,12 +415,11 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
       blurRowAlong<kIsa>(t.full, atFull, s.full, y);
       if (halfRow) blurRowAlong<kIsa>(t.half, atHalf, s.half, y / 2);
     }
-    if (y >= kReach) blurRowDown<kIsa>(t.full, atFull, s.full, y - kReach, fullSums);
-    if (halfRow && y / 2 >= kReach)
-      blurRowDown<kIsa>(t.half, atHalf, s.half, y / 2 - kReach, halfSums);
+    blurRowDown<kIsa>(t.full, atFull, s.full, y - kReach, fullSums);
+    if (halfRow) blurRowDown<kIsa>(t.half, atHalf, s.half, y / 2 - kReach, halfSums);
   }
-  for (int r = std::max(0, halfHeight - kReach); r < halfHeight; ++r)
-    blurRowDown<kIsa>(t.half, atHalf, s.half, r, halfSums);
+  for (int n = halfHeight - kReach; n < halfHeight; ++n)
+    blurRowDown<kIsa>(t.half, atHalf, s.half, n, halfSums);
   return true;
 }
 

@@ -6,12 +6,12 @@
 namespace vorlux::ssimulacra2 {
 
 // Measures `scale` as measureInTiles does, but in strips of columns on up
-// to `threads` threads: the blur is the finite kernel the reference's
-// recursions compute, so no strip waits for another. Its rounding is not
-// the recursions': at the two largest scales that moves scores by a few
-// hundredths on the reference pairs, and by up to 0.25 on nearly equal
-// pictures near 90. Unless `next` is null, also fills its planes from
-// `scale`. Throws std::bad_alloc.
+// to `threads` threads: the blur along is the finite kernel the reference's
+// recursions compute, so no strip waits for another, and the blur down the
+// recursions, which go on down each strip. Along, the kernel lacks the
+// recursions' rounding: at the two largest scales that moves scores of
+// nearly equal pictures near 90 by up to 0.07. Unless `next` is null, also
+// fills its planes from `scale`. Throws std::bad_alloc.
 bool measureInStrips(const Scale& scale, int threads, const std::stop_token& stop, ChunkSums* sums,
                      const NextScale* next);
 
