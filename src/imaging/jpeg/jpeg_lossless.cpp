@@ -17,8 +17,10 @@ Result<LosslessRewrite> optimiseJpegLosslessly(std::span<const uint8_t> source,
     if (read.status != Status::Ok) return Result<LosslessRewrite>::failed(read.status);
     rewrite.otherLayout = read.otherLayout;
     if (!read.otherLayout) {
-      const jpeg::FrameDescription frame{&coefficients.geometry, coefficients.lumaSteps,
-                                         coefficients.chromaSteps, coefficients.iccProfile};
+      const jpeg::FrameDescription frame{.geometry = &coefficients.geometry,
+                                         .lumaSteps = coefficients.lumaSteps,
+                                         .chromaSteps = coefficients.chromaSteps,
+                                         .iccProfile = coefficients.iccProfile};
       const ImagingContext context;
       if (Status s = jpeg::writeSmallestFile(context, coefficients.store, frame, out,
                                              &rewrite.progressive);

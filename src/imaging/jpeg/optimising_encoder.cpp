@@ -345,8 +345,11 @@ BaselineCodes OptimisingEncoder::Run::countSymbols() {
 // the caller. The smaller file wins; on a tie, the one that decodes faster.
 Status OptimisingEncoder::Run::write(const BaselineCodes& codes, EncodedJpeg& out,
                                      DecodeTarget decoded) {
-  const FrameDescription frame{&geometry_, request_.lumaSteps, request_.chromaSteps,
-                               request_.iccProfile, &codes};
+  const FrameDescription frame{.geometry = &geometry_,
+                               .lumaSteps = request_.lumaSteps,
+                               .chromaSteps = request_.chromaSteps,
+                               .iccProfile = request_.iccProfile,
+                               .baselineCodes = &codes};
   FrameDescription progressiveFrame = frame;
   if (scriptCounted_) progressiveFrame.progressiveCodes = &memory_.scanCodes_;
   const bool progressive = options_.tryProgressive;
