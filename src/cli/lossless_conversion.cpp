@@ -31,11 +31,9 @@ ConvertedPicture convertLosslessly(std::span<const uint8_t> source,
   ConvertedPicture result;
   result.lossless = true;
   std::vector<uint8_t> jpeg;
-  if (Status s = optimiseJpegLosslessly(source, jpeg).status; s != Status::Ok) {
-    result.status = s;
-    // The kind comes from the frame header, as an ordinary decode names it.
-    result.problem =
-        s == Status::Unsupported ? describe(s, readPictureInfo(source).message) : describe(s);
+  if (const Result<LosslessRewrite> rewrite = optimiseJpegLosslessly(source, jpeg); !rewrite.ok()) {
+    result.status = rewrite.status;
+    result.problem = describe(rewrite.status, rewrite.message);
     return result;
   }
   CarriedMetadata metadata;

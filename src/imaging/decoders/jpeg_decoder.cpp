@@ -192,23 +192,6 @@ Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerP
   return Status::Ok;
 }
 
-// What kind of JPEG a refused file is, from its frame header.
-std::string unsupportedKind(std::span<const uint8_t> data) {
-  JpegMarkerWalk walk(data);
-  JpegSegment segment;
-  while (walk.next(segment)) {
-    const uint8_t marker = segment.marker;
-    const std::span<const uint8_t> frame = segment.payload;
-    if (!isJpegFrame(marker) || frame.size() < 6) continue;
-    if ((marker & 3) == 3) return "lossless JPEG";
-    if (marker >= 0xC5 && marker != 0xC9 && marker != 0xCA && marker != 0xCB)
-      return "hierarchical JPEG";
-    if (frame[0] != 8) return std::to_string(frame[0]) + "-bit JPEG";
-    return "JPEG with " + std::to_string(frame[5]) + " colour components";
-  }
-  return "JPEG";
-}
-
 }  // namespace
 
 Result<void> decodeJpegInto(std::span<const uint8_t> data, Bitmap& bitmap,
@@ -221,7 +204,8 @@ Result<DecodedPicture> decodeJpeg(std::span<const uint8_t> data) {
   DecodedPicture picture;
   if (Status s = decode(data, picture.bitmap, &picture.sourceBitsPerPixel, &picture.colourProfile);
       s != Status::Ok)
-    return Result<DecodedPicture>::failed(s, s == Status::Unsupported ? unsupportedKind(data) : "");
+    return Result<DecodedPicture>::failed(
+        s, s == Status::Unsupported ? unsupportedJpegKind(data) : "");
   return success(std::move(picture));
 }
 
@@ -229,7 +213,8 @@ Result<PictureInfo> readJpegInfo(std::span<const uint8_t> data) {
   GuardedDecompressor d;
   Frame frame;
   if (Status s = openFrame(d, data, false, frame); s != Status::Ok)
-    return Result<PictureInfo>::failed(s, s == Status::Unsupported ? unsupportedKind(data) : "");
+    return Result<PictureInfo>::failed(s,
+                                       s == Status::Unsupported ? unsupportedJpegKind(data) : "");
   Result<PictureInfo> result;
   PictureInfo& info = result.value;
   const bool turned = swapsSides(frame.orientation);

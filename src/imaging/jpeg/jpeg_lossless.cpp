@@ -2,6 +2,7 @@
 
 #include "imaging/core_boundary.h"
 #include "imaging/imaging_context.h"
+#include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/jpeg/smallest_file.h"
 #include "imaging/jpeg/source_coefficients.h"
 
@@ -14,7 +15,10 @@ Result<LosslessRewrite> optimiseJpegLosslessly(std::span<const uint8_t> source,
     LosslessRewrite& rewrite = made.value;
     jpeg::SourceCoefficients coefficients;
     const jpeg::CoefficientRead read = jpeg::readSourceCoefficients(source, coefficients, out);
-    if (read.status != Status::Ok) return Result<LosslessRewrite>::failed(read.status);
+    if (read.status != Status::Ok) {
+      return Result<LosslessRewrite>::failed(
+          read.status, read.status == Status::Unsupported ? unsupportedJpegKind(source) : "");
+    }
     rewrite.otherLayout = read.otherLayout;
     if (!read.otherLayout) {
       const jpeg::FrameDescription frame{.geometry = &coefficients.geometry,

@@ -21,7 +21,8 @@ struct LosslessRewrite {
 // searched for these coefficients. Restart markers and arithmetic coding are not carried. Only the
 // colour profile goes with them, no other marker; the caller carries the
 // rest. The new file goes into `out`, which is left empty on failure.
-// UnknownFormat when `source` is not a JPEG.
+// UnknownFormat when `source` is not a JPEG; Unsupported names the kind of
+// JPEG in the message, as a decode does.
 Result<LosslessRewrite> optimiseJpegLosslessly(std::span<const uint8_t> source,
                                                std::vector<uint8_t>& out);
 

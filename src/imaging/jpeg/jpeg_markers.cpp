@@ -62,4 +62,20 @@ bool JpegMarkerWalk::next(JpegSegment& segment) {
   return false;
 }
 
+std::string unsupportedJpegKind(std::span<const uint8_t> jpeg) {
+  JpegMarkerWalk walk(jpeg);
+  JpegSegment segment;
+  while (walk.next(segment)) {
+    const uint8_t marker = segment.marker;
+    const std::span<const uint8_t> frame = segment.payload;
+    if (!isJpegFrame(marker) || frame.size() < 6) continue;
+    if ((marker & 3) == 3) return "lossless JPEG";
+    if (marker >= 0xC5 && marker != 0xC9 && marker != 0xCA && marker != 0xCB)
+      return "hierarchical JPEG";
+    if (frame[0] != 8) return std::to_string(frame[0]) + "-bit JPEG";
+    return "JPEG with " + std::to_string(frame[5]) + " colour components";
+  }
+  return "JPEG";
+}
+
 }  // namespace vorlux

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace vorlux {
 
@@ -42,5 +43,9 @@ constexpr bool isJpegFrame(uint8_t marker) {
 constexpr bool isArithmeticJpegFrame(uint8_t marker) {
   return isJpegFrame(marker) && marker >= 0xC9;
 }
+
+// What kind of JPEG a file libjpeg refused as not supported is, from its
+// frame header ("12-bit JPEG", "lossless JPEG"...).
+std::string unsupportedJpegKind(std::span<const uint8_t> jpeg);
 
 }  // namespace vorlux
