@@ -267,27 +267,36 @@ TEST(TiffDecoder, SixteenBitCmykDecodesAsItsEightBitVersion) {
   }
 }
 
-// Every orientation turns the picture as a JPEG's Exif orientation does,
-// on libtiff's RGBA path as on our own sample path.
+// Every orientation turns the picture as a JPEG's Exif orientation does, on
+// libtiff's RGBA path (striped, tiled, subsampled JPEG) as on our own sample
+// path; 150 rows take several reads of strips or rows of tiles.
 TEST(TiffDecoder, EveryOrientationTurnsThePictureOnEveryPath) {
   const TiffOptions layouts[] = {{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW},
+                                 {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_ADOBE_DEFLATE, true},
+                                 {PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG, true, false, true},
                                  {PHOTOMETRIC_MINISBLACK, 16, 2, COMPRESSION_NONE, true, true}};
+  constexpr int kWidth = 37, kHeight = 150;
   for (TiffOptions o : layouts) {
     TestPicture expected;
-    const Result<DecodedPicture> stored = decodeTiff(makeTiff(o, 37, 21, expected));
+    const Result<DecodedPicture> stored = decodeTiff(makeTiff(o, kWidth, kHeight, expected));
     ASSERT_EQ(stored.status, Status::Ok);
+    EXPECT_TRUE(showsPicture(stored, expected, o.compression == COMPRESSION_JPEG ? 12 : 1))
+        << o.compression;
     for (uint16_t orientation = 2; orientation <= 8; ++orientation) {
       o.orientation = orientation;
-      const Result<DecodedPicture> turned = decodeTiff(makeTiff(o, 37, 21, expected));
+      const Result<DecodedPicture> turned = decodeTiff(makeTiff(o, kWidth, kHeight, expected));
+      const bool swap = swapsSides(orientation);
       Bitmap upright;
-      ASSERT_EQ(applyOrientation(stored.value.bitmap, orientation, upright), Status::Ok);
+      ASSERT_EQ(upright.reshape(swap ? kHeight : kWidth, swap ? kWidth : kHeight), Status::Ok);
+      placeOrientedRows(stored.value.bitmap.pixels(), stored.value.bitmap.stride(), 0, kHeight,
+                        kWidth, kHeight, orientation, upright);
       ASSERT_EQ(turned.status, Status::Ok) << orientation;
       ASSERT_EQ(turned.value.bitmap.width(), upright.width()) << orientation;
       ASSERT_EQ(turned.value.bitmap.height(), upright.height()) << orientation;
       for (int y = 0; y < upright.height(); ++y)
         ASSERT_EQ(
             std::memcmp(turned.value.bitmap.row(y), upright.row(y), 3 * size_t(upright.width())), 0)
-            << "orientation " << orientation << ", bits " << o.bits << ", row " << y;
+            << "orientation " << orientation << ", compression " << o.compression << ", row " << y;
     }
   }
 }

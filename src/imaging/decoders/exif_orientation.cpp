@@ -132,12 +132,4 @@ void placeOrientedRows(const uint8_t* rows, int64_t stride, int first, int count
   }
 }
 
-Status applyOrientation(const Bitmap& source, int orientation, Bitmap& target) {
-  const int w = source.width(), h = source.height();
-  const bool swap = swapsSides(orientation);
-  if (Status s = target.reshape(swap ? h : w, swap ? w : h); s != Status::Ok) return s;
-  placeOrientedRows(source.pixels(), source.stride(), 0, h, w, h, orientation, target);
-  return Status::Ok;
-}
-
 }  // namespace vorlux

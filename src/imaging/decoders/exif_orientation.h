@@ -28,9 +28,8 @@ inline bool swapsSides(int orientation) { return orientation >= 5 && orientation
 // picture can so be turned a chunk of rows at a time as it is decoded.
 void placeOrientedRows(const uint8_t* rows, int64_t stride, int first, int count, int width,
                        int height, int orientation, Bitmap& target);
-
-// Writes `source` turned as orientation `orientation` asks into `target`
-// (reshaped; 5..8 swap width and height). `target` must not be `source`.
-Status applyOrientation(const Bitmap& source, int orientation, Bitmap& target);
+// The rows a decoder that turns a picture holds at a time before it places
+// them: next to nothing beside the picture.
+constexpr int kTurnedChunkRows = 64;
 
 }  // namespace vorlux

@@ -54,13 +54,12 @@ bool readCmykRows(GuardedDecompressor* d, uint8_t* top, int64_t stride, uint8_t*
 
 // The rows of a turned picture, a chunk at a time, each chunk put in place in
 // `target`: the picture is never held twice. `cmyk` is null for B,G,R output.
-constexpr int kChunkRows = 64;
 
 bool readTurnedRows(GuardedDecompressor* d, Bitmap& chunk, uint8_t* cmyk, int orientation,
                     Bitmap& target) {
   if (setjmp(d->err.jump)) return false;
   jpeg_decompress_struct& c = d->cinfo;
-  JSAMPROW rows[kChunkRows];
+  JSAMPROW rows[kTurnedChunkRows];
   for (int i = 0; i < chunk.height(); ++i) rows[i] = chunk.row(i);
   while (c.output_scanline < c.output_height) {
     const int first = int(c.output_scanline);
@@ -145,7 +144,7 @@ Status openFrame(GuardedDecompressor& d, std::span<const uint8_t> data, bool col
   const int64_t bitmapBytes = Bitmap::strideFor(int(c.image_width)) * c.image_height;
   const int64_t rowPointers = int64_t(sizeof(JSAMPROW)) * c.image_height;
   const int64_t chunk =
-      frame.orientation == 1 ? 0 : Bitmap::strideFor(int(c.image_width)) * kChunkRows;
+      frame.orientation == 1 ? 0 : Bitmap::strideFor(int(c.image_width)) * kTurnedChunkRows;
   const int64_t needed = bitmapBytes + chunk + rowPointers + coefficientBytes(c);
   const int64_t budget = pictureMemoryBudget();
   if (needed > budget) return Status::OutOfMemory;
@@ -170,7 +169,7 @@ Status decode(std::span<const uint8_t> data, Bitmap& bitmap, int* sourceBitsPerP
   if (Status s = bitmap.reshape(swap ? h : w, swap ? w : h); s != Status::Ok) return s;
   Bitmap chunk;
   if (turned) {
-    if (Status s = chunk.reshape(w, std::min(h, kChunkRows)); s != Status::Ok) return s;
+    if (Status s = chunk.reshape(w, std::min(h, kTurnedChunkRows)); s != Status::Ok) return s;
   }
   std::vector<uint8_t> cmykRow(cmyk ? size_t(c.image_width) * 4 : 0);
   // Every row at once: libjpeg then hands out as many rows per call as it can.

@@ -211,6 +211,40 @@ uint16_t coloursOf(uint16_t photometric) {
   }
 }
 
+// The rows read from libtiff's RGBA interface at a time: whole strips or
+// rows of tiles, so that each is decoded once, and at least 64 rows.
+uint32_t rowsPerRead(TIFF* tif, uint32_t height) {
+  uint32_t stored = height;
+  if (TIFFIsTiled(tif))
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &stored);
+  else
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &stored);
+  stored = std::clamp<uint32_t>(stored, 1, height);
+  return std::min(height, stored * std::max<uint32_t>(1, 64 / stored));
+}
+
+// Composes `rows` rows of libtiff's RGBA raster over white into B,G,R rows
+// `stride` bytes apart from `out`, which may be the raster itself: each
+// pixel is read before its bytes or any later pixel's are written.
+void composeRows(const uint32_t* raster, uint32_t width, uint32_t rows, bool straight, uint8_t* out,
+                 int64_t stride) {
+  for (uint32_t y = 0; y < rows; ++y) {
+    const uint32_t* src = raster + size_t(y) * width;
+    uint8_t* dst = out + y * stride;
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t c = src[x];
+      const uint8_t a = uint8_t(TIFFGetA(c));
+      const uint8_t r = uint8_t(TIFFGetR(c)), g = uint8_t(TIFFGetG(c)), b = uint8_t(TIFFGetB(c));
+      if (straight) {
+        putRgb(dst + 3 * x, overWhite(r, a), overWhite(g, a), overWhite(b, a));
+      } else {
+        putRgb(dst + 3 * x, premultipliedOverWhite(r, a), premultipliedOverWhite(g, a),
+               premultipliedOverWhite(b, a));
+      }
+    }
+  }
+}
+
 // More samples a pixel than this (colour and extra ones) are not read: each
 // would cost a byte a pixel however little the file holds.
 constexpr uint16_t kMostSamplesPerPixel = 8;
@@ -261,30 +295,25 @@ Result<DecodedPicture> decodeTiff(std::span<const uint8_t> data) {
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
   if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT)
     orientation = ORIENTATION_TOPLEFT;
-  // Pictures are read as stored, then turned here: libtiff's RGBA interface
-  // only mirrors, and would lay 5..8 out as their mirrored 1..4.
-  auto turned = [&]() -> Result<DecodedPicture> {
-    if (orientation == ORIENTATION_TOPLEFT) return success(std::move(out));
-    Bitmap upright;
-    if (Status s = applyOrientation(out.bitmap, orientation, upright); s != Status::Ok)
-      return refusedPicture(s);
-    out.bitmap = std::move(upright);
-    return success(std::move(out));
-  };
+  // Pictures are read as stored and turned as they are placed: libtiff's
+  // RGBA interface only mirrors, and would lay 5..8 out as their mirrored 1..4.
   if (needsOwnSamplePath(tif.get())) {
     if (!stripsInsideFile(tif.get(), data)) return refusedPicture(Status::Damaged);
-    if (Status s = decodeTiffSamples(tif.get(), width, height, out); s != Status::Ok)
+    if (Status s = decodeTiffSamples(tif.get(), width, height, orientation, out); s != Status::Ok)
       return refusedPicture(s);
-    return turned();
+    return success(std::move(out));
   }
   char message[1024] = {};
   if (!TIFFRGBAImageOK(tif.get(), message)) return unsupportedPicture(kindOf(tif.get()));
   if (!stripsInsideFile(tif.get(), data)) return refusedPicture(Status::Damaged);
-  const int64_t rasterBytes = int64_t(width) * height * 4;
-  if (!fitsMemoryBudget(rasterBytes + Bitmap::strideFor(int(width)) * height))
+  const bool swap = swapsSides(orientation);
+  const uint32_t chunk = rowsPerRead(tif.get(), height);
+  const int64_t rasterBytes = int64_t(width) * chunk * 4;
+  if (!fitsMemoryBudget(rasterBytes + Bitmap::strideFor(int(swap ? height : width)) *
+                                          int64_t(swap ? width : height)))
     return refusedPicture(Status::OutOfMemory);
   // Left uninitialised: libtiff writes every pixel or fails.
-  std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(width) * height]);
+  std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(width) * chunk]);
   if (!raster) return refusedPicture(Status::OutOfMemory);
   // Setting up refuses the layouts libtiff has no routine for (16-bit
   // palettes); a failure while reading is damage.
@@ -293,28 +322,36 @@ Result<DecodedPicture> decodeTiff(std::span<const uint8_t> data) {
     return unsupportedPicture(kindOf(tif.get()));
   // Asking for the file's own orientation leaves the rows as stored.
   reader.req_orientation = orientation;
-  const int read = TIFFRGBAImageGet(&reader, raster.get(), width, height);
-  TIFFRGBAImageEnd(&reader);
-  if (!read) return refusedPicture(Status::Damaged);
-  if (Status s = allocatePicture(width, height, out); s != Status::Ok) return refusedPicture(s);
   const bool straight = straightAlpha(tif.get());
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint32_t* src = &raster[size_t(y) * width];
-    uint8_t* dst = out.bitmap.row(int(y));
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t c = src[x];
-      const uint8_t a = uint8_t(TIFFGetA(c));
-      const uint8_t r = uint8_t(TIFFGetR(c)), g = uint8_t(TIFFGetG(c)), b = uint8_t(TIFFGetB(c));
-      if (straight) {
-        putRgb(dst + 3 * x, overWhite(r, a), overWhite(g, a), overWhite(b, a));
-      } else {
-        putRgb(dst + 3 * x, premultipliedOverWhite(r, a), premultipliedOverWhite(g, a),
-               premultipliedOverWhite(b, a));
-      }
+  Status status = Status::Ok;
+  for (uint32_t first = 0; first < height && status == Status::Ok; first += chunk) {
+    const uint32_t rows = std::min(chunk, height - first);
+    reader.row_offset = int(first);
+    if (!TIFFRGBAImageGet(&reader, raster.get(), width, rows)) {
+      status = Status::Damaged;
+      break;
     }
+    // Taken once the first rows are in: a picture of one strip then holds
+    // libtiff's decoded strip or the bitmap beside the raster, not both.
+    if (first == 0) {
+      status = allocatePicture(swap ? height : width, swap ? width : height, out);
+      if (status != Status::Ok) break;
+    }
+    if (orientation == ORIENTATION_TOPLEFT) {
+      composeRows(raster.get(), width, rows, straight, out.bitmap.row(int(first)),
+                  out.bitmap.stride());
+      continue;
+    }
+    // Composed in place, each pixel's three bytes over its four, then turned into the bitmap.
+    auto* packed = reinterpret_cast<uint8_t*>(raster.get());
+    const int64_t packedStride = 3 * int64_t(width);
+    composeRows(raster.get(), width, rows, straight, packed, packedStride);
+    placeOrientedRows(packed, packedStride, int(first), int(rows), int(width), int(height),
+                      orientation, out.bitmap);
   }
-  raster.reset();  // before the turn takes its second bitmap
-  return turned();
+  TIFFRGBAImageEnd(&reader);
+  if (status != Status::Ok) return refusedPicture(status);
+  return success(std::move(out));
 }
 
 }  // namespace vorlux

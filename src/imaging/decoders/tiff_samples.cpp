@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoder_support.h"
+#include "exif_orientation.h"
 #include "imaging/memory/memory_budget.h"
 
 namespace vorlux {
@@ -239,21 +240,33 @@ bool needsOwnSamplePath(TIFF* tif) {
   return l.photometric == PHOTOMETRIC_SEPARATED && l.samples >= 4;
 }
 
-Status decodeTiffSamples(TIFF* tif, uint32_t width, uint32_t height, DecodedPicture& out) {
+Status decodeTiffSamples(TIFF* tif, uint32_t width, uint32_t height, int orientation,
+                         DecodedPicture& out) {
   const Layout l = layoutOf(tif);
   const bool grey = isGrey(l), whiteIsZero = l.photometric == PHOTOMETRIC_MINISWHITE;
   const int colours = grey ? 1 : 3;
   // Each pixel below reads its colour samples, and CMYK's fourth.
   if (l.samples < (l.photometric == PHOTOMETRIC_SEPARATED ? 4 : colours)) return Status::Damaged;
+  const bool turned = orientation != 1, swap = swapsSides(orientation);
+  const uint32_t chunkRows = std::min<uint32_t>(height, kTurnedChunkRows);
   const int64_t sampleBytes = int64_t(width) * height * l.samples;
-  const int64_t pictureBytes = sampleBytes + Bitmap::strideFor(int(width)) * height;
+  const int64_t pictureBytes =
+      sampleBytes + Bitmap::strideFor(int(swap ? height : width)) * int64_t(swap ? width : height) +
+      (turned ? Bitmap::strideFor(int(width)) * chunkRows : 0);
   if (!fitsMemoryBudget(pictureBytes)) return Status::OutOfMemory;
   std::vector<uint8_t> samples(static_cast<size_t>(sampleBytes));
   Status failure = Status::Damaged;
   if (!readSamples(tif, l, width, height, samples.data(), pictureMemoryBudget() - pictureBytes,
                    failure))
     return failure;
-  if (Status s = allocatePicture(width, height, out); s != Status::Ok) return s;
+  if (Status s = allocatePicture(swap ? height : width, swap ? width : height, out);
+      s != Status::Ok)
+    return s;
+  // A turned picture is composed a chunk of rows at a time, each put in place.
+  Bitmap chunk;
+  if (turned) {
+    if (Status s = chunk.reshape(int(width), int(chunkRows)); s != Status::Ok) return s;
+  }
   const bool alpha = l.extraCount >= 1 && l.samples > colours &&
                      l.photometric != PHOTOMETRIC_SEPARATED && l.photometric != PHOTOMETRIC_CIELAB;
   // libtiff takes colour with an unspecified extra sample for premultiplied too.
@@ -264,9 +277,8 @@ Status decodeTiffSamples(TIFF* tif, uint32_t width, uint32_t height, DecodedPict
   };
   std::optional<LabToSrgb> lab;
   if (l.photometric == PHOTOMETRIC_CIELAB) lab.emplace(tif);
-  for (uint32_t y = 0; y < height; ++y) {
+  auto composeRow = [&](uint32_t y, uint8_t* dst) {
     const uint8_t* src = &samples[size_t(y) * width * l.samples];
-    uint8_t* dst = out.bitmap.row(int(y));
     for (uint32_t x = 0; x < width; ++x, src += l.samples, dst += 3) {
       const uint8_t a = alpha ? src[colours] : uint8_t(255);
       if (lab) {
@@ -283,6 +295,16 @@ Status decodeTiffSamples(TIFF* tif, uint32_t width, uint32_t height, DecodedPict
         putRgb(dst, compose(src[0], a), compose(src[1], a), compose(src[2], a));
       }
     }
+  };
+  if (!turned) {
+    for (uint32_t y = 0; y < height; ++y) composeRow(y, out.bitmap.row(int(y)));
+    return Status::Ok;
+  }
+  for (uint32_t first = 0; first < height; first += chunkRows) {
+    const uint32_t rows = std::min(chunkRows, height - first);
+    for (uint32_t r = 0; r < rows; ++r) composeRow(first + r, chunk.row(int(r)));
+    placeOrientedRows(chunk.pixels(), chunk.stride(), int(first), int(rows), int(width),
+                      int(height), orientation, out.bitmap);
   }
   return Status::Ok;
 }

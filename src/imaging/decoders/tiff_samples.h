@@ -12,8 +12,10 @@ namespace vorlux {
 bool needsOwnSamplePath(TIFF* tif);
 
 // Decodes such a picture of width x height (within the limits) into `out`,
-// as stored (not turned): samples rounded to 8 bits as libtiff rounds 16-bit
-// colour, then composed exactly as its 8-bit pictures are.
-Status decodeTiffSamples(TIFF* tif, uint32_t width, uint32_t height, DecodedPicture& out);
+// turned as orientation `orientation` (1..8) asks: samples rounded to 8 bits
+// as libtiff rounds 16-bit colour, then composed exactly as its 8-bit
+// pictures are.
+Status decodeTiffSamples(TIFF* tif, uint32_t width, uint32_t height, int orientation,
+                         DecodedPicture& out);
 
 }  // namespace vorlux
