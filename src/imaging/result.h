@@ -39,7 +39,7 @@ struct Result<void> {
   std::string message;
 
   Result() = default;
-  Result(Status code) : status(code) {}  // NOLINT(google-explicit-constructor)
+  Result(Status code) : status(code) {}
 
   bool ok() const { return status == Status::Ok; }
   static Result failed(Status status, std::string message = {}) {
