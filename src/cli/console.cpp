@@ -10,12 +10,14 @@ namespace {
 std::mutex consoleMutex;
 }
 
-void printLine(const QString& text) {
-  const QByteArray bytes = vorlux::nativePath(text) + '\n';
+void printText(const QString& text) {
+  const QByteArray bytes = vorlux::nativePath(text);
   std::lock_guard lock(consoleMutex);
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
   std::fflush(stdout);
 }
+
+void printLine(const QString& text) { printText(text + '\n'); }
 
 void printError(const QString& text) {
   const QByteArray bytes = "vorlux-cli: " + vorlux::nativePath(text) + '\n';

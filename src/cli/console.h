@@ -9,5 +9,7 @@ namespace vorlux::cli {
 // it can of them.
 void printLine(const QString& text);
 void printError(const QString& text);
+// The same to standard output without the line break (a progress bar).
+void printText(const QString& text);
 
 }  // namespace vorlux::cli

@@ -2,22 +2,13 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "cli/console.h"
 #include "cli/outcome_text.h"
-#include "imaging/io/native_path.h"
 
 namespace vorlux::cli {
 namespace {
 
 constexpr int kBarWidth = 24;
-
-void writeRaw(const QString& text) {
-  const QByteArray bytes = vorlux::nativePath(text);
-  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-  std::fflush(stdout);
-}
 
 QString durationText(double seconds) {
   const long s = long(seconds + 0.5);
@@ -67,7 +58,7 @@ void ProgressDisplay::refresh() {
 }
 
 void ProgressDisplay::finish() {
-  if (style_ == Style::Bar) writeRaw(QStringLiteral("\n"));
+  if (style_ == Style::Bar) printText(QStringLiteral("\n"));
 }
 
 QString ProgressDisplay::timeLeft() const {
@@ -78,16 +69,16 @@ QString ProgressDisplay::timeLeft() const {
   return QStringLiteral("  about %1 left").arg(durationText(std::max(rest, 0.0)));
 }
 
-void ProgressDisplay::clearBar() { writeRaw(QStringLiteral("\r\x1b[K")); }
+void ProgressDisplay::clearBar() { printText(QStringLiteral("\r\x1b[K")); }
 
 void ProgressDisplay::drawBar() {
   const int filled = totalFiles_ > 0 ? kBarWidth * filesDone_ / totalFiles_ : kBarWidth;
   const QString bar = QString(filled, QChar('#')) + QString(kBarWidth - filled, QChar('.'));
-  writeRaw(QStringLiteral("\r[%1] %2/%3 files  %4 -> %5%6\x1b[K")
-               .arg(bar)
-               .arg(filesDone_)
-               .arg(totalFiles_)
-               .arg(byteText(bytesBefore_), byteText(bytesAfter_), timeLeft()));
+  printText(QStringLiteral("\r[%1] %2/%3 files  %4 -> %5%6\x1b[K")
+                .arg(bar)
+                .arg(filesDone_)
+                .arg(totalFiles_)
+                .arg(byteText(bytesBefore_), byteText(bytesAfter_), timeLeft()));
 }
 
 }  // namespace vorlux::cli
