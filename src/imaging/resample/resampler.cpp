@@ -23,13 +23,13 @@ constexpr unsigned kMaxThreads = 16;
 constexpr double kMaxRingBytes = 64.0 * 1024 * 1024;
 
 struct Plan {
-  const Bitmap* source;
-  Bitmap* target;
+  const Bitmap* source = nullptr;
+  Bitmap* target = nullptr;
   AxisWeights columns;  // taps in pairs, for the horizontal kernel
   AxisWeights rows;
-  bool verticalFirst;
-  double work;
-  InstructionSet instructionSet;
+  bool verticalFirst = true;  // chosen by chooseOrder
+  double work = 0;            // chosen by chooseOrder
+  InstructionSet instructionSet = InstructionSet::Portable;
 };
 
 // Rough cost of each order, in vector operations: the vertical pass runs on
@@ -142,13 +142,11 @@ Result<void> resample(const ImagingContext& context, const Bitmap& source, int w
   if (source.isNull()) return Status::NoPicture;
   if (!withinLimits(width, height)) return Status::TooLarge;
   return atCoreBoundary([&]() -> Result<void> {
-    Plan plan{&source,
-              &target,
-              computeAxisWeights(source.width(), width, 2),
-              computeAxisWeights(source.height(), height),
-              true,
-              0.0,
-              context.instructionSet()};
+    Plan plan{.source = &source,
+              .target = &target,
+              .columns = computeAxisWeights(source.width(), width, 2),
+              .rows = computeAxisWeights(source.height(), height),
+              .instructionSet = context.instructionSet()};
     if (Status s = target.reshape(width, height); s != Status::Ok) return s;
     chooseOrder(plan);
     runChunks(context, plan);
