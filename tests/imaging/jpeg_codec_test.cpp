@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "data_limit.h"
 #include "imaging/decoders/format_decoders.h"
 #include "imaging/decoders/picture_decoder.h"
 #include "imaging/imaging_context.h"
@@ -312,24 +313,6 @@ TEST(Decoder, HostileHeadersAreRefusedBeforeTheWork) {
       EXPECT_EQ(info.value.height, picture.value.bitmap.height()) << c.what;
     }
   }
-}
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// The data segment the process holds now, from /proc/self/status.
-int64_t dataSegmentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  int64_t kb = 0;
-  while (status >> key)
-    if (key == "VmData:" && status >> kb) return kb * 1024;
-  return 0;
 }
 
 // A well-formed 16000 x 16000 progressive file needs about 1.3 GB to decode;

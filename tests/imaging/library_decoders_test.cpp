@@ -1,6 +1,7 @@
 // BMP and PNG through Qt's readers, TIFF through libtiff: the variants each
 // format allows, checked pixel by pixel.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <tiffio.h>
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "data_limit.h"
 #include "format_fixtures.h"
 #include "imaging/decoders/exif_orientation.h"
 #include "imaging/decoders/format_decoders.h"
@@ -334,7 +336,8 @@ std::vector<uint8_t> solidTiff(uint32_t width, uint32_t height, uint16_t compres
 // before the raster is allocated; pictures packed as tightly as each
 // compression packs still open.
 TEST(TiffDecoder, CompressedStripsMustBeAbleToHoldThePicture) {
-  for (int compression : {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_LZW, COMPRESSION_PACKBITS}) {
+  for (int compression : {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_LZW, COMPRESSION_PACKBITS,
+                          COMPRESSION_ZSTD, COMPRESSION_LZMA, COMPRESSION_PIXARLOG}) {
     const Result<DecodedPicture> solid = decodeTiff(solidTiff(3000, 2000, uint16_t(compression)));
     EXPECT_EQ(solid.status, Status::Ok) << compression;
     EXPECT_EQ(solid.value.bitmap.width(), 3000) << compression;
@@ -373,6 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"lzw", rgb(COMPRESSION_LZW), 0},
         TiffCase{"deflate", rgb(COMPRESSION_ADOBE_DEFLATE), 0},
         TiffCase{"packbits", rgb(COMPRESSION_PACKBITS), 0},
+        TiffCase{"zstd", rgb(COMPRESSION_ZSTD), 0}, TiffCase{"lzma", rgb(COMPRESSION_LZMA), 0},
         TiffCase{"jpeg_ycbcr", {PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG, true, false, true}, 12},
         TiffCase{"ccitt_g3", {PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX3}, 0},
         TiffCase{"ccitt_g4", {PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4}, 0},
@@ -396,14 +400,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A little-endian TIFF of one directory of SHORT and LONG tags, each a single
-// value, followed by `dataBytes` bytes of `fill` that every strip or tile
-// offset points at.
+// value, followed by `dataBytes` bytes of `fill`, the first of them `start`,
+// that every strip or tile offset points at.
 struct Tag {
   uint16_t id;
   uint32_t value;
 };
 
-std::vector<uint8_t> handMadeTiff(std::vector<Tag> tags, uint32_t dataBytes, uint8_t fill) {
+std::vector<uint8_t> handMadeTiff(std::vector<Tag> tags, uint32_t dataBytes, uint8_t fill,
+                                  const std::vector<uint8_t>& start = {}) {
   const uint32_t dataAt = uint32_t(8 + 2 + 12 * (tags.size() + 2) + 4);
   tags.push_back({TIFFTAG_STRIPOFFSETS, dataAt});
   tags.push_back({TIFFTAG_STRIPBYTECOUNTS, dataBytes});
@@ -433,6 +438,7 @@ std::vector<uint8_t> handMadeTiff(std::vector<Tag> tags, uint32_t dataBytes, uin
   }
   put(0, 4);
   f.resize(f.size() + dataBytes, fill);
+  std::copy(start.begin(), start.end(), f.end() - dataBytes);
   return f;
 }
 
@@ -442,6 +448,8 @@ struct HandMadeTiffCase {
   uint32_t dataBytes;
   Status status;
   uint8_t fill = 0;
+  std::vector<uint8_t> start = {};
+  const char* kind = "";  // what is not supported
 };
 
 class HandMadeTiff : public testing::TestWithParam<HandMadeTiffCase> {};
@@ -450,12 +458,21 @@ class HandMadeTiff : public testing::TestWithParam<HandMadeTiffCase> {};
 // any picture-sized buffer, without reading past one.
 TEST_P(HandMadeTiff, IsRefusedAsItDeserves) {
   const HandMadeTiffCase& c = GetParam();
-  const Result<DecodedPicture> decoded = decodeTiff(handMadeTiff(c.tags, c.dataBytes, c.fill));
+  const Result<DecodedPicture> decoded =
+      decodeTiff(handMadeTiff(c.tags, c.dataBytes, c.fill, c.start));
   EXPECT_EQ(decoded.status, c.status);
+  if (*c.kind) {
+    EXPECT_EQ(decoded.message, c.kind);
+  }
   EXPECT_TRUE(decoded.value.bitmap.isNull());
 }
 
 constexpr uint16_t kG4 = COMPRESSION_CCITTFAX4, kRgb = PHOTOMETRIC_RGB;
+
+// The tags of an 8000 x 8000 8-bit RGB page of `compression`.
+std::vector<Tag> rgbPage(uint16_t compression) {
+  return {{256, 8000}, {257, 8000}, {258, 8}, {259, compression}, {262, kRgb}, {277, 3}};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Tiff, HandMadeTiff,
@@ -494,7 +511,73 @@ INSTANTIATE_TEST_SUITE_P(
             {{256, 640}, {257, 30000}, {259, kG4}, {262, PHOTOMETRIC_MINISWHITE}, {278, 30000}},
             100,
             Status::Damaged,
-            0xFF}),
+            0xFF},
+        // 64 bytes cannot inflate to an 8000 x 8000 RGB picture, whatever
+        // the compression.
+        HandMadeTiffCase{"zstd_strip_of_64_bytes", rgbPage(COMPRESSION_ZSTD), 64, Status::Damaged},
+        HandMadeTiffCase{"lzma_strip_of_64_bytes", rgbPage(COMPRESSION_LZMA), 64, Status::Damaged},
+        HandMadeTiffCase{"pixarlog_strip_of_64_bytes", rgbPage(COMPRESSION_PIXARLOG), 64,
+                         Status::Damaged},
+        // Nothing bounds what these give: refused by name, however many bytes.
+        HandMadeTiffCase{"webp_page",
+                         rgbPage(COMPRESSION_WEBP),
+                         64,
+                         Status::Unsupported,
+                         0,
+                         {},
+                         "WebP-compressed TIFF"},
+        HandMadeTiffCase{"lerc_page",
+                         rgbPage(COMPRESSION_LERC),
+                         64,
+                         Status::Unsupported,
+                         0,
+                         {},
+                         "LERC-compressed TIFF"},
+        HandMadeTiffCase{"jbig_page",
+                         {{256, 2000}, {257, 2000}, {259, COMPRESSION_JBIG}, {262, 0}},
+                         64,
+                         Status::Unsupported,
+                         0,
+                         {},
+                         "JBIG-compressed TIFF"},
+        // A JPEG strip whose frame is arithmetic-coded (SOF9).
+        HandMadeTiffCase{"arithmetic_jpeg_strip",
+                         {{256, 16},
+                          {257, 16},
+                          {258, 8},
+                          {259, COMPRESSION_JPEG},
+                          {262, PHOTOMETRIC_YCBCR},
+                          {277, 3}},
+                         64,
+                         Status::Unsupported,
+                         0,
+                         {0xFF, 0xD8, 0xFF, 0xC9, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x10,
+                          0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01},
+                         "arithmetic-coded JPEG TIFF"}),
     [](const testing::TestParamInfo<HandMadeTiffCase>& param) { return param.param.name; });
+
+// A few hundred bytes of zstd, LZMA or PixarLog cannot hold a 16000 x 16000
+// RGB picture: refused as damaged before the 768 MB it would take, which the
+// data limit (256 MB more than the process holds) would refuse as out of
+// memory.
+TEST(TiffDecoder, TinyStripsOfAHugePictureAreRefusedBeforeAllocating) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory counts as data";
+  for (uint32_t compression : {COMPRESSION_ZSTD, COMPRESSION_LZMA, COMPRESSION_PIXARLOG}) {
+    const std::vector<uint8_t> file = handMadeTiff({{256, 16000},
+                                                    {257, 16000},
+                                                    {258, 8},
+                                                    {259, compression},
+                                                    {262, PHOTOMETRIC_RGB},
+                                                    {277, 3}},
+                                                   512, 0);
+    const auto refusal = [&file] {
+      const auto limit = rlim_t(dataSegmentBytes() + 256 * 1024 * 1024);
+      const rlimit data{limit, limit};
+      if (setrlimit(RLIMIT_DATA, &data) != 0) std::_Exit(100);
+      std::_Exit(int(decodeTiff(file).status));
+    };
+    EXPECT_EXIT(refusal(), testing::ExitedWithCode(int(Status::Damaged)), "") << compression;
+  }
+}
 
 }  // namespace

@@ -77,70 +77,134 @@ bool arithmeticJpeg(std::span<const uint8_t> strip) {
   return false;
 }
 
-// The most decoded bytes (or for JPEG, pixels) one stored byte can give: a
-// run of PackBits gives 128 bytes for 2, a deflate length code 258 for 2
-// bits, an LZW code of 9 bits at most its 4096-entry table's longest
-// string, and a Huffman-coded JPEG block of 64 pixels takes a bit at least.
-uint64_t mostPerByte(uint16_t compression) {
+// What one stored byte of a compression can give at the most: decoded
+// bytes, pixels or rows.
+struct Yield {
+  enum class Unit { Nothing, Bytes, Pixels, Rows };
+  Unit unit = Unit::Nothing;  // nothing bounds it
+  uint64_t perByte = 0;
+};
+
+// A run of PackBits gives 128 bytes for 2. A deflate length code gives 258
+// bytes for 2 bits; PixarLog inflates 16-bit codes, each at most a 4-byte
+// float. An LZW code of 9 bits gives at most its 4096-entry table's longest
+// string. A zstd block gives at most 128 KiB and takes 4 bytes at least (a
+// run of one byte). LZMA's range coder spends 0.022 bits at least on a
+// decision, its probabilities staying 31/2048 away from certainty, and a
+// match of at most 273 bytes takes 14 decisions. A Huffman-coded JPEG block
+// of 64 pixels takes a bit at least (libtiff reads old-style JPEG only
+// Huffman-coded). A run of SGI's LogLuv gives 129 bytes for 2, and a pixel
+// takes a byte in each of 2 or 4 runs; its 24-bit form stores 3 bytes a
+// pixel. A ThunderScan byte gives 63 pixels at most. A fax code takes a bit
+// a row at least however wide the row, a NeXT row a byte.
+Yield mostPerByte(uint16_t compression) {
+  using enum Yield::Unit;
   switch (compression) {
     case COMPRESSION_PACKBITS:
-      return 64;
+      return {Bytes, 64};
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE:
-      return maxInflatedBytes(1);
+      return {Bytes, uint64_t(maxInflatedBytes(1))};
+    case COMPRESSION_PIXARLOG:
+      return {Bytes, 2 * uint64_t(maxInflatedBytes(1))};
     case COMPRESSION_LZW:
-      return 4096 * 8 / 9 + 1;
+      return {Bytes, 4096 * 8 / 9 + 1};
+    case COMPRESSION_ZSTD:
+      return {Bytes, 128 * 1024 / 4};
+    case COMPRESSION_LZMA:
+      return {Bytes, 7091};  // 273 / 14 / 0.022 * 8
     case COMPRESSION_JPEG:
-      return 8 * 64;
+    case COMPRESSION_OJPEG:
+      return {Pixels, 8 * 64};
+    case COMPRESSION_SGILOG:
+      return {Pixels, 33};
+    case COMPRESSION_SGILOG24:
+      return {Pixels, 1};
+    case COMPRESSION_THUNDERSCAN:
+      return {Pixels, 63};
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+      return {Rows, 8};
+    case COMPRESSION_NEXT:
+      return {Rows, 1};
     default:
-      return 0;  // no bound known
+      return {};
+  }
+}
+
+// The name a compression that nothing bounds is refused by: JBIG, WebP and
+// LERC can give a whole page of one colour from a few bytes.
+std::string unboundedKind(uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_JBIG:
+      return "JBIG-compressed TIFF";
+    case COMPRESSION_WEBP:
+      return "WebP-compressed TIFF";
+    case COMPRESSION_LERC:
+      return "LERC-compressed TIFF";
+    default:
+      return "TIFF of compression " + std::to_string(compression);
   }
 }
 
 // Every strip or tile must lie inside the file, and the bytes they hold must
 // be able to give the picture the header promises, uncompressed exactly,
 // compressed at the most their compression gives: such a header is refused
-// before the raster is allocated.
-bool stripsInsideFile(TIFF* tif, std::span<const uint8_t> data) {
+// as damaged before the raster is allocated. A compression that nothing
+// bounds, arithmetic-coded JPEG among them, is refused as not supported.
+Result<void> stripsCanHoldPicture(TIFF* tif, std::span<const uint8_t> data) {
   const uint64_t fileSize = data.size();
   const uint32_t count = TIFFNumberOfStrips(tif);
-  if (count == 0) return false;
+  if (count == 0) return Status::Damaged;
   uint64_t total = 0;
   for (uint32_t i = 0; i < count; ++i) {
     int error = 0;
     const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
     const uint64_t bytes = TIFFGetStrileByteCountWithErr(tif, i, &error);
-    if (error || offset > fileSize || bytes > fileSize - offset) return false;
+    if (error || offset > fileSize || bytes > fileSize - offset) return Status::Damaged;
     total += bytes;
   }
-  if (total == 0) return false;
+  if (total == 0) return Status::Damaged;
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  uint32_t width = 0, height = 0;
+  uint32_t width = 0, height = 0, tileHeight = 0;
   uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const bool tiled = TIFFIsTiled(tif);
   const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
-  const uint64_t decodedBytes = TIFFIsTiled(tif)
-                                    ? uint64_t(TIFFTileSize64(tif)) * count
-                                    : uint64_t(TIFFScanlineSize64(tif)) * height * planes;
-  if (compression == COMPRESSION_NONE) return total >= decodedBytes;
-  // A fax code takes a bit a row at least, however wide the row.
-  if (compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
-      compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4) {
-    uint32_t tileHeight = 0;
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
-    const uint64_t rows = TIFFIsTiled(tif) ? uint64_t(tileHeight) * count : height * planes;
-    return rows <= total * 8;
+  const uint64_t decodedBytes = tiled ? uint64_t(TIFFTileSize64(tif)) * count
+                                      : uint64_t(TIFFScanlineSize64(tif)) * height * planes;
+  if (compression == COMPRESSION_NONE) return total >= decodedBytes ? Status::Ok : Status::Damaged;
+  const Yield most = mostPerByte(compression);
+  if (compression == COMPRESSION_JPEG)
+    for (uint32_t i = 0; i < count; ++i)
+      if (arithmeticJpeg(data.subspan(TIFFGetStrileOffset(tif, i), TIFFGetStrileByteCount(tif, i))))
+        return Result<void>::failed(Status::Unsupported, "arithmetic-coded JPEG TIFF");
+  // Old-style JPEG may read its interchange stream, up to the file's end, besides its strips.
+  uint64_t interchange = 0;
+  if (compression == COMPRESSION_OJPEG && TIFFGetField(tif, TIFFTAG_JPEGIFOFFSET, &interchange))
+    total += fileSize - std::min(interchange, fileSize);
+  uint64_t needed = 0;
+  switch (most.unit) {
+    case Yield::Unit::Nothing:
+      return Result<void>::failed(Status::Unsupported, unboundedKind(compression));
+    case Yield::Unit::Bytes:
+      needed = decodedBytes;
+      break;
+    case Yield::Unit::Pixels:
+      needed = uint64_t(width) * height;
+      break;
+    case Yield::Unit::Rows:
+      needed = tiled ? uint64_t(tileHeight) * count : height * planes;
+      break;
   }
-  const uint64_t most = mostPerByte(compression);
-  if (most == 0) return true;
-  if (compression != COMPRESSION_JPEG) return total * most >= decodedBytes;
-  const uint64_t first = TIFFGetStrileOffset(tif, 0);
-  if (arithmeticJpeg(data.subspan(first, TIFFGetStrileByteCount(tif, 0)))) return true;
-  return total * most >= uint64_t(width) * height;
+  return total * most.perByte >= needed ? Status::Ok : Status::Damaged;
 }
 
 // libtiff hands colour pictures over premultiplied by alpha, but grey ones
@@ -297,15 +361,19 @@ Result<DecodedPicture> decodeTiff(std::span<const uint8_t> data) {
     orientation = ORIENTATION_TOPLEFT;
   // Pictures are read as stored and turned as they are placed: libtiff's
   // RGBA interface only mirrors, and would lay 5..8 out as their mirrored 1..4.
+  const auto refusal = [](const Result<void>& r) {
+    return r.status == Status::Unsupported ? unsupportedPicture(r.message)
+                                           : refusedPicture(r.status);
+  };
   if (needsOwnSamplePath(tif.get())) {
-    if (!stripsInsideFile(tif.get(), data)) return refusedPicture(Status::Damaged);
+    if (Result<void> r = stripsCanHoldPicture(tif.get(), data); !r.ok()) return refusal(r);
     if (Status s = decodeTiffSamples(tif.get(), width, height, orientation, out); s != Status::Ok)
       return refusedPicture(s);
     return success(std::move(out));
   }
   char message[1024] = {};
   if (!TIFFRGBAImageOK(tif.get(), message)) return unsupportedPicture(kindOf(tif.get()));
-  if (!stripsInsideFile(tif.get(), data)) return refusedPicture(Status::Damaged);
+  if (Result<void> r = stripsCanHoldPicture(tif.get(), data); !r.ok()) return refusal(r);
   const bool swap = swapsSides(orientation);
   const uint32_t chunk = rowsPerRead(tif.get(), height);
   const int64_t rasterBytes = int64_t(width) * chunk * 4;
