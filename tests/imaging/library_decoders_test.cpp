@@ -540,6 +540,14 @@ INSTANTIATE_TEST_SUITE_P(
                          0,
                          {},
                          "JBIG-compressed TIFF"},
+        // JPEG 2000, which libtiff does not read, named as a compression, not as its colours.
+        HandMadeTiffCase{"jpeg2000_page",
+                         rgbPage(34712),
+                         64,
+                         Status::Unsupported,
+                         0,
+                         {},
+                         "TIFF of compression 34712"},
         // A JPEG strip whose frame is arithmetic-coded (SOF9).
         HandMadeTiffCase{"arithmetic_jpeg_strip",
                          {{256, 16},

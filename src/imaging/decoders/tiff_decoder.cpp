@@ -100,6 +100,8 @@ struct Yield {
 Yield mostPerByte(uint16_t compression) {
   using enum Yield::Unit;
   switch (compression) {
+    case COMPRESSION_NONE:
+      return {Bytes, 1};
     case COMPRESSION_PACKBITS:
       return {Bytes, 64};
     case COMPRESSION_ADOBE_DEFLATE:
@@ -135,7 +137,8 @@ Yield mostPerByte(uint16_t compression) {
 }
 
 // The name a compression that nothing bounds is refused by: JBIG, WebP and
-// LERC can give a whole page of one colour from a few bytes.
+// LERC can give a whole page of one colour from a few bytes; libtiff reads
+// none of the others.
 std::string unboundedKind(uint16_t compression) {
   switch (compression) {
     case COMPRESSION_JBIG:
@@ -152,8 +155,8 @@ std::string unboundedKind(uint16_t compression) {
 // Every strip or tile must lie inside the file, and the bytes they hold must
 // be able to give the picture the header promises, uncompressed exactly,
 // compressed at the most their compression gives: such a header is refused
-// as damaged before the raster is allocated. A compression that nothing
-// bounds, arithmetic-coded JPEG among them, is refused as not supported.
+// as damaged before the raster is allocated. Arithmetic-coded JPEG, which
+// nothing bounds, is refused as not supported.
 Result<void> stripsCanHoldPicture(TIFF* tif, std::span<const uint8_t> data) {
   const uint64_t fileSize = data.size();
   const uint32_t count = TIFFNumberOfStrips(tif);
@@ -192,8 +195,8 @@ Result<void> stripsCanHoldPicture(TIFF* tif, std::span<const uint8_t> data) {
     total += fileSize - std::min(interchange, fileSize);
   uint64_t needed = 0;
   switch (most.unit) {
-    case Yield::Unit::Nothing:
-      return Result<void>::failed(Status::Unsupported, unboundedKind(compression));
+    case Yield::Unit::Nothing:  // refused by name before
+      return Status::Unsupported;
     case Yield::Unit::Bytes:
       needed = decodedBytes;
       break;
@@ -348,6 +351,11 @@ Result<DecodedPicture> decodeTiff(std::span<const uint8_t> data) {
   if (samplesPerPixel > kMostSamplesPerPixel)
     return unsupportedPicture(kindOf(tif.get()) + " of " + std::to_string(samplesPerPixel) +
                               " samples per pixel");
+  // Named before libtiff's RGBA interface refuses it as the colours it holds.
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+  if (mostPerByte(compression).unit == Yield::Unit::Nothing)
+    return unsupportedPicture(unboundedKind(compression));
 
   DecodedPicture out;
   out.sourceBitsPerPixel = int(bitsPerSample) * samplesPerPixel;
