@@ -36,8 +36,9 @@ QString subsamplingHelp() {
   }
   return choices.join(QStringLiteral(", ")) +
          QStringLiteral(
-             "; auto: chosen for each picture, the default with --target-size and "
-             "--target-quality.");
+             "; auto: chosen for each picture (4:2:0, 4:4:0 or 4:4:4 from its chroma detail "
+             "and the chroma factor; searched among all four with a target), the default with "
+             "--target-size and --target-quality.");
 }
 
 // Every option the tool knows; a new flag is one entry here and one line in

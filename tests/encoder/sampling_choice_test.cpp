@@ -9,39 +9,35 @@
 namespace vorlux {
 namespace {
 
-enum class Pattern { Flat, ColumnStripes, RowStripes, Checkerboard };
-
-// Grey with red and green one pixel apart in the pattern's directions,
-// `contrast` either side of grey in the red and green channels.
-Bitmap patterned(Pattern pattern, int contrast) {
+// Grey, with red and green alternating pixel by pixel (`contrast` either side
+// of grey) in the first `patches` 16x16 blocks, row by row; -1 for all.
+Bitmap checkered(int contrast, int patches) {
   Bitmap b;
-  EXPECT_EQ(Bitmap::create(64, 48, b), Status::Ok);
+  EXPECT_EQ(Bitmap::create(320, 320, b), Status::Ok);
+  const int columns = b.width() / 16;
   for (int y = 0; y < b.height(); ++y)
     for (int x = 0; x < b.width(); ++x) {
-      const bool odd = pattern == Pattern::ColumnStripes  ? x % 2
-                       : pattern == Pattern::RowStripes   ? y % 2
-                       : pattern == Pattern::Checkerboard ? (x + y) % 2
-                                                          : false;
+      const int block = y / 16 * columns + x / 16;
+      const int sign = (patches < 0 || block < patches) ? ((x + y) % 2 ? 1 : -1) : 0;
       uint8_t* px = b.pixels() + y * b.stride() + 3 * x;
       px[0] = 128;
-      px[1] = uint8_t(odd ? 128 + contrast : 128 - contrast);
-      px[2] = uint8_t(odd ? 128 - contrast : 128 + contrast);
+      px[1] = uint8_t(128 + sign * contrast);
+      px[2] = uint8_t(128 - sign * contrast);
     }
   return b;
 }
 
 struct Case {
-  Pattern pattern;
-  int contrast, chrominanceFactor;
+  int contrast, patches, chrominanceFactor;
   Subsampling expected;
 };
 
 class SamplingChoice : public testing::TestWithParam<Case> {};
 
-TEST_P(SamplingChoice, KeepsTheDirectionsWhoseChromaDetailTheStepsWouldKeep) {
+TEST_P(SamplingChoice, KeepsTheChromaDetailTheStepsWouldKeep) {
   const Case& c = GetParam();
-  const Bitmap picture = patterned(c.pattern, c.contrast);
-  // Seven threads split the rows where the three-row window starts afresh.
+  const Bitmap picture = checkered(c.contrast, c.patches);
+  // Seven threads split the block rows unevenly.
   for (unsigned threads : {1u, 7u}) {
     const ImagingContext context(threads);
     EXPECT_EQ(chooseSubsampling(context, picture.rows(), c.chrominanceFactor), c.expected)
@@ -49,18 +45,20 @@ TEST_P(SamplingChoice, KeepsTheDirectionsWhoseChromaDetailTheStepsWouldKeep) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, SamplingChoice,
-                         testing::Values(
-                             // Nothing to lose: halved both ways, even at the finest steps.
-                             Case{Pattern::Flat, 60, 1, Subsampling::Both},
-                             // Detail along the rows keeps the full width, and so on.
-                             Case{Pattern::ColumnStripes, 60, 1, Subsampling::Vertical},
-                             Case{Pattern::RowStripes, 60, 1, Subsampling::Horizontal},
-                             Case{Pattern::Checkerboard, 60, 1, Subsampling::Full},
-                             // Faint detail that coarse steps drop anyway.
-                             Case{Pattern::Checkerboard, 6, 1, Subsampling::Full},
-                             Case{Pattern::Checkerboard, 6, 255, Subsampling::Both},
-                             Case{Pattern::ColumnStripes, 6, 255, Subsampling::Both}));
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, SamplingChoice,
+    testing::Values(
+        // Nothing to lose: halved both ways, even at the finest steps.
+        Case{60, 0, 1, Subsampling::Both},
+        // Detail everywhere: full chroma while the steps would keep it,
+        // halved down the columns where they keep only part of it, halved
+        // both ways where the coarsest steps drop it anyway.
+        Case{60, -1, 1, Subsampling::Full}, Case{6, -1, 1, Subsampling::Full},
+        Case{6, -1, 30, Subsampling::Vertical}, Case{6, -1, 255, Subsampling::Both},
+        // Sharp colour in a few places: two blocks of 400 are below the
+        // peak, eight are not.
+        Case{60, 2, 35, Subsampling::Both}, Case{60, 8, 35, Subsampling::Vertical},
+        Case{60, 8, 1, Subsampling::Vertical}));
 
 }  // namespace
 }  // namespace vorlux
