@@ -53,9 +53,10 @@ struct Pass {
   int rowStep = 1;
   const AcBands* countBands[2] = {};  // per table: count these bands too
   CoefficientStore* store = nullptr;
-  DcInput* lumaDc =
-      nullptr;  // when given, each luma block's DC input, [row * blocksAcross + column]
-  int16_t* dcLevels[3] = {};  // when given, each block's DC level, laid out the same
+  // When given, each luma block's DC input and each block's DC level,
+  // [row * blocksAcross + column].
+  DcInput* lumaDc = nullptr;
+  int16_t* dcLevels[3] = {};
   std::stop_token stop;
 };
 
