@@ -40,9 +40,11 @@ struct EncoderOptions {
   // errors show less, so chroma trades more of them for bytes. Strong
   // masking on a small base lambda: flat blocks keep their detail, busy
   // ones, where errors hide, give up the bytes. Flat blocks' DC levels stay
-  // nearer their values. Chroma's texture does not mask: a busy chroma
-  // block is mostly a colour edge, where its errors show most.
-  RateDistortionTuning lumaTuning{0.008f, 0, 0.8f, 200, 0.7f, 20};
+  // nearer their values. Luma's errors weigh a little less where its steps
+  // are coarse, the frequencies the eye resolves worst. Chroma's texture
+  // does not mask: a busy chroma block is mostly a colour edge, where its
+  // errors show most.
+  RateDistortionTuning lumaTuning{0.008f, 0.2f, 0.8f, 200, 0.7f, 20};
   RateDistortionTuning chromaTuning{0.015f, 0, 0, 200};
   // Cr's lambda against Cb's: red-green errors show more than blue-yellow
   // ones, to the eye and to both perceptual metrics.
