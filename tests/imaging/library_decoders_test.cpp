@@ -271,12 +271,19 @@ TEST(TiffDecoder, SixteenBitCmykDecodesAsItsEightBitVersion) {
 
 // Every orientation turns the picture as a JPEG's Exif orientation does, on
 // libtiff's RGBA path (striped, tiled, subsampled JPEG) as on our own sample
-// path; 150 rows take several reads of strips or rows of tiles.
+// path (tiled, or in planes); 150 rows take several reads of strips or rows
+// of tiles.
 TEST(TiffDecoder, EveryOrientationTurnsThePictureOnEveryPath) {
   const TiffOptions layouts[] = {{PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW},
                                  {PHOTOMETRIC_RGB, 8, 3, COMPRESSION_ADOBE_DEFLATE, true},
                                  {PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG, true, false, true},
-                                 {PHOTOMETRIC_MINISBLACK, 16, 2, COMPRESSION_NONE, true, true}};
+                                 {PHOTOMETRIC_MINISBLACK, 16, 2, COMPRESSION_NONE, true, true},
+                                 [] {  // in planes of 4-row strips
+                                   TiffOptions o{PHOTOMETRIC_MINISBLACK, 16,    2,
+                                                 COMPRESSION_LZW,        false, true};
+                                   o.separatePlanes = true;
+                                   return o;
+                                 }()};
   constexpr int kWidth = 37, kHeight = 150;
   for (TiffOptions o : layouts) {
     TestPicture expected;
@@ -368,6 +375,10 @@ TiffOptions tiled(TiffOptions o) {
   o.tiled = true;
   return o;
 }
+TiffOptions inPlanes(TiffOptions o) {
+  o.separatePlanes = true;
+  return o;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Tiff, TiffVariant,
@@ -396,7 +407,14 @@ INSTANTIATE_TEST_SUITE_P(
                  1},
         TiffCase{"rgba16_unassociated", {PHOTOMETRIC_RGB, 16, 4, COMPRESSION_LZW, false, true}, 1},
         TiffCase{"cmyk16", {PHOTOMETRIC_SEPARATED, 16, 4, COMPRESSION_LZW}, 1},
-        TiffCase{"cmyk16_tiled", {PHOTOMETRIC_SEPARATED, 16, 4, COMPRESSION_NONE, true}, 1}),
+        TiffCase{"cmyk16_tiled", {PHOTOMETRIC_SEPARATED, 16, 4, COMPRESSION_NONE, true}, 1},
+        // Each sample in a plane of its own, on both paths.
+        TiffCase{"rgb_planes", inPlanes(rgb(COMPRESSION_LZW)), 0},
+        TiffCase{"rgb_planes_tiled", inPlanes(tiled(rgb(COMPRESSION_ADOBE_DEFLATE))), 0},
+        TiffCase{"rgba16_planes", inPlanes({PHOTOMETRIC_RGB, 16, 4, COMPRESSION_LZW, false, true}),
+                 1},
+        TiffCase{"cmyk16_planes_tiled",
+                 inPlanes({PHOTOMETRIC_SEPARATED, 16, 4, COMPRESSION_NONE, true}), 1}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A little-endian TIFF of one directory of SHORT and LONG tags, each a single

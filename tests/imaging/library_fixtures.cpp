@@ -125,7 +125,8 @@ std::vector<uint8_t> makeTiff(const TiffOptions& o, int width, int height, TestP
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, o.bits);
   if (o.orientation != 1) TIFFSetField(tif, TIFFTAG_ORIENTATION, o.orientation);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, o.samples);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG,
+               o.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, o.compression);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, o.photometric);
   if (o.photometric == PHOTOMETRIC_YCBCR) {
@@ -202,20 +203,34 @@ std::vector<uint8_t> makeTiff(const TiffOptions& o, int width, int height, TestP
     }
 
   bool written = true;
+  // Separate planes take one sample of each pixel a plane; byte-aligned depths only.
+  const int planes = o.separatePlanes ? o.samples : 1;
+  const size_t pixelBytes = size_t(o.samples) * bytesPerSample;
+  const size_t planePixelBytes = pixelBytes / size_t(planes);
   if (o.tiled) {
     std::vector<uint8_t> tile(TIFFTileSize(tif));
-    const size_t tileRowBytes = size_t(16) * o.samples * bytesPerSample;
-    for (int ty = 0; ty < height; ty += 16)
-      for (int tx = 0; tx < width; tx += 16) {
-        // Edge tiles repeat the last column and row, as lossy encoders expect.
-        const size_t pixelBytes = size_t(o.samples) * bytesPerSample;
-        for (int j = 0; j < 16; ++j)
-          for (int i = 0; i < 16; ++i) {
-            const int x = std::min(width - 1, tx + i), y = std::min(height - 1, ty + j);
-            std::memcpy(&tile[j * tileRowBytes + i * pixelBytes],
-                        &image[rowBytes * y + x * pixelBytes], pixelBytes);
-          }
-        written &= TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0) >= 0;
+    const size_t tileRowBytes = 16 * planePixelBytes;
+    for (int p = 0; p < planes; ++p)
+      for (int ty = 0; ty < height; ty += 16)
+        for (int tx = 0; tx < width; tx += 16) {
+          // Edge tiles repeat the last column and row, as lossy encoders expect.
+          for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i) {
+              const int x = std::min(width - 1, tx + i), y = std::min(height - 1, ty + j);
+              std::memcpy(&tile[j * tileRowBytes + i * planePixelBytes],
+                          &image[rowBytes * y + x * pixelBytes + p * planePixelBytes],
+                          planePixelBytes);
+            }
+          written &= TIFFWriteTile(tif, tile.data(), tx, ty, 0, uint16_t(p)) >= 0;
+        }
+  } else if (o.separatePlanes) {
+    std::vector<uint8_t> row(size_t(width) * planePixelBytes);
+    for (int p = 0; p < planes; ++p)
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+          std::memcpy(&row[x * planePixelBytes],
+                      &image[rowBytes * y + x * pixelBytes + p * planePixelBytes], planePixelBytes);
+        written &= TIFFWriteScanline(tif, row.data(), y, uint16_t(p)) >= 0;
       }
   } else {
     for (int y = 0; y < height; ++y)

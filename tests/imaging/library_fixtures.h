@@ -26,5 +26,6 @@ struct TiffOptions {
   bool solidBlocks = false;                 // 16x16 blocks of one colour, for lossy compression
   std::vector<uint8_t> colourProfile = {};  // the ICC profile tag when not empty
   uint16_t orientation = 1;                 // the tag (ORIENTATION_*), the samples stored as always
+  bool separatePlanes = false;              // each sample in a plane of its own
 };
 std::vector<uint8_t> makeTiff(const TiffOptions& o, int width, int height, TestPicture& expected);

@@ -84,71 +84,91 @@ std::optional<uint64_t> chunkBytes(const Layout& l, uint32_t columns, uint32_t r
   return checkedProduct((*bits + 7) / 8, rows);
 }
 
-// Every sample of the page as a byte, `samples` per pixel in rows of
-// `width` pixels, whatever the strips, tiles and planes. `spare` is what the
-// budget leaves for the decoded strip or tile.
-bool readSamples(TIFF* tif, const Layout& l, uint32_t width, uint32_t height, uint8_t* out,
-                 int64_t spare, Status& failure) {
-  const bool separate = l.planar == PLANARCONFIG_SEPARATE;
-  const uint16_t planes = separate ? l.samples : 1;
-  const uint16_t perPixel = separate ? 1 : l.samples;
-  failure = Status::Damaged;
-  // The buffer for one strip or tile, or none when it cannot be had.
-  auto buffer = [&](std::optional<uint64_t> bytes) -> std::optional<std::vector<uint8_t>> {
-    if (!bytes || *bytes == 0) return {};
-    if (*bytes > uint64_t(std::max<int64_t>(spare, 0))) {
-      failure = Status::OutOfMemory;
-      return {};
+// Reads the page's samples as bytes, `samples` per pixel in rows of `width`
+// pixels, whatever the strips, tiles and planes, some rows at a time:
+// whole strips or rows of tiles, at least 64 rows, each decoded once.
+class SampleReader {
+ public:
+  SampleReader(TIFF* tif, const Layout& l, uint32_t width, uint32_t height)
+      : tif_(tif), l_(l), width_(width), height_(height), tiled_(TIFFIsTiled(tif)) {
+    const bool separate = l.planar == PLANARCONFIG_SEPARATE;
+    planes_ = separate ? l.samples : 1;
+    perPixel_ = separate ? 1 : l.samples;
+    if (tiled_) {
+      TIFFGetField(tif, TIFFTAG_TILEWIDTH, &storedWidth_);
+      TIFFGetField(tif, TIFFTAG_TILELENGTH, &storedRows_);
+    } else {
+      storedWidth_ = width;
+      storedRows_ = height;
+      TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &storedRows_);
+      storedRows_ = std::clamp<uint32_t>(storedRows_, 1, height);
     }
-    return std::vector<uint8_t>(static_cast<size_t>(*bytes));
-  };
-  // A decoded chunk of cw x ch pixels at (x0, y0) of `plane`, `rowBytes` apart.
-  auto place = [&](const uint8_t* chunk, uint32_t x0, uint32_t y0, uint32_t cw, uint32_t ch,
-                   uint64_t rowBytes, uint16_t plane) {
-    const uint32_t rows = std::min(ch, height - y0), columns = std::min(cw, width - x0);
-    for (uint32_t y = 0; y < rows; ++y) {
-      const uint8_t* src = chunk + y * rowBytes;
-      uint8_t* dst = out + (size_t(y0 + y) * width + x0) * l.samples + plane;
-      for (uint32_t x = 0; x < columns; ++x, dst += l.samples)
-        for (uint16_t s = 0; s < perPixel; ++s)
-          dst[s] = byteOf(sampleAt(src, size_t(x) * perPixel + s, l.bits), l.bits,
-                          isSigned(l, uint16_t(plane + s)));
-    }
-  };
-  if (TIFFIsTiled(tif)) {
-    uint32_t tw = 0, th = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
-    if (tw == 0 || th == 0) return false;
-    const uint64_t rowBytes = *chunkBytes(l, tw, 1, perPixel);
-    std::optional<std::vector<uint8_t>> tile = buffer(chunkBytes(l, tw, th, perPixel));
-    if (!tile) return false;
-    const tmsize_t tileBytes = tmsize_t(tile->size());
-    for (uint16_t p = 0; p < planes; ++p)
-      for (uint32_t y = 0; y < height; y += th)
-        for (uint32_t x = 0; x < width; x += tw) {
-          const uint32_t at = TIFFComputeTile(tif, x, y, 0, p);
-          if (TIFFReadEncodedTile(tif, at, tile->data(), tileBytes) < tileBytes) return false;
-          place(tile->data(), x, y, tw, th, rowBytes, p);
+    rowsAtOnce_ =
+        std::min(height, storedRows_ * std::max<uint32_t>(1, 64 / std::max(storedRows_, 1u)));
+  }
+
+  uint32_t rowsAtOnce() const { return rowsAtOnce_; }
+
+  // Takes the buffer for one strip or tile within `spare` bytes: Damaged
+  // for a layout of no size, OutOfMemory beyond `spare`.
+  Status start(int64_t spare) {
+    if (storedWidth_ == 0 || storedRows_ == 0) return Status::Damaged;
+    const std::optional<uint64_t> row = chunkBytes(l_, storedWidth_, 1, perPixel_);
+    const std::optional<uint64_t> bytes = chunkBytes(l_, storedWidth_, storedRows_, perPixel_);
+    if (!row || !bytes || *bytes == 0) return Status::Damaged;
+    if (*bytes > uint64_t(std::max<int64_t>(spare, 0))) return Status::OutOfMemory;
+    rowBytes_ = *row;
+    buffer_.resize(static_cast<size_t>(*bytes));
+    return Status::Ok;
+  }
+
+  // Rows [first, first + count) of every plane into `out`, `first` on a
+  // multiple of rowsAtOnce(); false when libtiff cannot decode them.
+  bool read(uint32_t first, uint32_t count, uint8_t* out) {
+    const tmsize_t size = tmsize_t(buffer_.size());
+    for (uint16_t p = 0; p < planes_; ++p)
+      for (uint32_t y = first; y < first + count; y += storedRows_) {
+        const uint32_t rows = std::min(storedRows_, height_ - y);
+        if (!tiled_) {
+          const tmsize_t got =
+              TIFFReadEncodedStrip(tif_, TIFFComputeStrip(tif_, y, p), buffer_.data(), size);
+          if (got < tmsize_t(rowBytes_ * rows)) return false;
+          place(0, y - first, rows, p, out);
+          continue;
         }
+        for (uint32_t x = 0; x < width_; x += storedWidth_) {
+          const uint32_t at = TIFFComputeTile(tif_, x, y, 0, p);
+          if (TIFFReadEncodedTile(tif_, at, buffer_.data(), size) < size) return false;
+          place(x, y - first, rows, p, out);
+        }
+      }
     return true;
   }
-  uint32_t rowsPerStrip = height;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-  rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
-  const uint64_t rowBytes = *chunkBytes(l, width, 1, perPixel);
-  std::optional<std::vector<uint8_t>> strip = buffer(chunkBytes(l, width, rowsPerStrip, perPixel));
-  if (!strip) return false;
-  for (uint16_t p = 0; p < planes; ++p)
-    for (uint32_t y = 0; y < height; y += rowsPerStrip) {
-      const uint32_t rows = std::min(rowsPerStrip, height - y);
-      const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, p), strip->data(),
-                                                tmsize_t(strip->size()));
-      if (got < tmsize_t(rowBytes * rows)) return false;
-      place(strip->data(), 0, y, width, rows, rowBytes, p);
+
+ private:
+  // The decoded strip or tile, whose first `rows` rows lie at (x0, y0) of `plane` in `out`.
+  void place(uint32_t x0, uint32_t y0, uint32_t rows, uint16_t plane, uint8_t* out) const {
+    const uint32_t columns = std::min(storedWidth_, width_ - x0);
+    for (uint32_t y = 0; y < rows; ++y) {
+      const uint8_t* src = buffer_.data() + y * rowBytes_;
+      uint8_t* dst = out + (size_t(y0 + y) * width_ + x0) * l_.samples + plane;
+      for (uint32_t x = 0; x < columns; ++x, dst += l_.samples)
+        for (uint16_t s = 0; s < perPixel_; ++s)
+          dst[s] = byteOf(sampleAt(src, size_t(x) * perPixel_ + s, l_.bits), l_.bits,
+                          isSigned(l_, uint16_t(plane + s)));
     }
-  return true;
-}
+  }
+
+  TIFF* tif_;
+  const Layout& l_;
+  uint32_t width_, height_;
+  bool tiled_;
+  uint16_t planes_ = 1, perPixel_ = 1;
+  uint32_t storedWidth_ = 0, storedRows_ = 0;  // of a strip or tile
+  uint32_t rowsAtOnce_ = 0;
+  uint64_t rowBytes_ = 0;
+  std::vector<uint8_t> buffer_;
+};
 
 // CIELab relative to the white point the file names (D50 when it names
 // none) to sRGB: the white adapted to D65 (Bradford), then the sRGB matrix
@@ -248,25 +268,16 @@ Status decodeTiffSamples(TIFF* tif, uint32_t width, uint32_t height, int orienta
   // Each pixel below reads its colour samples, and CMYK's fourth.
   if (l.samples < (l.photometric == PHOTOMETRIC_SEPARATED ? 4 : colours)) return Status::Damaged;
   const bool turned = orientation != 1, swap = swapsSides(orientation);
-  const uint32_t chunkRows = std::min<uint32_t>(height, kTurnedChunkRows);
-  const int64_t sampleBytes = int64_t(width) * height * l.samples;
+  SampleReader reader(tif, l, width, height);
+  const uint32_t atOnce = reader.rowsAtOnce();
+  const uint32_t chunkRows = std::min<uint32_t>(atOnce, kTurnedChunkRows);
+  const int64_t sampleBytes = int64_t(width) * atOnce * l.samples;
   const int64_t pictureBytes =
       sampleBytes + Bitmap::strideFor(int(swap ? height : width)) * int64_t(swap ? width : height) +
       (turned ? Bitmap::strideFor(int(width)) * chunkRows : 0);
   if (!fitsMemoryBudget(pictureBytes)) return Status::OutOfMemory;
+  if (Status s = reader.start(pictureMemoryBudget() - pictureBytes); s != Status::Ok) return s;
   std::vector<uint8_t> samples(static_cast<size_t>(sampleBytes));
-  Status failure = Status::Damaged;
-  if (!readSamples(tif, l, width, height, samples.data(), pictureMemoryBudget() - pictureBytes,
-                   failure))
-    return failure;
-  if (Status s = allocatePicture(swap ? height : width, swap ? width : height, out);
-      s != Status::Ok)
-    return s;
-  // A turned picture is composed a chunk of rows at a time, each put in place.
-  Bitmap chunk;
-  if (turned) {
-    if (Status s = chunk.reshape(int(width), int(chunkRows)); s != Status::Ok) return s;
-  }
   const bool alpha = l.extraCount >= 1 && l.samples > colours &&
                      l.photometric != PHOTOMETRIC_SEPARATED && l.photometric != PHOTOMETRIC_CIELAB;
   // libtiff takes colour with an unspecified extra sample for premultiplied too.
@@ -277,6 +288,7 @@ Status decodeTiffSamples(TIFF* tif, uint32_t width, uint32_t height, int orienta
   };
   std::optional<LabToSrgb> lab;
   if (l.photometric == PHOTOMETRIC_CIELAB) lab.emplace(tif);
+  // Row `y` of those in `samples` into B,G,R.
   auto composeRow = [&](uint32_t y, uint8_t* dst) {
     const uint8_t* src = &samples[size_t(y) * width * l.samples];
     for (uint32_t x = 0; x < width; ++x, src += l.samples, dst += 3) {
@@ -296,15 +308,30 @@ Status decodeTiffSamples(TIFF* tif, uint32_t width, uint32_t height, int orienta
       }
     }
   };
-  if (!turned) {
-    for (uint32_t y = 0; y < height; ++y) composeRow(y, out.bitmap.row(int(y)));
-    return Status::Ok;
-  }
-  for (uint32_t first = 0; first < height; first += chunkRows) {
-    const uint32_t rows = std::min(chunkRows, height - first);
-    for (uint32_t r = 0; r < rows; ++r) composeRow(first + r, chunk.row(int(r)));
-    placeOrientedRows(chunk.pixels(), chunk.stride(), int(first), int(rows), int(width),
-                      int(height), orientation, out.bitmap);
+  // A turned picture is composed a chunk of rows at a time, each put in place.
+  Bitmap chunk;
+  for (uint32_t first = 0; first < height; first += atOnce) {
+    const uint32_t rows = std::min(atOnce, height - first);
+    if (!reader.read(first, rows, samples.data())) return Status::Damaged;
+    // Taken once the first rows are in, as libtiff's path does.
+    if (first == 0) {
+      if (Status s = allocatePicture(swap ? height : width, swap ? width : height, out);
+          s != Status::Ok)
+        return s;
+      if (turned) {
+        if (Status s = chunk.reshape(int(width), int(chunkRows)); s != Status::Ok) return s;
+      }
+    }
+    if (!turned) {
+      for (uint32_t r = 0; r < rows; ++r) composeRow(r, out.bitmap.row(int(first + r)));
+      continue;
+    }
+    for (uint32_t r0 = 0; r0 < rows; r0 += chunkRows) {
+      const uint32_t count = std::min(chunkRows, rows - r0);
+      for (uint32_t r = 0; r < count; ++r) composeRow(r0 + r, chunk.row(int(r)));
+      placeOrientedRows(chunk.pixels(), chunk.stride(), int(first + r0), int(count), int(width),
+                        int(height), orientation, out.bitmap);
+    }
   }
   return Status::Ok;
 }
