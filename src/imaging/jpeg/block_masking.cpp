@@ -31,7 +31,7 @@ BlockMasking::BlockMasking(const PictureGeometry& geometry, const MaskingTuning&
   if (!enabled()) return;
   across_ = geometry.component[0].blocksAcross;
   rows_ = geometry.component[0].vSamp;
-  factor_.resize(size_t(across_) * size_t(rows_));
+  multiplier_.resize(size_t(across_) * size_t(rows_));
   for (int v = 0; v < 256; ++v) slope_[size_t(v)] = float(lightnessSlope(v));
   power_.resize(kMaxActivity * kPowerSteps + 1);
   for (size_t i = 0; i < power_.size(); ++i)
@@ -88,7 +88,7 @@ void BlockMasking::measure(const float* luma, int width) {
           0.4f * quarter[0] + 0.3f * quarter[1] + 0.2f * quarter[2] + 0.1f * quarter[3];
       const int mean = std::clamp(int(sum * (1.0f / 64.0f) + 128.5f), 0, 255);
       const float activity = std::min(calm * slope_[size_t(mean)], float(kMaxActivity));
-      factor_[size_t(r) * size_t(across_) + size_t(bx)] =
+      multiplier_[size_t(r) * size_t(across_) + size_t(bx)] =
           power_[size_t(activity * kPowerSteps + 0.5f)];
     }
   }

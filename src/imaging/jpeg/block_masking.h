@@ -27,8 +27,10 @@ class BlockMasking {
   bool enabled() const { return strength_ != 0; }
   // `luma`: the MCU row's level-shifted luma samples, rows `width` apart.
   void measure(const float* luma, int width);
-  // Lambda factor of luma block bx of block row r of the MCU row.
-  float factor(int r, int bx) const { return factor_[size_t(r) * size_t(across_) + size_t(bx)]; }
+  // Lambda multiplier of luma block bx of block row r of the MCU row.
+  float multiplier(int r, int bx) const {
+    return multiplier_[size_t(r) * size_t(across_) + size_t(bx)];
+  }
 
  private:
   float strength_;
@@ -36,11 +38,11 @@ class BlockMasking {
   int across_ = 0;  // luma blocks per row
   int rows_ = 0;    // luma block rows per MCU row
   std::array<float, 256> slope_{};
-  std::vector<float> power_;     // the lambda factor of activity i / kPowerSteps
+  std::vector<float> power_;     // the lambda multiplier of activity i / kPowerSteps
   std::vector<float> steps_[2];  // per column: steps inside the upper and lower quarters
   std::vector<float> sums_;      // per column: the block's eight samples
   std::vector<float> inside_;    // per column: 0 where a step would leave the quarter
-  std::vector<float> factor_;
+  std::vector<float> multiplier_;
 };
 
 }  // namespace vorlux::jpeg

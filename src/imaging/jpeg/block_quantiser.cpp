@@ -75,7 +75,7 @@ void BlockQuantiser::quantisePlain(const float* dct, int16_t* out) const {
 }
 
 void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, int16_t* out,
-                                     DcInput* dc, float lambdaScale) const {
+                                     DcInput* dc, float lambdaMultiplier) const {
   float c[64];
   for (int k = 0; k < 64; ++k) {
     const int n = kZigzagToNatural[size_t(k)];
@@ -88,13 +88,13 @@ void BlockQuantiser::quantiseOptimal(const float* dct, const AcRateModel& rate, 
   uint64_t kept = roundsToNonzero(c) & ~uint64_t(1);  // AC positions only
   if (!kept) {
     for (int n = 1; n < 64; ++n) out[n] = 0;
-    if (dc) *dc = {c[0], lambda_ * lambdaScale * flatDc_};
+    if (dc) *dc = {c[0], lambda_ * lambdaMultiplier * flatDc_};
     return;
   }
 
   // Texture of the block, for the masking term of lambda. Eight partial
   // sums: one chain of 63 additions would stall on their latency.
-  float lambda = lambda_ * lambdaScale;
+  float lambda = lambda_ * lambdaMultiplier;
   if (masking_ > 0 || dc) {
     float part[8] = {};
     for (int base = 0; base < 64; base += 8)

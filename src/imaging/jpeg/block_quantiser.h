@@ -42,10 +42,10 @@ class BlockQuantiser {
   // Chooses the levels (and where the block ends) minimising distortion +
   // lambda * bits; every level keeps its sign and is at most the rounded one.
   // The DC level is rounded; `dc`, when given, gets what LumaDcChooser
-  // needs to choose it along the scan instead. `lambdaScale` is the block's
-  // own factor on lambda (how much error its surroundings hide).
+  // needs to choose it along the scan instead. `lambdaMultiplier` is the block's
+  // own multiplier of lambda (how much error its surroundings hide).
   void quantiseOptimal(const float* dct, const AcRateModel& rate, int16_t* out,
-                       DcInput* dc = nullptr, float lambdaScale = 1) const;
+                       DcInput* dc = nullptr, float lambdaMultiplier = 1) const;
   // Distortion of an error of one step in the DC coefficient.
   float dcWeight() const { return weight_[0]; }
 

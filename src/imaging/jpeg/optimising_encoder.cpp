@@ -104,17 +104,18 @@ bool quantiseRows(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts
             quantiser.quantisePlain(samples, out);
           } else {
             DcInput* dc = c == 0 && pass.lumaDc ? pass.lumaDc + at : nullptr;
-            const float lambdaScale = c == 0 && masking.enabled() ? masking.factor(br, bx) : 1.0f;
+            const float lambdaMultiplier =
+                c == 0 && masking.enabled() ? masking.multiplier(br, bx) : 1.0f;
             const AcRateModel& rate = *pass.rate[table];
             quantiser.quantiseOptimal(deringed ? deringedSamples : samples, rate, out, dc,
-                                      lambdaScale);
+                                      lambdaMultiplier);
             // A deringed block must not cost more than plain rounding of the
             // block as it was, so no file grows past plain quantisation's.
             if (deringed) {
               int16_t plain[64];
               quantiser.quantisePlain(samples, plain);
               if (rate.blockBits(out) > rate.blockBits(plain))
-                quantiser.quantiseOptimal(samples, rate, out, dc, lambdaScale);
+                quantiser.quantiseOptimal(samples, rate, out, dc, lambdaMultiplier);
             }
           }
           countAcSymbols(out, counts.table[table]);
@@ -179,8 +180,8 @@ bool validRequest(const EncodeRequest& request) {
   return true;
 }
 
-RateDistortionTuning withLambdaScaled(RateDistortionTuning tuning, float scale) {
-  tuning.lambda *= scale;
+RateDistortionTuning withLambdaMultiplied(RateDistortionTuning tuning, float by) {
+  tuning.lambda *= by;
   return tuning;
 }
 
@@ -203,7 +204,8 @@ class OptimisingEncoder::Run {
                                         request.grayscale, request.lumaHSamp, request.lumaVSamp)),
         luma_(request.lumaSteps, options.lumaTuning),
         chroma_(request.chromaSteps, options.chromaTuning),
-        red_(request.chromaSteps, withLambdaScaled(options.chromaTuning, options.redChromaLambda)),
+        red_(request.chromaSteps,
+             withLambdaMultiplied(options.chromaTuning, options.redChromaLambda)),
         scripts_(progressiveScripts(request.grayscale)),
         bands_{AcBands::ofScript(scripts_.front(), 0), AcBands::ofScript(scripts_.back(), 1)},
         chooseLumaDc_(options.optimiseQuantisation && options.optimiseDc),
