@@ -582,27 +582,32 @@ INSTANTIATE_TEST_SUITE_P(
                          "arithmetic-coded JPEG TIFF"}),
     [](const testing::TestParamInfo<HandMadeTiffCase>& param) { return param.param.name; });
 
-// A few hundred bytes of zstd, LZMA or PixarLog cannot hold a 16000 x 16000
-// RGB picture: refused as damaged before the 768 MB it would take, which the
-// data limit (256 MB more than the process holds) would refuse as out of
-// memory.
+// A few hundred bytes of zstd, LZMA, PixarLog, ThunderScan or NeXT data
+// cannot hold a 16000 x 16000 picture: refused as damaged before the 768 MB
+// its bitmap would take, which the data limit (256 MB more than the process
+// holds) would refuse as out of memory.
 TEST(TiffDecoder, TinyStripsOfAHugePictureAreRefusedBeforeAllocating) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory counts as data";
-  for (uint32_t compression : {COMPRESSION_ZSTD, COMPRESSION_LZMA, COMPRESSION_PIXARLOG}) {
-    const std::vector<uint8_t> file = handMadeTiff({{256, 16000},
-                                                    {257, 16000},
-                                                    {258, 8},
-                                                    {259, compression},
-                                                    {262, PHOTOMETRIC_RGB},
-                                                    {277, 3}},
-                                                   512, 0);
+  const auto page = [](uint32_t compression, uint32_t photometric, uint32_t bits,
+                       uint32_t samples) -> std::vector<Tag> {
+    return {{256, 16000},       {257, 16000},       {258, bits},
+            {259, compression}, {262, photometric}, {277, samples}};
+  };
+  const std::vector<Tag> pages[] = {page(COMPRESSION_ZSTD, PHOTOMETRIC_RGB, 8, 3),
+                                    page(COMPRESSION_LZMA, PHOTOMETRIC_RGB, 8, 3),
+                                    page(COMPRESSION_PIXARLOG, PHOTOMETRIC_RGB, 8, 3),
+                                    page(COMPRESSION_THUNDERSCAN, PHOTOMETRIC_MINISBLACK, 4, 1),
+                                    page(COMPRESSION_NEXT, PHOTOMETRIC_MINISBLACK, 2, 1)};
+  for (const std::vector<Tag>& tags : pages) {
+    const std::vector<uint8_t> file = handMadeTiff(tags, 512, 0);
     const auto refusal = [&file] {
       const auto limit = rlim_t(dataSegmentBytes() + 256 * 1024 * 1024);
       const rlimit data{limit, limit};
       if (setrlimit(RLIMIT_DATA, &data) != 0) std::_Exit(100);
       std::_Exit(int(decodeTiff(file).status));
     };
-    EXPECT_EXIT(refusal(), testing::ExitedWithCode(int(Status::Damaged)), "") << compression;
+    EXPECT_EXIT(refusal(), testing::ExitedWithCode(int(Status::Damaged)), "")
+        << "compression " << tags[3].value;
   }
 }
 
