@@ -15,10 +15,10 @@ namespace {
 constexpr int kBlock = 16;  // the pixels one halved chroma block covers
 
 // The share of blocks below a picture's chroma peak and below its common
-// detail, and the levels each is held against (in the chroma steps' terms),
+// detail, and the limits each is held against (in the chroma steps' terms),
 // set by measuring both metrics against the references over many qualities.
-constexpr double kPeakShare = 0.995, kPeakLevel = 8, kPeakExponent = 0.4;
-constexpr double kCommonShare = 0.9, kCommonLevel = 0.25;
+constexpr double kPeakShare = 0.995, kPeakLimit = 8, kPeakExponent = 0.4;
+constexpr double kCommonShare = 0.9, kCommonLimit = 0.25;
 
 // Cb and Cr of a row, 16 times the JPEG values, in whole numbers so that the
 // sums below do not depend on how the rows are split between threads.
@@ -36,16 +36,16 @@ struct BlockEnergy {
 };
 
 // Each inner pixel's second differences across and down, both chroma planes,
-// summed per block for the block rows [firstBand, endBand).
-void measureBands(const PixelRows& pixels, int firstBand, int endBand,
-                  std::vector<BlockEnergy>& blocks) {
+// summed per block for the block rows [firstBlockRow, endBlockRow).
+void measureBlockRows(const PixelRows& pixels, int firstBlockRow, int endBlockRow,
+                      std::vector<BlockEnergy>& blocks) {
   const int w = pixels.width, columns = (w + kBlock - 1) / kBlock;
   std::array<std::vector<int32_t>, 3> cb, cr;  // rows y - 1, y, y + 1
   for (auto& row : cb) row.resize(size_t(w));
   for (auto& row : cr) row.resize(size_t(w));
   const auto rowAt = [&](int y) { return pixels.top + int64_t(y) * pixels.stride; };
-  const int firstRow = std::max(1, firstBand * kBlock);
-  const int endRow = std::min(pixels.height - 1, endBand * kBlock);
+  const int firstRow = std::max(1, firstBlockRow * kBlock);
+  const int endRow = std::min(pixels.height - 1, endBlockRow * kBlock);
   for (int y = firstRow - 1; y <= firstRow; ++y)
     chromaRow(rowAt(y), w, cb[size_t(y) % 3].data(), cr[size_t(y) % 3].data());
   for (int y = firstRow; y < endRow; ++y) {
@@ -80,11 +80,11 @@ Subsampling chooseSubsampling(const ImagingContext& context, const PixelRows& pi
                               int chrominanceFactor) {
   if (pixels.width < 3 || pixels.height < 3) return Subsampling::Both;
   const int columns = (pixels.width + kBlock - 1) / kBlock;
-  const int bands = (pixels.height + kBlock - 1) / kBlock;
-  std::vector<BlockEnergy> blocks(size_t(columns) * size_t(bands));
-  context.runSlices(bands, int(context.threads()),
-                    [&](int begin, int end, int) { measureBands(pixels, begin, end, blocks); });
-  std::vector<double> across, down;  // per sample, in squared JPEG levels
+  const int blockRows = (pixels.height + kBlock - 1) / kBlock;
+  std::vector<BlockEnergy> blocks(size_t(columns) * size_t(blockRows));
+  context.runSlices(blockRows, int(context.threads()),
+                    [&](int begin, int end, int) { measureBlockRows(pixels, begin, end, blocks); });
+  std::vector<double> across, down;  // per sample, in squared JPEG values
   for (const BlockEnergy& b : blocks) {
     if (b.samples == 0) continue;
     across.push_back(double(b.horizontal) / (256.0 * b.samples));
@@ -105,12 +105,12 @@ Subsampling chooseSubsampling(const ImagingContext& context, const PixelRows& pi
   // hundred would show: the metrics punish the worst places, so the
   // picture's own peaks decide, not its average.
   const double peak = std::max(quantile(across, kPeakShare), quantile(down, kPeakShare));
-  if (peak < kPeakLevel * std::pow(step2, kPeakExponent)) return Subsampling::Both;
+  if (peak < kPeakLimit * std::pow(step2, kPeakExponent)) return Subsampling::Both;
   // Chroma detail throughout, larger than the fine steps keep: full chroma.
   // Otherwise halved down the columns only, which costs both metrics less
   // than halving along the rows on most photographs measured.
   const double common = std::min(quantile(across, kCommonShare), quantile(down, kCommonShare));
-  return common < kCommonLevel * step2 ? Subsampling::Vertical : Subsampling::Full;
+  return common < kCommonLimit * step2 ? Subsampling::Vertical : Subsampling::Full;
 }
 
 }  // namespace vorlux
