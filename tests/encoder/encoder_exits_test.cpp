@@ -103,15 +103,22 @@ INSTANTIATE_TEST_SUITE_P(Exits, OutputBufferFailure,
                                          BufferCase{"growing_progressive", 64 * 1024 + 1, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A 1024 x 768 photograph-like picture as a bitmap; null when it cannot be had.
+Bitmap photoBitmap(uint32_t seed) {
+  const TestPicture p = test::makePicture(Content::Photo, 1024, 768, seed);
+  Bitmap picture;
+  if (Bitmap::create(p.width, p.height, picture) != Status::Ok) return {};
+  for (int y = 0; y < p.height; ++y)
+    std::copy_n(p.pixels.data() + y * p.stride, 3 * p.width, picture.row(y));
+  return picture;
+}
+
 // Wherever the memory runs out, on the calling thread or on a lane writing a
 // file or decoding the preview, the encode comes back as OutOfMemory with
 // neither bytes nor pixels; the next one is whole.
 TEST(MemoryRunningOut, AnywhereInTheEncodeEndsItAsOutOfMemory) {
-  const TestPicture p = test::makePicture(Content::Photo, 1024, 768, 5);
-  Bitmap picture;
-  ASSERT_EQ(Bitmap::create(p.width, p.height, picture), Status::Ok);
-  for (int y = 0; y < p.height; ++y)
-    std::copy_n(p.pixels.data() + y * p.stride, 3 * p.width, picture.row(y));
+  const Bitmap picture = photoBitmap(5);
+  ASSERT_FALSE(picture.isNull());
   ImagingContext context(2);
   std::vector<uint8_t> fresh;
   Bitmap freshPixels;
@@ -141,11 +148,8 @@ TEST(MemoryRunningOut, AnywhereInTheEncodeEndsItAsOutOfMemory) {
 // The same for a lossless rewrite, whose progressive scripts are coded
 // beside libjpeg: it ends as OutOfMemory with no file, and the next is whole.
 TEST(MemoryRunningOut, AnywhereInALosslessRewriteEndsItAsOutOfMemory) {
-  const TestPicture p = test::makePicture(Content::Photo, 1024, 768, 7);
-  Bitmap picture;
-  ASSERT_EQ(Bitmap::create(p.width, p.height, picture), Status::Ok);
-  for (int y = 0; y < p.height; ++y)
-    std::copy_n(p.pixels.data() + y * p.stride, 3 * p.width, picture.row(y));
+  const Bitmap picture = photoBitmap(7);
+  ASSERT_FALSE(picture.isNull());
   std::vector<uint8_t> source;
   ASSERT_EQ(encodeJpeg(picture, JpegSettings{}, source).status, Status::Ok);
   std::vector<uint8_t> fresh;
