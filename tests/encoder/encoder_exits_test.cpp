@@ -113,7 +113,7 @@ Bitmap photoBitmap(uint32_t seed) {
   return picture;
 }
 
-// Wherever the memory runs out, on the calling thread or on a lane writing a
+// Wherever the memory runs out, on the calling thread or on a task writing a
 // file or decoding the preview, the encode comes back as OutOfMemory with
 // neither bytes nor pixels; the next one is whole.
 TEST(MemoryRunningOut, AnywhereInTheEncodeEndsItAsOutOfMemory) {
