@@ -214,15 +214,15 @@ TEST(OptimisingEncoder, SubsampledChromaComesBackAfterTheDecodersUpsampling) {
     EncoderOptions options;
     options.optimiseQuantisation = false;
     options.chromaHalving = ChromaHalving::LeastSquares;
-    // Stripes of rows on three threads give the bytes of one.
+    // Slices of MCU rows on three threads give the bytes of one.
     const ImagingContext one(1), three(3);
     OptimisingEncoder encoder;
-    EncodedJpeg out, striped;
+    EncodedJpeg out, sliced;
     options.context = &one;
     ASSERT_EQ(encoder.encode(request, options, out), Status::Ok);
     options.context = &three;
-    ASSERT_EQ(encoder.encode(request, options, striped), Status::Ok);
-    EXPECT_EQ(striped.file, out.file) << mode.name;
+    ASSERT_EQ(encoder.encode(request, options, sliced), Status::Ok);
+    EXPECT_EQ(sliced.file, out.file) << mode.name;
     EXPECT_LT(meanAbsError(p, referenceDecode(out.file)), 1.0) << mode.name;
   }
 }
