@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 #include <utility>
 
@@ -47,6 +49,35 @@ TEST(Bitmap, HeaderDescribesATopDownTwentyFourBitBitmap) {
   EXPECT_EQ(int32_t(u32(22)), -3);  // negative: top-down
   EXPECT_EQ(h[28], 24);
   EXPECT_EQ(bitmap.row(2) - bitmap.row(0), 32);
+}
+
+// Row padding holds whatever the memory held before; the file must not.
+// 1001 x 400 needs several of the writer's batches of rows.
+TEST(Bitmap, BmpFileHasThePixelsAndZeroPadding) {
+  QTemporaryDir dir;
+  for (const auto& [width, height] : {std::pair{5, 3}, {1001, 400}, {4, 2}}) {
+    Bitmap bitmap;
+    ASSERT_EQ(Bitmap::create(width, height, bitmap), Status::Ok);
+    const size_t stride = size_t(bitmap.stride());
+    std::memset(bitmap.pixels(), 0xAB, stride * size_t(height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width * 3; ++x) bitmap.row(y)[x] = uint8_t(x + 7 * y);
+    const QString path = dir.filePath("obraz.bmp");
+    ASSERT_EQ(writeBmpFile(bitmap, path).status, Status::Ok);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size(), bitmap.byteSize()) << width;
+    const auto header = bmpFileHeader(bitmap);
+    EXPECT_EQ(std::memcmp(bytes.constData(), header.data(), header.size()), 0);
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint8_t*>(bytes.constData()) +
+                        Bitmap::kFileHeaderBytes + size_t(y) * stride;
+      ASSERT_EQ(std::memcmp(row, bitmap.row(y), size_t(width) * 3), 0) << width << " row " << y;
+      for (size_t x = size_t(width) * 3; x < stride; ++x)
+        ASSERT_EQ(row[x], 0) << width << " row " << y;
+    }
+  }
 }
 
 TEST(Bitmap, LimitsAreCheckedBeforeAllocating) {

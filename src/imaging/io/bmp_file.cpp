@@ -1,6 +1,9 @@
 #include "bmp_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <span>
+#include <vector>
 
 #include "safe_file_write.h"
 
@@ -39,8 +42,31 @@ std::array<uint8_t, Bitmap::kFileHeaderBytes> bmpFileHeader(const Bitmap& bitmap
 Result<void> writeBmpFile(const Bitmap& bitmap, const QString& path, TemporaryFiles* temporaries) {
   if (bitmap.isNull()) return Status::NoPicture;
   const auto header = bmpFileHeader(bitmap);
-  const std::span<const uint8_t> rows(bitmap.pixels(), size_t(bitmap.stride() * bitmap.height()));
-  return writeFileAtomically({std::span<const uint8_t>(header), rows}, path, temporaries);
+  const size_t pixelBytes = size_t(bitmap.width()) * 3;
+  const size_t stride = size_t(bitmap.stride());
+  if (pixelBytes == stride) {
+    const std::span<const uint8_t> rows(bitmap.pixels(), stride * size_t(bitmap.height()));
+    return writeFileAtomically({std::span<const uint8_t>(header), rows}, path, temporaries);
+  }
+  // Nothing writes a row's padding, so it goes out as zeros, a batch of rows
+  // at a time: the same picture makes the same file.
+  const int batchRows = int(std::max<size_t>(1, (size_t(1) << 20) / stride));
+  std::vector<uint8_t> batch;
+  int y = 0;
+  bool headerSent = false;
+  const auto next = [&]() -> std::span<const uint8_t> {
+    if (!headerSent) {
+      headerSent = true;
+      return header;
+    }
+    const int rows = std::min(batchRows, bitmap.height() - y);
+    batch.assign(size_t(rows) * stride, 0);
+    for (int r = 0; r < rows; ++r)
+      std::memcpy(batch.data() + size_t(r) * stride, bitmap.row(y + r), pixelBytes);
+    y += rows;
+    return batch;
+  };
+  return writeFileAtomically(next, path, temporaries);
 }
 
 }  // namespace vorlux

@@ -124,8 +124,7 @@ bool syncFolder(const QByteArray& folder) {
   return synced;
 }
 
-Status writePieces(std::initializer_list<std::span<const uint8_t>> pieces, const QString& path,
-                   TemporaryFiles* temporaries) {
+Status writePieces(const NextPiece& next, const QString& path, TemporaryFiles* temporaries) {
   Target target;
   if (Status s = checkTarget(path, target); s != Status::Ok) return s;
 
@@ -136,7 +135,8 @@ Status writePieces(std::initializer_list<std::span<const uint8_t>> pieces, const
   if (fd < 0) return errno == ECANCELED ? Status::Cancelled : Status::WriteFailed;
 
   bool written = !target.exists || inheritOwnerAndMode(fd, target.st);
-  for (std::span<const uint8_t> piece : pieces) written = written && writeAll(fd, piece);
+  for (std::span<const uint8_t> piece; written && !(piece = next()).empty();)
+    written = writeAll(fd, piece);
   written = written && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   const bool renamed =
@@ -156,7 +156,17 @@ Result<void> writeFileAtomically(std::span<const uint8_t> bytes, const QString& 
 
 Result<void> writeFileAtomically(std::initializer_list<std::span<const uint8_t>> pieces,
                                  const QString& path, TemporaryFiles* temporaries) {
-  return atCoreBoundary([&]() -> Result<void> { return writePieces(pieces, path, temporaries); });
+  auto piece = pieces.begin();
+  const auto next = [&]() {
+    while (piece != pieces.end() && piece->empty()) ++piece;  // an empty piece would end the file
+    return piece == pieces.end() ? std::span<const uint8_t>() : *piece++;
+  };
+  return writeFileAtomically(next, path, temporaries);
+}
+
+Result<void> writeFileAtomically(const NextPiece& next, const QString& path,
+                                 TemporaryFiles* temporaries) {
+  return atCoreBoundary([&]() -> Result<void> { return writePieces(next, path, temporaries); });
 }
 
 }  // namespace vorlux

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 
@@ -23,5 +24,10 @@ Result<void> writeFileAtomically(std::span<const uint8_t> bytes, const QString& 
 // The same for a file made of several pieces, written one after the other.
 Result<void> writeFileAtomically(std::initializer_list<std::span<const uint8_t>> pieces,
                                  const QString& path, TemporaryFiles* temporaries = nullptr);
+// The same for pieces made while writing: `next` is called until it gives an
+// empty piece; each piece stays valid until the next call.
+using NextPiece = std::function<std::span<const uint8_t>()>;
+Result<void> writeFileAtomically(const NextPiece& next, const QString& path,
+                                 TemporaryFiles* temporaries = nullptr);
 
 }  // namespace vorlux
