@@ -4,16 +4,21 @@
 
 namespace vorlux::cli {
 
+QString factorText(int factor, int quarters) {
+  return QString::number(factor + quarters / 4.0, 'g', 6);
+}
+
 QString conversionNote(const ConvertedPicture& converted) {
   if (converted.lossless && converted.keptSource)
     return QStringLiteral("kept the source's bytes: the lossless rewrite is not smaller");
   if (converted.keptSource)
     return QStringLiteral("kept the source's bytes: the new file would be larger");
   if (converted.factorsSearched) {
-    QString note = QStringLiteral("factors used: chroma %1, luma %2, sampling %3")
-                       .arg(converted.used.chrominanceFactor)
-                       .arg(converted.used.luminanceFactor)
-                       .arg(samplingName(converted.used.subsampling));
+    QString note =
+        QStringLiteral("factors used: chroma %1, luma %2, sampling %3")
+            .arg(factorText(converted.used.chrominanceFactor, converted.used.chrominanceQuarters))
+            .arg(factorText(converted.used.luminanceFactor, converted.used.luminanceQuarters))
+            .arg(samplingName(converted.used.subsampling));
     if (converted.score)
       note += QStringLiteral("; SSIMULACRA2 %1").arg(*converted.score, 0, 'f', 2);
     return note;

@@ -7,6 +7,9 @@
 
 namespace vorlux::cli {
 
+// A factor with its quarter steps: "7", "7.25", "7.5", "7.75".
+QString factorText(int factor, int quarters);
+
 // What a reader should know about a conversion beyond its sizes: the
 // settings a search or --subsampling auto chose, a source kept by
 // --never-larger. "" if none.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/options.h"
+#include "cli/outcome_text.h"
 #include "imaging/io/native_path.h"
 
 namespace vorlux::cli {
@@ -84,9 +85,10 @@ QByteArray reportLine(const FileReport& report) {
   o.add("status", status).addText("message", report.ok ? report.note : report.problem);
   o.add("bytes_in", report.bytesBefore).add("bytes_out", report.bytesAfter);
   if (report.encoding) {
-    o.add("chroma", int64_t(report.encoding->chrominanceFactor))
-        .add("luma", int64_t(report.encoding->luminanceFactor))
-        .add("sampling", '"' + reportedSampling(*report.encoding) + '"');
+    const JpegSettings& e = *report.encoding;
+    o.add("chroma", factorText(e.chrominanceFactor, e.chrominanceQuarters).toUtf8())
+        .add("luma", factorText(e.luminanceFactor, e.luminanceQuarters).toUtf8())
+        .add("sampling", '"' + reportedSampling(e) + '"');
   }
   if (report.ok && !report.upToDate) {
     o.add("lossless", report.lossless ? "true" : "false")

@@ -9,33 +9,46 @@
 namespace vorlux::cli {
 namespace {
 
-// The common scale both factors move on: step t equal to the larger base
-// factor gives the base factors, 1 makes the larger one 1, the last step
-// makes both 255; the ratio is kept, each rounded into 1..255.
+// Factors in quarter steps, 4 x factor + quarters: the unit the search
+// moves in, 1 percent of table scale.
+constexpr int kFinest = 4, kCoarsest = 4 * 255 + 3;
+
+int fineLuma(const JpegSettings& s) { return 4 * s.luminanceFactor + s.luminanceQuarters; }
+int fineChroma(const JpegSettings& s) { return 4 * s.chrominanceFactor + s.chrominanceQuarters; }
+
+JpegSettings withFine(JpegSettings s, int luma, int chroma) {
+  s.luminanceFactor = luma / 4, s.luminanceQuarters = luma % 4;
+  s.chrominanceFactor = chroma / 4, s.chrominanceQuarters = chroma % 4;
+  return s;
+}
+
+// The common scale both factors move on, in quarter steps: step t equal to
+// the larger base value gives the base, kFinest makes the larger one the
+// finest, the last step makes both the coarsest; the ratio is kept, each
+// rounded into range.
 class FactorScale {
  public:
   explicit FactorScale(const JpegSettings& base) : base_(base) {
-    larger_ = std::max(base.luminanceFactor, base.chrominanceFactor);
-    const int smaller = std::min(base.luminanceFactor, base.chrominanceFactor);
-    steps_ = (255 * larger_ + smaller - 1) / smaller;
+    luma_ = fineLuma(base), chroma_ = fineChroma(base);
+    larger_ = std::max(luma_, chroma_);
+    const int smaller = std::min(luma_, chroma_);
+    steps_ = (kCoarsest * larger_ + smaller - 1) / smaller;
   }
   int steps() const { return steps_; }
   int baseStep() const { return larger_; }
   JpegSettings at(int t, Subsampling sampling) const {
-    JpegSettings s = base_;
+    JpegSettings s = withFine(base_, scaled(luma_, t), scaled(chroma_, t));
     s.subsampling = sampling;
-    s.luminanceFactor = scaled(base_.luminanceFactor, t);
-    s.chrominanceFactor = scaled(base_.chrominanceFactor, t);
     return s;
   }
 
  private:
-  int scaled(int factor, int t) const {
-    const long value = std::lround(double(factor) * t / larger_);
-    return int(std::clamp(value, 1L, 255L));
+  int scaled(int value, int t) const {
+    const long v = std::lround(double(value) * t / larger_);
+    return int(std::clamp(v, long(kFinest), long(kCoarsest)));
   }
   JpegSettings base_;
-  int larger_ = 1;
+  int luma_ = kFinest, chroma_ = kFinest, larger_ = kFinest;
   int steps_ = 1;
 };
 
@@ -150,7 +163,7 @@ class Searcher {
     std::vector<uint8_t> jpeg;
   };
   static std::tuple<int, int, int> key(const JpegSettings& s) {
-    return {s.luminanceFactor, s.chrominanceFactor, int(s.subsampling)};
+    return {fineLuma(s), fineChroma(s), int(s.subsampling)};
   }
   void keep(const JpegSettings& s, double reached) {
     result_.found = true;
@@ -178,14 +191,26 @@ SettingsSearch searchSettings(const JpegSettings& base, std::span<const Subsampl
   const bool forScore = goal.leastScore.has_value();
   const FactorScale scale(base);
   const int steps = scale.steps();
+  // The chroma factor alone at `luma`, from `guess`: the coarsest that
+  // reaches a score, the finest that fits a size.
+  const auto chromaFor = [&](const JpegSettings& sampled, int luma,
+                             int guess) -> std::optional<JpegSettings> {
+    if (luma < kFinest || luma > kCoarsest) return std::nullopt;
+    const auto chromaOf = [&](int y) { return forScore ? y : kFinest + kCoarsest - y; };
+    const std::optional<int> last = lastPassing(kFinest, kCoarsest, chromaOf(guess), [&](int y) {
+      return searcher.meets(withFine(sampled, luma, chromaOf(y)));
+    });
+    if (!last) return std::nullopt;
+    return withFine(sampled, luma, chromaOf(*last));
+  };
   int guess = scale.baseStep();
   for (const Subsampling sampling : samplings) {
     JpegSettings sampled = base;
     sampled.subsampling = sampling;
     // A score is met up to some step, a size from some step on: x counts
     // steps from the end that meets the goal.
-    const auto stepOf = [&](int x) { return forScore ? x : steps + 1 - x; };
-    const std::optional<int> last = lastPassing(1, steps, stepOf(guess), [&](int x) {
+    const auto stepOf = [&](int x) { return forScore ? x : steps + kFinest - x; };
+    const std::optional<int> last = lastPassing(kFinest, steps, stepOf(guess), [&](int x) {
       return searcher.meets(scale.at(stepOf(x), sampling));
     });
     if (searcher.failed()) return result;
@@ -194,21 +219,11 @@ SettingsSearch searchSettings(const JpegSettings& base, std::span<const Subsampl
     const JpegSettings boundary = scale.at(guess, sampling);
     // The chroma factor alone, at the boundary's luma and its neighbour
     // beyond the goal: coarser luma for a score, finer for a size.
-    const int lumaBeyond = boundary.luminanceFactor + (forScore ? 1 : -1);
-    for (const int luma : {boundary.luminanceFactor, lumaBeyond}) {
-      if (luma < 1 || luma > 255) continue;
-      JpegSettings s = sampled;
-      s.luminanceFactor = luma;
-      const auto chromaOf = [&](int y) { return forScore ? y : 256 - y; };
-      const std::optional<int> lastChroma =
-          lastPassing(1, 255, chromaOf(boundary.chrominanceFactor), [&](int y) {
-            s.chrominanceFactor = chromaOf(y);
-            return searcher.meets(s);
-          });
+    const int luma = fineLuma(boundary);
+    for (const int l : {luma, luma + (forScore ? 1 : -1)}) {
+      const std::optional<JpegSettings> s = chromaFor(sampled, l, fineChroma(boundary));
       if (searcher.failed()) return result;
-      if (!lastChroma) continue;
-      s.chrominanceFactor = chromaOf(*lastChroma);
-      if (!forScore) searcher.propose(s);
+      if (s && !forScore) searcher.propose(*s);
     }
     searcher.forgetFitting();
   }

@@ -37,11 +37,12 @@ struct SettingsSearch {
   int encodes = 0;
 };
 
-// Searches the factors, and the sampling among `samplings`, for `goal`.
-// Both factors first move together on a scale that keeps `base`'s ratio
-// (each rounded into 1..255), bisected for where the goal stops being met;
-// then the chroma factor moves alone at the luma factors on either side of
-// that point, which lands closer to the goal than the common scale can.
+// Searches the factors, in quarter steps, and the sampling among
+// `samplings`, for `goal`. Both factors first move together on a scale that
+// keeps `base`'s ratio (each rounded into range), bisected for where the
+// goal stops being met; then the chroma factor moves alone at the luma of
+// that point and the next quarter step beyond it, which lands closer to the
+// goal than the common scale can.
 // Scores are taken to fall, and sizes to shrink, as either factor grows.
 // For a score, the smallest file of every trial that reaches it is kept; for
 // a size, the best-scoring of the fitting files the chroma search ends on.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "cli/outcome_text.h"
 #include "cli_run.h"
@@ -61,6 +62,17 @@ class BatchFixture : public testing::Test {
   QTemporaryDir dir;
   QString in, out;
 };
+
+// The settings printed factors such as "chroma 12.25, luma 7" stand for.
+inline vorlux::JpegSettings printedFactors(const QString& chroma, const QString& luma,
+                                           vorlux::Subsampling sampling) {
+  const double c = chroma.toDouble(), l = luma.toDouble();
+  return {.luminanceFactor = int(l),
+          .chrominanceFactor = int(c),
+          .subsampling = sampling,
+          .luminanceQuarters = int(std::lround((l - int(l)) * 4)),
+          .chrominanceQuarters = int(std::lround((c - int(c)) * 4))};
+}
 
 // The sampling a printed name such as "4:2:0" stands for.
 inline vorlux::Subsampling samplingNamed(const QString& name) {

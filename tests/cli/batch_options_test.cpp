@@ -101,7 +101,7 @@ TEST_F(BatchOptionsTest, TargetSizeUsesTheFactorsItPrintsAndFits) {
   writeDetailedJpeg(inPath("detail.jpg"), 400, 300);
   const qint64 sourceBytes = QFileInfo(inPath("detail.jpg")).size();
   const QRegularExpression factors(
-      "factors used: chroma (\\d+), luma (\\d+), sampling (4:[42]:[420]); SSIMULACRA2");
+      "factors used: chroma ([0-9.]+), luma ([0-9.]+), sampling (4:[42]:[420]); SSIMULACRA2");
   const struct {
     QStringList options;
     qint64 limit;
@@ -122,7 +122,6 @@ TEST_F(BatchOptionsTest, TargetSizeUsesTheFactorsItPrintsAndFits) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const auto match = factors.match(run.out);
     ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
-    const int chroma = match.captured(1).toInt(), luma = match.captured(2).toInt();
     if (c.sampling) {
       EXPECT_EQ(match.captured(3), QLatin1String(c.sampling));
     }
@@ -132,10 +131,9 @@ TEST_F(BatchOptionsTest, TargetSizeUsesTheFactorsItPrintsAndFits) {
     // The file is the encoding with the printed factors.
     const Result<DecodedPicture> source = decodePicture(readFile(inPath("detail.jpg")));
     std::vector<uint8_t> expected;
-    JpegSettings settings{.luminanceFactor = luma,
-                          .chrominanceFactor = chroma,
-                          .subsampling = samplingNamed(match.captured(3)),
-                          .grayscale = c.options.contains("--gray")};
+    JpegSettings settings =
+        printedFactors(match.captured(1), match.captured(2), samplingNamed(match.captured(3)));
+    settings.grayscale = c.options.contains("--gray");
     ASSERT_EQ(encodeJpeg(source.value.bitmap, settings, expected).status, Status::Ok);
     EXPECT_EQ(written, expected);
   }

@@ -22,16 +22,27 @@ constexpr std::array kAllSamplings = {Subsampling::Both, Subsampling::Full, Subs
 
 // Sizes shrink and scores fall as either factor grows, luminance weighing
 // more; fuller chroma costs bytes and gains score, more so at fine factors.
+// Factors in quarter steps, as the search moves them.
+int fineLuma(const JpegSettings& s) { return 4 * s.luminanceFactor + s.luminanceQuarters; }
+int fineChroma(const JpegSettings& s) { return 4 * s.chrominanceFactor + s.chrominanceQuarters; }
+JpegSettings fine(int luma, int chroma, Subsampling sampling) {
+  return {.luminanceFactor = luma / 4,
+          .chrominanceFactor = chroma / 4,
+          .subsampling = sampling,
+          .luminanceQuarters = luma % 4,
+          .chrominanceQuarters = chroma % 4};
+}
+
 size_t modelSize(const JpegSettings& s) {
   const double chromaShare[] = {1.0, 0.7, 0.45, 0.72};
   const double share = chromaShare[int(s.subsampling)];
-  return size_t(2'000'000.0 / (3.0 * s.luminanceFactor + 4) +
-                share * 900'000.0 / (s.chrominanceFactor + 2));
+  return size_t(2'000'000.0 / (0.75 * fineLuma(s) + 4) +
+                share * 900'000.0 / (0.25 * fineChroma(s) + 2));
 }
 double modelScore(const JpegSettings& s) {
   const double halvingLoss[] = {0.0, 1.1, 2.3, 1.3};
-  return 100.0 - 18.0 * std::log1p(0.2 * s.luminanceFactor) -
-         4.5 * std::log1p(0.15 * s.chrominanceFactor) - halvingLoss[int(s.subsampling)];
+  return 100.0 - 18.0 * std::log1p(0.05 * fineLuma(s)) - 4.5 * std::log1p(0.0375 * fineChroma(s)) -
+         halvingLoss[int(s.subsampling)];
 }
 
 // The model's "file" carries its settings, so they can be read back. Counts
@@ -40,38 +51,40 @@ Encode modelEncoder(int* calls, int* repeats = nullptr) {
   auto seen = std::make_shared<std::set<std::tuple<int, int, int>>>();
   return [calls, repeats, seen](const JpegSettings& s, std::vector<uint8_t>& out) {
     ++*calls;
-    if (!seen->insert({s.luminanceFactor, s.chrominanceFactor, int(s.subsampling)}).second &&
-        repeats)
+    if (!seen->insert({fineLuma(s), fineChroma(s), int(s.subsampling)}).second && repeats)
       ++*repeats;
     out.assign(modelSize(s), 0);
     out[0] = uint8_t(s.luminanceFactor), out[1] = uint8_t(s.chrominanceFactor);
     out[2] = uint8_t(s.subsampling);
+    out[3] = uint8_t(s.luminanceQuarters), out[4] = uint8_t(s.chrominanceQuarters);
     return Status::Ok;
   };
 }
 JpegSettings settingsOf(const std::vector<uint8_t>& jpeg) {
   return {.luminanceFactor = jpeg[0],
           .chrominanceFactor = jpeg[1],
-          .subsampling = Subsampling(jpeg[2])};
+          .subsampling = Subsampling(jpeg[2]),
+          .luminanceQuarters = jpeg[3],
+          .chrominanceQuarters = jpeg[4]};
 }
 const Score modelScorer = [](const std::vector<uint8_t>& jpeg, double& score) {
   score = modelScore(settingsOf(jpeg));
   return Status::Ok;
 };
 
-// Every step of the common scale that keeps the base's ratio, finest first.
+constexpr int kFinest = 4, kCoarsest = 1023;  // factor 1 and factor 255 with three quarters
+
+// Every quarter step of the common scale that keeps the base's ratio,
+// finest first.
 std::vector<JpegSettings> commonScale(const JpegSettings& base) {
   std::vector<JpegSettings> steps;
-  const int larger = std::max(base.luminanceFactor, base.chrominanceFactor);
-  const int smaller = std::min(base.luminanceFactor, base.chrominanceFactor);
-  for (int t = 1; t <= (255 * larger + smaller - 1) / smaller; ++t) {
-    JpegSettings s = base;
-    s.luminanceFactor =
-        int(std::clamp(std::lround(double(base.luminanceFactor) * t / larger), 1L, 255L));
-    s.chrominanceFactor =
-        int(std::clamp(std::lround(double(base.chrominanceFactor) * t / larger), 1L, 255L));
-    steps.push_back(s);
-  }
+  const int luma = fineLuma(base), chroma = fineChroma(base);
+  const int larger = std::max(luma, chroma), smaller = std::min(luma, chroma);
+  const auto scaled = [&](int value, int t) {
+    return int(std::clamp(std::lround(double(value) * t / larger), long(kFinest), long(kCoarsest)));
+  };
+  for (int t = kFinest; t <= (kCoarsest * larger + smaller - 1) / smaller; ++t)
+    steps.push_back(fine(scaled(luma, t), scaled(chroma, t), base.subsampling));
   return steps;
 }
 
@@ -90,8 +103,17 @@ TEST(SettingsSearch, ForAScoreFindsTheSmallestFileOfTheBoundaryAndItsChromaNeigh
       for (double target : {101.0, 97.0, 90.0, 80.0, 60.0, 30.0}) {
         SCOPED_TRACE(testing::Message() << base.luma << "/" << base.chroma << " target " << target
                                         << " samplings " << samplings.size());
-        std::optional<size_t> expected;
+        std::optional<JpegSettings> expected;
         double best = -1e9;
+        // The smallest file reaching the target at `luma`, kept when smaller.
+        const auto tryLuma = [&](int luma, Subsampling sampling) {
+          for (int chroma = kFinest; chroma <= kCoarsest && luma >= kFinest && luma <= kCoarsest;
+               ++chroma) {
+            const JpegSettings s = fine(luma, chroma, sampling);
+            if (modelScore(s) >= target && (!expected || modelSize(s) < modelSize(*expected)))
+              expected = s;
+          }
+        };
         for (const Subsampling sampling : samplings) {
           const JpegSettings sampled{.luminanceFactor = base.luma,
                                      .chrominanceFactor = base.chroma,
@@ -102,12 +124,7 @@ TEST(SettingsSearch, ForAScoreFindsTheSmallestFileOfTheBoundaryAndItsChromaNeigh
             if (modelScore(s) >= target) boundary = s;
           }
           if (!boundary) continue;
-          for (int luma : {boundary->luminanceFactor, boundary->luminanceFactor + 1})
-            for (int chroma = 1; chroma <= 255 && luma <= 255; ++chroma) {
-              const JpegSettings s{luma, chroma, sampling};
-              if (modelScore(s) >= target)
-                expected = std::min(expected.value_or(SIZE_MAX), modelSize(s));
-            }
+          for (int luma : {fineLuma(*boundary), fineLuma(*boundary) + 1}) tryLuma(luma, sampling);
         }
         int encodes = 0, repeats = 0;
         const SettingsSearch search = searchSettings({base.luma, base.chroma}, samplings,
@@ -122,11 +139,9 @@ TEST(SettingsSearch, ForAScoreFindsTheSmallestFileOfTheBoundaryAndItsChromaNeigh
           EXPECT_DOUBLE_EQ(search.score.value_or(0), best);
           continue;
         }
-        EXPECT_EQ(search.jpeg.size(), *expected);
+        EXPECT_EQ(search.jpeg.size(), modelSize(*expected));
         const JpegSettings chosen = settingsOf(search.jpeg);
-        EXPECT_EQ(search.settings.luminanceFactor, chosen.luminanceFactor);
-        EXPECT_EQ(search.settings.chrominanceFactor, chosen.chrominanceFactor);
-        EXPECT_EQ(search.settings.subsampling, chosen.subsampling);
+        EXPECT_EQ(search.settings, chosen);
         EXPECT_DOUBLE_EQ(search.score.value_or(0), modelScore(chosen));
         EXPECT_GE(*search.score, target);
       }
@@ -152,9 +167,9 @@ TEST(SettingsSearch, ForASizeFindsTheBestScoringFileThatFits) {
             if (!boundary && int64_t(modelSize(s)) <= limit) boundary = s;
           }
           if (!boundary) continue;
-          for (int luma : {boundary->luminanceFactor - 1, boundary->luminanceFactor})
-            for (int chroma = 1; chroma <= 255 && luma >= 1; ++chroma) {
-              const JpegSettings s{luma, chroma, sampling};
+          for (int luma : {fineLuma(*boundary) - 1, fineLuma(*boundary)})
+            for (int chroma = kFinest; chroma <= kCoarsest && luma >= kFinest; ++chroma) {
+              const JpegSettings s = fine(luma, chroma, sampling);
               if (int64_t(modelSize(s)) <= limit) {
                 expected = std::max(expected.value_or(-1e9), modelScore(s));
                 break;
@@ -177,9 +192,7 @@ TEST(SettingsSearch, ForASizeFindsTheBestScoringFileThatFits) {
         EXPECT_LE(int64_t(search.jpeg.size()), limit);
         EXPECT_DOUBLE_EQ(search.score.value_or(0), *expected);
         const JpegSettings chosen = settingsOf(search.jpeg);
-        EXPECT_EQ(search.settings.luminanceFactor, chosen.luminanceFactor);
-        EXPECT_EQ(search.settings.chrominanceFactor, chosen.chrominanceFactor);
-        EXPECT_EQ(search.settings.subsampling, chosen.subsampling);
+        EXPECT_EQ(search.settings, chosen);
       }
 }
 

@@ -23,7 +23,7 @@ TEST_F(TargetQualityCliTest, PrintsTheFactorsAndTheScoreItReached) {
   const CliRun run = runCli({in, "--out-dir", out, "--target-quality", "80"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   const auto match = QRegularExpression(
-                         "factors used: chroma (\\d+), luma (\\d+), sampling (4:[42]:[420]); "
+                         "factors used: chroma ([0-9.]+), luma ([0-9.]+), sampling (4:[42]:[420]); "
                          "SSIMULACRA2 ([0-9.]+)")
                          .match(run.out);
   ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
@@ -35,9 +35,8 @@ TEST_F(TargetQualityCliTest, PrintsTheFactorsAndTheScoreItReached) {
   // The file is the encoding with the printed factors.
   std::vector<uint8_t> expected;
   ASSERT_EQ(encodeJpeg(source.value.bitmap,
-                       {.luminanceFactor = match.captured(2).toInt(),
-                        .chrominanceFactor = match.captured(1).toInt(),
-                        .subsampling = samplingNamed(match.captured(3))},
+                       printedFactors(match.captured(1), match.captured(2),
+                                      samplingNamed(match.captured(3))),
                        expected)
                 .status,
             Status::Ok);

@@ -13,12 +13,13 @@ namespace {
 bool validSettings(const JpegSettings& s) {
   const auto mode = static_cast<int32_t>(s.subsampling);
   return s.luminanceFactor >= 1 && s.luminanceFactor <= 255 && s.chrominanceFactor >= 1 &&
-         s.chrominanceFactor <= 255 && mode >= 0 && mode <= 3;
+         s.chrominanceFactor <= 255 && s.luminanceQuarters >= 0 && s.luminanceQuarters <= 3 &&
+         s.chrominanceQuarters >= 0 && s.chrominanceQuarters <= 3 && mode >= 0 && mode <= 3;
 }
 
 }  // namespace
 
-int quantScalePercent(int factor) { return 4 * factor; }
+int quantScalePercent(int factor, int quarters) { return 4 * factor + quarters; }
 
 Result<void> encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegSettings& settings,
                         std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile,
@@ -33,9 +34,10 @@ Result<void> encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const Jpe
   Result<void> result = atCoreBoundary([&]() -> Result<void> {
     jpeg::EncodeRequest request;
     request.pixels = bitmap.rows();
-    request.lumaSteps = jpeg::scaledLuminanceTable(quantScalePercent(settings.luminanceFactor));
-    request.chromaSteps =
-        jpeg::scaledChrominanceTable(quantScalePercent(settings.chrominanceFactor));
+    request.lumaSteps = jpeg::scaledLuminanceTable(
+        quantScalePercent(settings.luminanceFactor, settings.luminanceQuarters));
+    request.chromaSteps = jpeg::scaledChrominanceTable(
+        quantScalePercent(settings.chrominanceFactor, settings.chrominanceQuarters));
     request.grayscale = settings.grayscale;
     request.iccProfile = colourProfile;
     request.lumaHSamp =

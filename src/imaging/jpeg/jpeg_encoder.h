@@ -34,12 +34,18 @@ struct JpegSettings {
   int chrominanceFactor = 35;
   Subsampling subsampling = Subsampling::Both;
   bool grayscale = false;  // one-component JPEG
+  // Quarter steps (0..3) on top of each factor, 1 percent of scale each: what
+  // a quality or size search lands on between two factors. The window and
+  // the options leave them 0.
+  int luminanceQuarters = 0;
+  int chrominanceQuarters = 0;
 
   bool operator==(const JpegSettings&) const = default;
 };
 
-// Scale percent for a factor; the one place that maps factors to tables.
-int quantScalePercent(int factor);
+// Scale percent for a factor and its quarter steps; the one place that maps
+// factors to tables.
+int quantScalePercent(int factor, int quarters = 0);
 
 // Encodes into `out`, reusing its capacity: levels chosen for the fewest
 // bytes at the least loss (rate-distortion optimised), Huffman tables
