@@ -227,6 +227,16 @@ SettingsSearch searchSettings(const JpegSettings& base, std::span<const Subsampl
     }
     searcher.forgetFitting();
   }
+  // For a score, the best sampling's luma half a factor, one and two
+  // either side, each with the chroma that just reaches the score: the
+  // balance of the two that the common scale's ratio missed.
+  if (forScore && result.found) {
+    const JpegSettings best = result.settings;
+    for (const int d : {-8, -4, -2, 2, 4, 8}) {
+      chromaFor(best, fineLuma(best) + d, fineChroma(best));
+      if (searcher.failed()) return result;
+    }
+  }
   searcher.chooseCandidate();
   return result;
 }

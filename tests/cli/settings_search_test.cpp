@@ -95,7 +95,8 @@ const Base kBases[] = {{25, 35}, {20, 100}, {255, 1}, {1, 1}, {7, 7}};
 
 // What the search promises, walked setting by setting: for each sampling,
 // the boundary on the common scale, then the chroma factor alone at the
-// boundary's luma and its neighbour beyond the goal.
+// boundary's luma and its neighbour beyond the goal, then at lumas either
+// side of the best so far.
 TEST(SettingsSearch, ForAScoreFindsTheSmallestFileOfTheBoundaryAndItsChromaNeighbours) {
   for (const Base& base : kBases)
     for (const auto samplings :
@@ -126,6 +127,11 @@ TEST(SettingsSearch, ForAScoreFindsTheSmallestFileOfTheBoundaryAndItsChromaNeigh
           if (!boundary) continue;
           for (int luma : {fineLuma(*boundary), fineLuma(*boundary) + 1}) tryLuma(luma, sampling);
         }
+        // Then the best one's luma half a factor, one and two either side.
+        if (expected) {
+          const JpegSettings first = *expected;
+          for (int d : {-8, -4, -2, 2, 4, 8}) tryLuma(fineLuma(first) + d, first.subsampling);
+        }
         int encodes = 0, repeats = 0;
         const SettingsSearch search = searchSettings({base.luma, base.chroma}, samplings,
                                                      {.leastScore = target, .mostBytes = {}},
@@ -134,7 +140,7 @@ TEST(SettingsSearch, ForAScoreFindsTheSmallestFileOfTheBoundaryAndItsChromaNeigh
         ASSERT_EQ(search.found, expected.has_value());
         EXPECT_EQ(search.encodes, encodes);
         EXPECT_EQ(repeats, 0);
-        EXPECT_LE(encodes, 30 * int(samplings.size()));
+        EXPECT_LE(encodes, 30 * int(samplings.size()) + 80);
         if (!expected) {
           EXPECT_DOUBLE_EQ(search.score.value_or(0), best);
           continue;
