@@ -7,7 +7,7 @@ namespace vorlux {
 
 std::thread startThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
-struct ThreadPool::Job {
+struct ThreadPool::Call {
   const std::function<void(unsigned)>* task = nullptr;
   unsigned count = 0, taken = 0, done = 0;
   std::exception_ptr failure;  // the first task's that threw
@@ -36,20 +36,20 @@ ThreadPool::~ThreadPool() {
 }
 
 // With `lock` held, on entry and on return.
-void ThreadPool::runTask(Job& job, std::unique_lock<std::mutex>& lock) {
-  const unsigned i = job.taken++;
-  if (job.taken == job.count) open_.erase(std::find(open_.begin(), open_.end(), &job));
+void ThreadPool::runTask(Call& call, std::unique_lock<std::mutex>& lock) {
+  const unsigned i = call.taken++;
+  if (call.taken == call.count) open_.erase(std::find(open_.begin(), open_.end(), &call));
   lock.unlock();
   std::exception_ptr failure;
   try {
-    (*job.task)(i);
+    (*call.task)(i);
   } catch (...) {
     failure = std::current_exception();
   }
   lock.lock();
-  if (failure && !job.failure) job.failure = failure;
-  // The job may end as soon as the lock goes: nothing touches it after this.
-  if (++job.done == job.count) finished_.notify_all();
+  if (failure && !call.failure) call.failure = failure;
+  // The call may end as soon as the lock goes: nothing touches it after this.
+  if (++call.done == call.count) finished_.notify_all();
 }
 
 void ThreadPool::help() {
@@ -63,16 +63,16 @@ void ThreadPool::help() {
 
 void ThreadPool::run(unsigned count, const std::function<void(unsigned)>& task) {
   if (count == 0) return;
-  Job job;
-  job.task = &task;
-  job.count = count;
+  Call call;
+  call.task = &task;
+  call.count = count;
   std::unique_lock lock(mutex_);
-  open_.push_back(&job);
+  open_.push_back(&call);
   if (count > 1 && !helpers_.empty()) posted_.notify_all();
-  while (job.taken < job.count) runTask(job, lock);
-  finished_.wait(lock, [&job] { return job.done == job.count; });
+  while (call.taken < call.count) runTask(call, lock);
+  finished_.wait(lock, [&call] { return call.done == call.count; });
   lock.unlock();
-  if (job.failure) std::rethrow_exception(job.failure);
+  if (call.failure) std::rethrow_exception(call.failure);
 }
 
 }  // namespace vorlux

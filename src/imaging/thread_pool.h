@@ -31,14 +31,14 @@ class ThreadPool {
   void run(unsigned count, const std::function<void(unsigned)>& task);
 
  private:
-  struct Job;
-  void help();                                                 // a helper's loop
-  void runTask(Job& job, std::unique_lock<std::mutex>& lock);  // takes the next task
+  struct Call;  // one call of run(): its tasks, taken and done
+  void help();  // a helper's loop
+  void runTask(Call& call, std::unique_lock<std::mutex>& lock);  // takes its next task
 
   std::mutex mutex_;
-  std::condition_variable posted_;    // a job has tasks to take, or the pool ends
+  std::condition_variable posted_;    // a call has tasks to take, or the pool ends
   std::condition_variable finished_;  // a task is done
-  std::vector<Job*> open_;            // jobs with tasks not yet taken, oldest first
+  std::vector<Call*> open_;           // calls with tasks not yet taken, oldest first
   bool ending_ = false;
   std::vector<std::thread> helpers_;
 };
