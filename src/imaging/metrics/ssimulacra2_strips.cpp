@@ -54,7 +54,8 @@ Kernel kernelOf(const RecursiveGaussian& g) {
   return kernel;
 }
 
-struct StripJob {
+// What every strip of one scale's measurement shares.
+struct StripSetup {
   const Scale* scale = nullptr;
   const std::stop_token* stop = nullptr;
   const NextScale* next = nullptr;  // filled on the way, unless null
@@ -66,29 +67,30 @@ struct StripJob {
   int strips = 0, chunks = 0;
 };
 
-StripJob jobFor(const Scale& scale, const std::stop_token& stop, const NextScale* next, int width) {
-  StripJob job;
-  job.scale = &scale;
-  job.stop = &stop;
-  job.next = next;
-  job.layout = layoutFor(scale);
-  job.g = recursiveGaussian(1.5);
-  job.kernel = kernelOf(job.g);
-  job.planes = job.layout.planes;
-  job.width = width;
-  job.strips = (scale.width + width - 1) / width;
-  job.chunks = chunkCount(scale.height);
-  return job;
+StripSetup setupFor(const Scale& scale, const std::stop_token& stop, const NextScale* next,
+                    int width) {
+  StripSetup setup;
+  setup.scale = &scale;
+  setup.stop = &stop;
+  setup.next = next;
+  setup.layout = layoutFor(scale);
+  setup.g = recursiveGaussian(1.5);
+  setup.kernel = kernelOf(setup.g);
+  setup.planes = setup.layout.planes;
+  setup.width = width;
+  setup.strips = (scale.width + width - 1) / width;
+  setup.chunks = chunkCount(scale.height);
+  return setup;
 }
 
 // Where a strip lies in its scale: columns [x0, x0 + count), read padded by
 // the kernel's reach either side, of which [from, to) are in the picture.
 struct StripAt {
   int x0 = 0, count = 0, from = 0, to = 0;
-  StripAt(const StripJob& job, int strip) {
-    const int width = job.scale->width;
-    x0 = strip * job.width;
-    count = std::min(width, x0 + job.width) - x0;
+  StripAt(const StripSetup& setup, int strip) {
+    const int width = setup.scale->width;
+    x0 = strip * setup.width;
+    count = std::min(width, x0 + setup.width) - x0;
     from = std::max(0, x0 - kReach) - (x0 - kReach);
     to = std::min(width, x0 + count + kReach) - (x0 - kReach);
   }
@@ -110,13 +112,13 @@ struct StripScratch {
   std::vector<float> blurred;     // a pair of rows of the planes blurred both ways
   std::vector<float> map, zeros;
   float lanes[18][kSums];
-  explicit StripScratch(const StripJob& job) {
-    const size_t reach = kReach, used = size_t(job.planes);
-    strip = size_t(job.width);
+  explicit StripScratch(const StripSetup& setup) {
+    const size_t reach = kReach, used = size_t(setup.planes);
+    strip = size_t(setup.width);
     padded = strip + 2 * reach;
     rgb.resize(15 * padded);
-    if (job.next) upper.resize(6 * strip);
-    if (job.next && job.next->below) upperBelow.resize(6 * (strip / 2 + 1));
+    if (setup.next) upper.resize(6 * strip);
+    if (setup.next && setup.next->below) upperBelow.resize(6 * (strip / 2 + 1));
     xyb.resize(kXybRows * 6 * padded);
     planes.resize(used * padded);
     // Rows a multiple of 4 KiB apart would make the blur down's loads wait
@@ -178,19 +180,19 @@ VORLUX_ROW_LOOP void channelRow(const Layout& layout, int c, const float* __rest
 
 // The maps of one row of a strip, its X,Y,B `xyb` (padded rows), added to
 // `sums` (18, in ChunkSums' order).
-VORLUX_ROW_LOOP void mapRow(const StripJob& job, StripScratch& s, const float* blurred,
+VORLUX_ROW_LOOP void mapRow(const StripSetup& setup, StripScratch& s, const float* blurred,
                             const float* xyb, int count, double* sums) {
-  const Layout& layout = job.layout;
+  const Layout& layout = setup.layout;
   const size_t strip = s.strip, padded = s.padded;
   const float* inside = xyb + kReach;
   std::fill(&s.lanes[0][0], &s.lanes[0][0] + 18 * kSums, 0.0f);
   for (int ch = 0; ch < 3; ++ch)
     if (layout.first[ch] >= 0)
-      addChannelMaps(layout, job.scale->weighted[ch], ch, blurred, strip,
+      addChannelMaps(layout, setup.scale->weighted[ch], ch, blurred, strip,
                      inside + size_t(ch) * padded, inside + size_t(3 + ch) * padded, count,
                      s.map.data(), s.lanes + 6 * ch);
   for (int m = 0; m < 18; ++m)
-    if (job.scale->weighted[m / 6][m % 6]) sums[m] += laneTotal(s.lanes[m]);
+    if (setup.scale->weighted[m / 6][m % 6]) sums[m] += laneTotal(s.lanes[m]);
 }
 
 // Fetches the 8-bit rows `scale` makes its row y of ahead: a strip's part of
@@ -210,11 +212,11 @@ VORLUX_ROW_LOOP void fetchAhead(const Scale& scale, int y, int from, int to) {
 // column read on): the next scale's part made from it, and from that the
 // part of the scale below, then its XYB.
 template <InstructionSet kIsa>
-VORLUX_ROW_LOOP void convertRow(const StripJob& job, const StripAt& at, StripScratch& s, int y,
+VORLUX_ROW_LOOP void convertRow(const StripSetup& setup, const StripAt& at, StripScratch& s, int y,
                                 int pic, const float* const rgb[3]) {
-  const NextScale* next = job.next;
+  const NextScale* next = setup.next;
   if (next &&
-      halveIntoNext<kIsa>(next->planes[pic], next->width, job.scale->height, y, rgb,
+      halveIntoNext<kIsa>(next->planes[pic], next->width, setup.scale->height, y, rgb,
                           kReach - at.from, at.x0, at.count,
                           s.upper.data() + 3 * size_t(pic) * s.strip, s.strip) &&
       next->below) {
@@ -229,22 +231,23 @@ VORLUX_ROW_LOOP void convertRow(const StripJob& job, const StripAt& at, StripScr
                         count2, s.upperBelow.data() + 3 * size_t(pic) * apart, apart);
   }
   float* out = s.xybOf(y) + 3 * size_t(pic) * s.padded + size_t(at.from);
-  toXyb(job.layout, rgb, at.to - at.from, cubeRoot(kOpsinBias), out, out + s.padded,
+  toXyb(setup.layout, rgb, at.to - at.from, cubeRoot(kOpsinBias), out, out + s.padded,
         out + 2 * s.padded);
 }
 
 // Row y, both pictures converted: its planes blurred along into the ring.
 template <InstructionSet kIsa>
-VORLUX_ROW_LOOP void blurRowAlong(const StripJob& job, const StripAt& at, StripScratch& s, int y) {
+VORLUX_ROW_LOOP void blurRowAlong(const StripSetup& setup, const StripAt& at, StripScratch& s,
+                                  int y) {
   const size_t padded = s.padded, ring = kAlongRows;
   const float* xyb = s.xybOf(y);
   for (int c = 0; c < 3; ++c)
-    if (job.layout.first[c] >= 0)
-      channelRow(job.layout, c, xyb + size_t(c) * padded, xyb + size_t(3 + c) * padded, at.from,
+    if (setup.layout.first[c] >= 0)
+      channelRow(setup.layout, c, xyb + size_t(c) * padded, xyb + size_t(3 + c) * padded, at.from,
                  at.to, padded, s.planes.data());
   float* along = s.along.data() + size_t(y) % ring * s.slot;
-  for (size_t p = 0; p < size_t(job.planes); ++p)
-    blurAcross<kIsa>(job.kernel, s.planes.data() + p * padded, at.count, along + p * s.strip);
+  for (size_t p = 0; p < size_t(setup.planes); ++p)
+    blurAcross<kIsa>(setup.kernel, s.planes.data() + p * padded, at.count, along + p * s.strip);
 }
 
 // Two steps of columnStep, for rows n and n + 1, their inputs top[0] and
@@ -287,51 +290,52 @@ VORLUX_ROW_LOOP void columnPair(const RecursiveGaussian& g, const float* const t
 // picture. The recursions start above the picture, at r = -kReach, and
 // read rows beyond it as zero; a row alone is the last of an odd height.
 template <InstructionSet kIsa>
-VORLUX_ROW_LOOP void blurRowsDown(const StripJob& job, const StripAt& at, StripScratch& s, int r,
-                                  bool pair, double* sums) {
-  const int height = job.scale->height;
+VORLUX_ROW_LOOP void blurRowsDown(const StripSetup& setup, const StripAt& at, StripScratch& s,
+                                  int r, bool pair, double* sums) {
+  const int height = setup.scale->height;
   const auto row = [&](int y, size_t p) {
     return y >= 0 && y < height ? s.along.data() + size_t(y) % kAlongRows * s.slot + p * s.strip
                                 : s.zeros.data();
   };
-  for (size_t p = 0; p < size_t(job.planes); ++p) {
+  for (size_t p = 0; p < size_t(setup.planes); ++p) {
     float* y1 = s.state.data() + p * s.strip;
     float* out = s.blurred.data() + p * s.strip;
     const float* top[2] = {row(r - kReach - 2, p), row(r - kReach - 1, p)};
     const float* bottom[2] = {row(r + kReach, p), row(r + kReach + 1, p)};
     if (pair)
-      columnPair<kIsa>(job.g, top, bottom, y1, y1 + 3 * s.slot, s.slot, size_t(at.count), out,
+      columnPair<kIsa>(setup.g, top, bottom, y1, y1 + 3 * s.slot, s.slot, size_t(at.count), out,
                        out + s.blurred.size() / 2);
     else
-      columnStep<kIsa>(job.g, top[0], bottom[0], y1, y1 + 3 * s.slot, s.slot, size_t(at.count),
+      columnStep<kIsa>(setup.g, top[0], bottom[0], y1, y1 + 3 * s.slot, s.slot, size_t(at.count),
                        out);
   }
   for (int n = std::max(r, 0); n <= r + int(pair); ++n)
-    mapRow(job, s, s.blurred.data() + size_t(n - r) * (s.blurred.size() / 2), s.xybOf(n), at.count,
-           sums + size_t(n / kChunk) * 18);
+    mapRow(setup, s, s.blurred.data() + size_t(n - r) * (s.blurred.size() / 2), s.xybOf(n),
+           at.count, sums + size_t(n / kChunk) * 18);
 }
 
 // Row n, the next whose rows below are blurred along: rows go down in
 // pairs, from row -kReach on, the last one alone when the height is odd.
 template <InstructionSet kIsa>
-VORLUX_ROW_LOOP void blurRowDown(const StripJob& job, const StripAt& at, StripScratch& s, int n,
+VORLUX_ROW_LOOP void blurRowDown(const StripSetup& setup, const StripAt& at, StripScratch& s, int n,
                                  double* sums) {
   if ((n + kReach) % 2)
-    blurRowsDown<kIsa>(job, at, s, n - 1, true, sums);
-  else if (n + 1 == job.scale->height)
-    blurRowsDown<kIsa>(job, at, s, n, false, sums);
+    blurRowsDown<kIsa>(setup, at, s, n - 1, true, sums);
+  else if (n + 1 == setup.scale->height)
+    blurRowsDown<kIsa>(setup, at, s, n, false, sums);
 }
 
 // Measures strip `strip` into sums[chunk * 18 + map]; false when stopped.
 template <InstructionSet kIsa>
-VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& s, double* sums) {
-  const Scale& scale = *job.scale;
-  const StripAt at(job, strip);
+VORLUX_ROW_LOOP bool measureStrip(const StripSetup& setup, int strip, StripScratch& s,
+                                  double* sums) {
+  const Scale& scale = *setup.scale;
+  const StripAt at(setup, strip);
   const int height = scale.height;
   std::fill(s.planes.begin(), s.planes.end(), 0.0f);
   std::fill(s.state.begin(), s.state.end(), 0.0f);
   for (int y = 0; y < height + kReach; ++y) {
-    if (job.stop->stop_requested()) return false;
+    if (setup.stop->stop_requested()) return false;
     if (y < height) {
       if (!scale.stored()) {
         const int ratio = scale.halved ? 2 : 1;
@@ -340,11 +344,11 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
       for (int pic = 0; pic < 2; ++pic) {
         const float* rgb[3];
         scaleRow<kIsa>(scale, pic, y, at.firstRead(), at.lastRead(), s.rgb.data(), rgb);
-        convertRow<kIsa>(job, at, s, y, pic, rgb);
+        convertRow<kIsa>(setup, at, s, y, pic, rgb);
       }
-      blurRowAlong<kIsa>(job, at, s, y);
+      blurRowAlong<kIsa>(setup, at, s, y);
     }
-    blurRowDown<kIsa>(job, at, s, y - kReach, sums);
+    blurRowDown<kIsa>(setup, at, s, y - kReach, sums);
   }
   return true;
 }
@@ -353,7 +357,7 @@ VORLUX_ROW_LOOP bool measureStrip(const StripJob& job, int strip, StripScratch& 
 // two of the full scale that cover it: the full scale's linear rows, read
 // once, also make 1:2's rows as their 2x2 means.
 struct TwoScales {
-  StripJob full, half;                     // full.width == 2 * half.width
+  StripSetup full, half;                   // full.width == 2 * half.width
   std::vector<double> fullSums, halfSums;  // per strip, chunk and map
 };
 
@@ -424,11 +428,11 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrip(TwoScales& t, int strip, TwoScalesScr
 }
 
 template <InstructionSet kIsa>
-VORLUX_ROW_LOOP bool measureStrips(const StripJob& job, std::atomic<int>& next, StripScratch& s,
+VORLUX_ROW_LOOP bool measureStrips(const StripSetup& setup, std::atomic<int>& next, StripScratch& s,
                                    std::vector<double>& partial) {
-  for (int strip; (strip = next.fetch_add(1, std::memory_order_relaxed)) < job.strips;)
-    if (!measureStrip<kIsa>(job, strip, s,
-                            partial.data() + size_t(strip) * size_t(job.chunks) * 18))
+  for (int strip; (strip = next.fetch_add(1, std::memory_order_relaxed)) < setup.strips;)
+    if (!measureStrip<kIsa>(setup, strip, s,
+                            partial.data() + size_t(strip) * size_t(setup.chunks) * 18))
       return false;
   return true;
 }
@@ -441,19 +445,19 @@ VORLUX_ROW_LOOP bool measureTwoScalesStrips(TwoScales& t, std::atomic<int>& next
   return true;
 }
 
-bool measureStripsPortable(const StripJob& job, std::atomic<int>& next, StripScratch& s,
+bool measureStripsPortable(const StripSetup& setup, std::atomic<int>& next, StripScratch& s,
                            std::vector<double>& partial) {
-  return measureStrips<InstructionSet::Portable>(job, next, s, partial);
+  return measureStrips<InstructionSet::Portable>(setup, next, s, partial);
 }
 
-VORLUX_TARGET_AVX2 bool measureStripsAvx2(const StripJob& job, std::atomic<int>& next,
+VORLUX_TARGET_AVX2 bool measureStripsAvx2(const StripSetup& setup, std::atomic<int>& next,
                                           StripScratch& s, std::vector<double>& partial) {
-  return measureStrips<InstructionSet::Avx2>(job, next, s, partial);
+  return measureStrips<InstructionSet::Avx2>(setup, next, s, partial);
 }
 
-VORLUX_TARGET_AVX512 bool measureStripsAvx512(const StripJob& job, std::atomic<int>& next,
+VORLUX_TARGET_AVX512 bool measureStripsAvx512(const StripSetup& setup, std::atomic<int>& next,
                                               StripScratch& s, std::vector<double>& partial) {
-  return measureStrips<InstructionSet::Avx512>(job, next, s, partial);
+  return measureStrips<InstructionSet::Avx512>(setup, next, s, partial);
 }
 
 bool measureTwoScalesPortable(TwoScales& t, std::atomic<int>& next, TwoScalesScratch& s) {
@@ -470,13 +474,13 @@ VORLUX_TARGET_AVX512 bool measureTwoScalesAvx512(TwoScales& t, std::atomic<int>&
   return measureTwoScalesStrips<InstructionSet::Avx512>(t, next, s);
 }
 
-// Each chunk's sums of a job's strips, from `partial` (per strip, chunk and
+// Each chunk's sums of a setup's strips, from `partial` (per strip, chunk and
 // map), in strip order.
-void addStrips(const StripJob& job, const std::vector<double>& partial, ChunkSums* sums) {
+void addStrips(const StripSetup& setup, const std::vector<double>& partial, ChunkSums* sums) {
   addParts(
-      job.chunks, job.strips,
+      setup.chunks, setup.strips,
       [&](int c, int strip) {
-        return partial.data() + (size_t(strip) * size_t(job.chunks) + size_t(c)) * 18;
+        return partial.data() + (size_t(strip) * size_t(setup.chunks) + size_t(c)) * 18;
       },
       sums);
 }
@@ -505,14 +509,14 @@ bool measureInStrips(const Scale& scale, int threads, const std::stop_token& sto
                      const NextScale* next) {
   const auto run = builtFor(scale.context->instructionSet(), measureStripsPortable,
                             measureStripsAvx2, measureStripsAvx512);
-  const StripJob job = jobFor(scale, stop, next, kStrip);
-  std::vector<double> partial(size_t(job.strips) * size_t(job.chunks) * 18, 0.0);
-  if (!runStrips<StripScratch>(scale, threads, job.strips, job,
+  const StripSetup setup = setupFor(scale, stop, next, kStrip);
+  std::vector<double> partial(size_t(setup.strips) * size_t(setup.chunks) * 18, 0.0);
+  if (!runStrips<StripScratch>(scale, threads, setup.strips, setup,
                                [&](std::atomic<int>& nextStrip, StripScratch& s) {
-                                 return run(job, nextStrip, s, partial);
+                                 return run(setup, nextStrip, s, partial);
                                }))
     return false;
-  addStrips(job, partial, sums);
+  addStrips(setup, partial, sums);
   return true;
 }
 
@@ -522,8 +526,8 @@ bool measureTwoScalesInStrips(const Scale& full, const Scale& half, int threads,
   const auto run = builtFor(full.context->instructionSet(), measureTwoScalesPortable,
                             measureTwoScalesAvx2, measureTwoScalesAvx512);
   TwoScales t;
-  t.full = jobFor(full, stop, nullptr, 2 * kHalfStrip);
-  t.half = jobFor(half, stop, next, kHalfStrip);
+  t.full = setupFor(full, stop, nullptr, 2 * kHalfStrip);
+  t.half = setupFor(half, stop, next, kHalfStrip);
   t.fullSums.assign(size_t(t.full.strips) * size_t(t.full.chunks) * 18, 0.0);
   t.halfSums.assign(size_t(t.half.strips) * size_t(t.half.chunks) * 18, 0.0);
   if (!runStrips<TwoScalesScratch>(
