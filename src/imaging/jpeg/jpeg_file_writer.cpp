@@ -102,6 +102,11 @@ boolean sendCodedScan(j_compress_ptr cinfo, JSAMPIMAGE) {
     dest->free_in_buffer -= n;
     sent += n;
   }
+  // libjpeg stores a byte before it looks for room, so it must never find
+  // the buffer full: a scan ending exactly at its end would have the next
+  // marker written past it.
+  if (dest->free_in_buffer == 0 && !dest->empty_output_buffer(cinfo))
+    failJpeg(reinterpret_cast<j_common_ptr>(cinfo));
   return TRUE;
 }
 
