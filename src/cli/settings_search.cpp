@@ -10,8 +10,9 @@ namespace vorlux::cli {
 namespace {
 
 // Factors in quarter steps, 4 x factor + quarters: the unit the search
-// moves in, 1 percent of table scale.
-constexpr int kFinest = 4, kCoarsest = 4 * 255 + 3;
+// moves in, 1 percent of table scale. Below factor 1 the steps are all but
+// 1, for a score the finest factor misses.
+constexpr int kFinest = 1, kCoarsest = 4 * 255 + 3;
 
 int fineLuma(const JpegSettings& s) { return 4 * s.luminanceFactor + s.luminanceQuarters; }
 int fineChroma(const JpegSettings& s) { return 4 * s.chrominanceFactor + s.chrominanceQuarters; }

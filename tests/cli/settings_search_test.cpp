@@ -72,7 +72,7 @@ const Score modelScorer = [](const std::vector<uint8_t>& jpeg, double& score) {
   return Status::Ok;
 };
 
-constexpr int kFinest = 4, kCoarsest = 1023;  // factor 1 and factor 255 with three quarters
+constexpr int kFinest = 1, kCoarsest = 1023;  // a quarter, and factor 255 with three quarters
 
 // Every quarter step of the common scale that keeps the base's ratio,
 // finest first.

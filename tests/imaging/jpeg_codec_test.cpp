@@ -121,17 +121,21 @@ TEST(Encoder, RefusesFactorsOutOfRangeAndNoPicture) {
   JpegSettings settings;
   settings.luminanceFactor = 0;
   EXPECT_EQ(encodeJpeg(smoothBitmap(8, 8), settings, out).status, Status::BadArgument);
-  // Quarter steps lie between two factors: 0..3.
+  // Quarter steps lie between two factors: 0..3, a quarter at least.
   for (const auto& [luma, chroma] : {std::pair{4, 0}, std::pair{0, 4}, std::pair{-1, 0}}) {
     settings = {};
     settings.luminanceQuarters = luma, settings.chrominanceQuarters = chroma;
     EXPECT_EQ(encodeJpeg(smoothBitmap(8, 8), settings, out).status, Status::BadArgument);
   }
-  settings = {.luminanceFactor = 255,
-              .chrominanceFactor = 255,
-              .luminanceQuarters = 3,
-              .chrominanceQuarters = 3};
-  EXPECT_EQ(encodeJpeg(smoothBitmap(8, 8), settings, out).status, Status::Ok);
+  // The finest is a quarter, the coarsest 255 and three quarters.
+  for (const int quarters : {1, 3}) {
+    const int factor = quarters == 1 ? 0 : 255;
+    settings = {.luminanceFactor = factor,
+                .chrominanceFactor = factor,
+                .luminanceQuarters = quarters,
+                .chrominanceQuarters = quarters};
+    EXPECT_EQ(encodeJpeg(smoothBitmap(8, 8), settings, out).status, Status::Ok);
+  }
   EXPECT_EQ(encodeJpeg(Bitmap{}, JpegSettings{}, out).status, Status::NoPicture);
 }
 

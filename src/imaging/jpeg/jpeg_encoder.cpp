@@ -10,11 +10,15 @@
 namespace vorlux {
 namespace {
 
+// A factor 0..255 with quarters 0..3, at least a quarter in all.
+bool validFactor(int factor, int quarters) {
+  return factor >= 0 && factor <= 255 && quarters >= 0 && quarters <= 3 && factor + quarters > 0;
+}
+
 bool validSettings(const JpegSettings& s) {
   const auto mode = static_cast<int32_t>(s.subsampling);
-  return s.luminanceFactor >= 1 && s.luminanceFactor <= 255 && s.chrominanceFactor >= 1 &&
-         s.chrominanceFactor <= 255 && s.luminanceQuarters >= 0 && s.luminanceQuarters <= 3 &&
-         s.chrominanceQuarters >= 0 && s.chrominanceQuarters <= 3 && mode >= 0 && mode <= 3;
+  return validFactor(s.luminanceFactor, s.luminanceQuarters) &&
+         validFactor(s.chrominanceFactor, s.chrominanceQuarters) && mode >= 0 && mode <= 3;
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ struct JpegSettings {
   Subsampling subsampling = Subsampling::Both;
   bool grayscale = false;  // one-component JPEG
   // Quarter steps (0..3) on top of each factor, 1 percent of scale each: what
-  // a quality or size search lands on between two factors. The window and
-  // the options leave them 0.
+  // a quality or size search lands on between two factors, or below factor
+  // 1 (factor 0 with a quarter or more). The window and the options leave
+  // them 0.
   int luminanceQuarters = 0;
   int chrominanceQuarters = 0;
 
