@@ -128,9 +128,8 @@ ConvertedPicture convertPicture(ImagingContext& context, std::span<const uint8_t
     jpeg = std::move(search.jpeg);
   } else {
     if (settings.autoSubsampling && !settings.jpeg.grayscale) {
-      const Bitmap& b = picture.bitmap;
-      result.used.subsampling = chooseSubsampling(
-          context, {b.pixels(), b.stride(), b.width(), b.height()}, result.used.chrominanceFactor);
+      result.used.subsampling =
+          chooseSubsampling(context, picture.bitmap.rows(), result.used.chrominanceFactor);
       result.samplingChosen = true;
     }
     if (Status s = encodeJpeg(context, picture.bitmap, result.used, jpeg, profile).status;
