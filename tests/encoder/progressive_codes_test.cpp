@@ -9,6 +9,7 @@
 #include "imaging/imaging_context.h"
 #include "imaging/jpeg/baseline_codes.h"
 #include "imaging/jpeg/block_quantiser.h"
+#include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/jpeg/optimising_encoder.h"
 #include "imaging/jpeg/quantisation_tables.h"
 #include "imaging/jpeg/scan_scripts.h"
@@ -104,6 +105,45 @@ TEST(ProgressiveCodes, TheFileEqualsLibjpegsOwnCountingForEveryModeAndEdge) {
       EXPECT_EQ(oneScanPlain, oneScan) << k.name;
     }
   }
+}
+
+// A first AC scan coded beside libjpeg may end exactly where the output
+// buffer does (the caller's capacity, at least 64 KiB): libjpeg stores the
+// next marker's first byte before it asks for room, so the buffer must not
+// be left full. Each such scan end of the file is made the buffer's end.
+TEST(ProgressiveCodes, AScanEndingWhereTheBufferEndsLeavesTheFileWhole) {
+  if (!libjpegInternalsVerified()) GTEST_SKIP() << "libjpeg codes every scan itself";
+  const Case k{"photo_420_large", Content::Photo, false, 1024, 768, 2, 2, false};
+  Coded coded;
+  ASSERT_TRUE(encodeAndRead(k, 60, coded));
+  const ScanScript script = progressiveScripts(false).front();
+  std::vector<ScanCodes> scanCodes;
+  ASSERT_TRUE(countProgressiveAcCodes(coded.store, coded.g, script, scanCodes));
+  setDcScanCodes(script, coded.g, coded.codes, scanCodes);
+  const FrameDescription frame{.geometry = &coded.g,
+                               .lumaSteps = coded.lumaSteps,
+                               .chromaSteps = coded.chromaSteps,
+                               .iccProfile = {},
+                               .baselineCodes = &coded.codes,
+                               .progressiveCodes = &scanCodes};
+  std::vector<uint8_t> whole;
+  ASSERT_EQ(writeJpeg(coded.store, frame, script, whole), Status::Ok);
+  int tried = 0;
+  JpegMarkerWalk walk(whole);
+  JpegSegment segment;
+  for (int scan = 0; walk.next(segment);) {
+    if (segment.marker != kJpegStartOfScan) continue;
+    const jpeg_scan_info& info = script.scans[scan++];
+    const bool firstAc = info.Ss > 0 && info.Ah == 0;
+    if (!firstAc || segment.end < 64 * 1024) continue;
+    std::vector<uint8_t> out;
+    out.reserve(segment.end);
+    ASSERT_EQ(out.capacity(), segment.end);
+    ASSERT_EQ(writeJpeg(coded.store, frame, script, out), Status::Ok) << "scan " << scan;
+    EXPECT_EQ(out, whole) << "the buffer ending with scan " << scan;
+    ++tried;
+  }
+  EXPECT_GT(tried, 0) << "no first AC scan ends past 64 KiB";
 }
 
 // The chosen script is the one whose file is smallest: the count prices the
