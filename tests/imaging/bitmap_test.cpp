@@ -3,15 +3,32 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <utility>
 
 #include "imaging/io/bmp_file.h"
 #include "imaging/memory/address_sanitizer.h"
 
 using namespace vorlux;
+
+namespace {
+// Allocations of at least this many bytes fail on this thread.
+thread_local size_t failingFrom = std::numeric_limits<size_t>::max();
+}  // namespace
+
+void* operator new(size_t bytes) {
+  if (bytes >= failingFrom) throw std::bad_alloc();
+  if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -78,6 +95,21 @@ TEST(Bitmap, BmpFileHasThePixelsAndZeroPadding) {
         ASSERT_EQ(row[x], 0) << width << " row " << y;
     }
   }
+}
+
+// Without the memory for a batch of padded rows the file is not written,
+// and no temporary file is left beside where it would have gone.
+TEST(Bitmap, BmpFileWithoutMemoryForItsRowsLeavesNothingBehind) {
+  QTemporaryDir dir;
+  Bitmap bitmap;
+  ASSERT_EQ(Bitmap::create(1001, 400, bitmap), Status::Ok);
+  std::memset(bitmap.pixels(), 0x40, size_t(bitmap.stride()) * 400);
+  failingFrom = 64 * 1024;
+  const Status status = writeBmpFile(bitmap, dir.filePath("obraz.bmp")).status;
+  failingFrom = std::numeric_limits<size_t>::max();
+  EXPECT_EQ(status, Status::OutOfMemory);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
 }
 
 TEST(Bitmap, LimitsAreCheckedBeforeAllocating) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "imaging/core_boundary.h"
 #include "safe_file_write.h"
 
 namespace vorlux {
@@ -49,24 +50,28 @@ Result<void> writeBmpFile(const Bitmap& bitmap, const QString& path, TemporaryFi
     return writeFileAtomically({std::span<const uint8_t>(header), rows}, path, temporaries);
   }
   // Nothing writes a row's padding, so it goes out as zeros, a batch of rows
-  // at a time: the same picture makes the same file.
-  const int batchRows = int(std::max<size_t>(1, (size_t(1) << 20) / stride));
-  std::vector<uint8_t> batch;
-  int y = 0;
-  bool headerSent = false;
-  const auto next = [&]() -> std::span<const uint8_t> {
-    if (!headerSent) {
-      headerSent = true;
-      return header;
-    }
-    const int rows = std::min(batchRows, bitmap.height() - y);
-    batch.assign(size_t(rows) * stride, 0);
-    for (int r = 0; r < rows; ++r)
-      std::memcpy(batch.data() + size_t(r) * stride, bitmap.row(y + r), pixelBytes);
-    y += rows;
-    return batch;
-  };
-  return writeFileAtomically(next, path, temporaries);
+  // at a time: the same picture makes the same file. The batch is taken
+  // before the file is opened, so that no piece fails to be made halfway
+  // and leaves the temporary file behind; its padding stays zero.
+  const int batchRows =
+      std::min(bitmap.height(), int(std::max<size_t>(1, (size_t(1) << 20) / stride)));
+  return atCoreBoundary([&]() -> Result<void> {
+    std::vector<uint8_t> batch(size_t(batchRows) * stride);
+    int y = 0;
+    bool headerSent = false;
+    const auto next = [&]() -> std::span<const uint8_t> {
+      if (!headerSent) {
+        headerSent = true;
+        return header;
+      }
+      const int rows = std::min(batchRows, bitmap.height() - y);
+      for (int r = 0; r < rows; ++r)
+        std::memcpy(batch.data() + size_t(r) * stride, bitmap.row(y + r), pixelBytes);
+      y += rows;
+      return {batch.data(), size_t(rows) * stride};
+    };
+    return writeFileAtomically(next, path, temporaries);
+  });
 }
 
 }  // namespace vorlux
