@@ -25,7 +25,8 @@ Result<void> writeFileAtomically(std::span<const uint8_t> bytes, const QString& 
 Result<void> writeFileAtomically(std::initializer_list<std::span<const uint8_t>> pieces,
                                  const QString& path, TemporaryFiles* temporaries = nullptr);
 // The same for pieces made while writing: `next` is called until it gives an
-// empty piece; each piece stays valid until the next call.
+// empty piece; each piece stays valid until the next call. `next` must not
+// throw: it runs while the temporary file is open.
 using NextPiece = std::function<std::span<const uint8_t>()>;
 Result<void> writeFileAtomically(const NextPiece& next, const QString& path,
                                  TemporaryFiles* temporaries = nullptr);
