@@ -34,16 +34,15 @@ VORLUX_TARGET_AVX2 void convertRowAvx2(const uint8_t* px, int width, float* y, f
   convertRowBody(px, width, y, cb, cr);
 }
 
-ConvertRow chooseConvertRow() {
-  return builtFor<ConvertRow>(widestInstructionSet(), convertRowPlain, convertRowAvx2,
-                              convertRowAvx2);
-}
-
 }  // namespace
 
 McuRowSampler::McuRowSampler(const PixelRows& source, const PictureGeometry& geometry,
-                             ChromaHalving halving)
-    : source_(source), geometry_(geometry), halving_(halving) {
+                             InstructionSet instructionSet, ChromaHalving halving)
+    : source_(source),
+      geometry_(geometry),
+      halving_(halving),
+      convertRow_(
+          builtFor<ConvertRow>(instructionSet, convertRowPlain, convertRowAvx2, convertRowAvx2)) {
   fullWidth_ = geometry.mcusAcross * 8 * geometry.maxHSamp;
   const int fullRows = 8 * geometry.maxVSamp;
   for (int c = 0; c < geometry.components; ++c) {
@@ -94,8 +93,7 @@ void McuRowSampler::sample(int mcuRow) {
     const size_t at = size_t(r + halo_) * size_t(rowLength_) + size_t(margin_);
     float* cbRow = full_[1].data() + at;
     float* crRow = full_[2].data() + at;
-    static const ConvertRow convertRow = chooseConvertRow();
-    convertRow(px, source_.width, yRow, cbRow, crRow);
+    convertRow_(px, source_.width, yRow, cbRow, crRow);
     std::fill(yRow + source_.width, yRow + fullWidth_, yRow[source_.width - 1]);
     for (float* row : {cbRow, crRow}) {
       std::fill(row - margin_, row, row[0]);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/instruction_set.h"
 #include "imaging/pixel_rows.h"
 #include "picture_geometry.h"
 
@@ -20,8 +21,10 @@ enum class ChromaHalving { Average, LeastSquares };
 // padding blocks flat and cheap. One per thread.
 class McuRowSampler {
  public:
+  // `instructionSet`: the widest the colour conversion may use (the bits
+  // are the same on each).
   McuRowSampler(const PixelRows& source, const PictureGeometry& geometry,
-                ChromaHalving halving = ChromaHalving::Average);
+                InstructionSet instructionSet, ChromaHalving halving = ChromaHalving::Average);
 
   void sample(int mcuRow);
 
@@ -36,6 +39,7 @@ class McuRowSampler {
   PixelRows source_;
   PictureGeometry geometry_;
   ChromaHalving halving_;
+  void (*convertRow_)(const uint8_t*, int, float*, float*, float*);
   int fullWidth_ = 0;             // MCU-padded width in pixels
   int halo_ = 0;                  // chroma rows read above and below the MCU row
   int margin_ = 0;                // chroma samples read left and right of the padded width

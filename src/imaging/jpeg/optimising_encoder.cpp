@@ -43,6 +43,7 @@ struct AcCounts {
 // `store` is given.
 struct Pass {
   const PixelRows* pixels = nullptr;
+  InstructionSet instructionSet = InstructionSet::Portable;  // the context's
   const PictureGeometry* geometry = nullptr;
   const BlockQuantiser* quantiser[3] = {};  // per component
   Quantisation quantisation = Quantisation::Plain;
@@ -64,7 +65,7 @@ struct Pass {
 // false when stopped.
 bool quantiseRows(const Pass& pass, int firstSlot, int endSlot, AcCounts& counts) {
   const PictureGeometry& g = *pass.geometry;
-  McuRowSampler sampler(*pass.pixels, g, pass.chromaHalving);
+  McuRowSampler sampler(*pass.pixels, g, pass.instructionSet, pass.chromaHalving);
   BlockMasking masking(g,
                        pass.quantisation == Quantisation::Plain ? MaskingTuning{} : pass.masking);
   const bool dering = pass.deringDcStep > 0 && pass.quantisation == Quantisation::Optimal;
@@ -221,6 +222,7 @@ class OptimisingEncoder::Run {
  private:
   Pass pass(Quantisation quantisation) const {
     return {.pixels = &request_.pixels,
+            .instructionSet = context_.instructionSet(),
             .geometry = &geometry_,
             .quantiser = {&luma_, &chroma_, &red_},
             .quantisation = quantisation,
