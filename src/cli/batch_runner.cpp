@@ -53,7 +53,7 @@ FileReport convert(ImagingContext& context, const BatchItem& item,
   const CheckedConversion checked = convertAndCheck(
       context, picture.bitmap,
       [&] {
-        return settings.lossless ? convertLosslessly(source.bytes(), settings)
+        return settings.lossless ? convertLosslessly(context, source.bytes(), settings)
                                  : convertPicture(context, source.bytes(), picture, settings);
       },
       settings.metrics, settings.metrics);

@@ -26,12 +26,13 @@ std::vector<uint8_t> orientationOnlyExif(int orientation) {
 
 }  // namespace
 
-ConvertedPicture convertLosslessly(std::span<const uint8_t> source,
+ConvertedPicture convertLosslessly(const ImagingContext& context, std::span<const uint8_t> source,
                                    const ConversionSettings& settings) {
   ConvertedPicture result;
   result.lossless = true;
   std::vector<uint8_t> jpeg;
-  if (const Result<LosslessRewrite> rewrite = optimiseJpegLosslessly(source, jpeg); !rewrite.ok()) {
+  if (const Result<LosslessRewrite> rewrite = optimiseJpegLosslessly(context, source, jpeg);
+      !rewrite.ok()) {
     result.status = rewrite.status;
     result.problem = describe(rewrite.status, rewrite.message);
     return result;

@@ -13,7 +13,7 @@ namespace vorlux::cli {
 // pixels are stored as in the source, so the Exif orientation stays as it
 // is; without --keep-metadata it travels alone, or the picture would show
 // turned. When that is not smaller, the source's own bytes.
-ConvertedPicture convertLosslessly(std::span<const uint8_t> source,
+ConvertedPicture convertLosslessly(const ImagingContext& context, std::span<const uint8_t> source,
                                    const ConversionSettings& settings);
 
 // --lossless takes JPEG files only (by content). Moves the other pictures

@@ -32,13 +32,13 @@ bool isInput(const QString& output, const QString& input) {
 }
 
 // --lossless: no decode, the coefficients straight into the new file.
-int runLossless(const Options& options, const MappedFile& source) {
+int runLossless(const ImagingContext& context, const Options& options, const MappedFile& source) {
   const QString& input = options.inputs.first();
   if (detectFormat(source.bytes()) != PictureFormat::Jpeg) {
     printError(notJpegError(input));
     return kExitUsageError;
   }
-  const ConvertedPicture converted = convertLosslessly(source.bytes(), options.conversion);
+  const ConvertedPicture converted = convertLosslessly(context, source.bytes(), options.conversion);
   if (converted.status != Status::Ok) {
     printError(QStringLiteral("cannot convert \"%1\": %2").arg(input, converted.problem));
     return kExitFailed;
@@ -91,7 +91,7 @@ int runSingleFile(const Options& options) {
   MappedFile source;
   if (!openOrReport(input, source)) return kExitFailed;
   ImagingContext context;
-  if (options.conversion.lossless) return runLossless(options, source);
+  if (options.conversion.lossless) return runLossless(context, options, source);
   const PreparedPicture picture =
       preparePicture(context, source.bytes(), options.conversion, &source);
   if (picture.status != Status::Ok) {

@@ -6,6 +6,7 @@
 
 #include "batch_fixture.h"
 #include "exif_builder.h"
+#include "imaging/imaging_context.h"
 #include "imaging/jpeg/jpeg_lossless.h"
 
 using namespace vorlux;
@@ -53,7 +54,9 @@ TEST_F(LosslessTest, BatchKeepsPixelsAndOrientationAndTheSmallerBytes) {
   // Rewritten without loss once already: nothing left to gain.
   writePicture(inPath("optimální.jpg"), 64, 48);
   std::vector<uint8_t> optimal;
-  ASSERT_EQ(optimiseJpegLosslessly(readFile(inPath("optimální.jpg")), optimal).status, Status::Ok);
+  ASSERT_EQ(
+      optimiseJpegLosslessly(ImagingContext(), readFile(inPath("optimální.jpg")), optimal).status,
+      Status::Ok);
   writeFile(inPath("optimální.jpg"), optimal);
   writePicture(inPath("obrázek.png"), 64, 48, "PNG");
 

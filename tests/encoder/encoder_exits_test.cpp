@@ -153,19 +153,19 @@ TEST(MemoryRunningOut, AnywhereInALosslessRewriteEndsItAsOutOfMemory) {
   std::vector<uint8_t> source;
   ASSERT_EQ(encodeJpeg(picture, JpegSettings{}, source).status, Status::Ok);
   std::vector<uint8_t> fresh;
-  ASSERT_EQ(optimiseJpegLosslessly(source, fresh).status, Status::Ok);
+  ASSERT_EQ(optimiseJpegLosslessly(ImagingContext(), source, fresh).status, Status::Ok);
   int failures = 0;
   for (size_t from = size_t(1) << 12; from <= size_t(1) << 22; from *= 2) {
     std::vector<uint8_t> out{1, 2, 3};
     failingEverywhereFrom = from;
-    const Status status = optimiseJpegLosslessly(source, out).status;
+    const Status status = optimiseJpegLosslessly(ImagingContext(), source, out).status;
     failingEverywhereFrom = std::numeric_limits<size_t>::max();
     if (status == Status::Ok) continue;
     ++failures;
     EXPECT_EQ(status, Status::OutOfMemory) << from;
     EXPECT_TRUE(out.empty()) << from;
     std::vector<uint8_t> again;
-    ASSERT_EQ(optimiseJpegLosslessly(source, again).status, Status::Ok);
+    ASSERT_EQ(optimiseJpegLosslessly(ImagingContext(), source, again).status, Status::Ok);
     EXPECT_EQ(again, fresh) << from;
   }
   EXPECT_GE(failures, 3);

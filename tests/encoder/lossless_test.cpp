@@ -13,6 +13,7 @@
 
 #include "encoder/test_pictures.h"
 #include "imaging/colour_profile_fixtures.h"
+#include "imaging/imaging_context.h"
 #include "imaging/jpeg/jpeg_lossless.h"
 #include "imaging/jpeg/table_segments.h"
 
@@ -150,7 +151,7 @@ TEST_P(LosslessRewriteTest, DecodesToTheSourcesPixels) {
   ASSERT_FALSE(expected.empty());
 
   std::vector<uint8_t> out;
-  const Result<LosslessRewrite> rewrite = optimiseJpegLosslessly(source, out);
+  const Result<LosslessRewrite> rewrite = optimiseJpegLosslessly(ImagingContext(), source, out);
   ASSERT_EQ(rewrite.status, Status::Ok);
   const LosslessRewrite& how = rewrite.value;
   EXPECT_EQ(how.otherLayout, !s.encoderLayout);
@@ -205,16 +206,16 @@ TEST(LosslessRewrite, CarriesTheColourProfileAndRefusesWhatIsNoJpeg) {
     const std::vector<uint8_t> source =
         colour_profile_fixtures::withColourProfile(makeSource(s), profile);
     std::vector<uint8_t> out;
-    ASSERT_EQ(optimiseJpegLosslessly(source, out).status, Status::Ok);
+    ASSERT_EQ(optimiseJpegLosslessly(ImagingContext(), source, out).status, Status::Ok);
     EXPECT_EQ(colour_profile_fixtures::colourProfileOf(out), profile) << s.name;
   }
 
   std::vector<uint8_t> out;
   const std::vector<uint8_t> bmp = {'B', 'M', 0, 0, 0, 0};
-  EXPECT_EQ(optimiseJpegLosslessly(bmp, out).status, Status::UnknownFormat);
+  EXPECT_EQ(optimiseJpegLosslessly(ImagingContext(), bmp, out).status, Status::UnknownFormat);
   std::vector<uint8_t> truncated = makeSource(Source{.name = "cut", .progressive = true});
   truncated.resize(truncated.size() / 2);
-  EXPECT_EQ(optimiseJpegLosslessly(truncated, out).status, Status::Damaged);
+  EXPECT_EQ(optimiseJpegLosslessly(ImagingContext(), truncated, out).status, Status::Damaged);
   EXPECT_TRUE(out.empty());
 }
 

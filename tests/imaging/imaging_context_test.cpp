@@ -17,6 +17,7 @@
 
 #include "imaging/decoders/picture_decoder.h"
 #include "imaging/jpeg/jpeg_encoder.h"
+#include "imaging/jpeg/jpeg_lossless.h"
 #include "imaging/metrics/quality_metrics.h"
 #include "imaging/metrics/ssimulacra2.h"
 #include "imaging/resample/resampler.h"
@@ -110,8 +111,15 @@ const PoolUser kPoolUsers[] = {
        const QualityMetrics m = measureQuality(context, source, compressed).value;
        return bitsOf(std::array{m.ssim, m.psnr, m.psnrLuma});
      }},
-    {"ssimulacra2", [](ImagingContext& context, const Bitmap& source, const Bitmap& compressed) {
+    {"ssimulacra2",
+     [](ImagingContext& context, const Bitmap& source, const Bitmap& compressed) {
        return bitsOf(measureSsimulacra2(context, source, compressed).value);
+     }},
+    {"lossless_rewrite", [](ImagingContext& context, const Bitmap& source, const Bitmap&) {
+       std::vector<uint8_t> jpeg, rewritten;
+       EXPECT_EQ(encodeJpeg(source, JpegSettings{}, jpeg).status, Status::Ok);
+       EXPECT_EQ(optimiseJpegLosslessly(context, jpeg, rewritten).status, Status::Ok);
+       return rewritten;
      }}};
 
 class ThreadsOfTheContext : public testing::TestWithParam<PoolUser> {};

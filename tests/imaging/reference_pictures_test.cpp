@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imaging/decoders/picture_decoder.h"
+#include "imaging/imaging_context.h"
 #include "imaging/jpeg/jpeg_lossless.h"
 #include "jpeg_fixtures.h"
 
@@ -144,7 +145,8 @@ TEST(UnsupportedJpeg, FramesTheLibraryDoesNotReadAreNamed) {
     EXPECT_EQ(decoded.message, c.kind);
     EXPECT_EQ(readPictureInfo(c.file).message, c.kind);
     std::vector<uint8_t> rewritten;
-    const Result<LosslessRewrite> rewrite = optimiseJpegLosslessly(c.file, rewritten);
+    const Result<LosslessRewrite> rewrite =
+        optimiseJpegLosslessly(ImagingContext(), c.file, rewritten);
     EXPECT_EQ(rewrite.status, Status::Unsupported) << c.kind;
     EXPECT_EQ(rewrite.message, c.kind);
   }

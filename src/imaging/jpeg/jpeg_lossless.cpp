@@ -8,7 +8,8 @@
 
 namespace vorlux {
 
-Result<LosslessRewrite> optimiseJpegLosslessly(std::span<const uint8_t> source,
+Result<LosslessRewrite> optimiseJpegLosslessly(const ImagingContext& context,
+                                               std::span<const uint8_t> source,
                                                std::vector<uint8_t>& out) {
   Result<LosslessRewrite> result = atCoreBoundary([&]() -> Result<LosslessRewrite> {
     Result<LosslessRewrite> made;
@@ -25,7 +26,6 @@ Result<LosslessRewrite> optimiseJpegLosslessly(std::span<const uint8_t> source,
                                          .lumaSteps = coefficients.lumaSteps,
                                          .chromaSteps = coefficients.chromaSteps,
                                          .iccProfile = coefficients.iccProfile};
-      const ImagingContext context;
       if (Status s = jpeg::writeSmallestFile(context, coefficients.store, frame, out,
                                              &rewrite.progressive);
           s != Status::Ok)

@@ -7,6 +7,8 @@
 
 namespace vorlux {
 
+class ImagingContext;
+
 // How a lossless rewrite came about.
 struct LosslessRewrite {
   bool progressive = false;  // the progressive script beat the baseline file
@@ -22,8 +24,10 @@ struct LosslessRewrite {
 // colour profile goes with them, no other marker; the caller carries the
 // rest. The new file goes into `out`, which is left empty on failure.
 // UnknownFormat when `source` is not a JPEG; Unsupported names the kind of
-// JPEG in the message, as a decode does.
-Result<LosslessRewrite> optimiseJpegLosslessly(std::span<const uint8_t> source,
+// JPEG in the message, as a decode does. The files are written on
+// `context`'s threads.
+Result<LosslessRewrite> optimiseJpegLosslessly(const ImagingContext& context,
+                                               std::span<const uint8_t> source,
                                                std::vector<uint8_t>& out);
 
 }  // namespace vorlux
