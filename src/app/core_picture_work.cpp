@@ -52,9 +52,7 @@ class CorePictureWork : public PictureWork {
 
   Result<void> save(const Bitmap& source, const vorlux::JpegSettings& settings,
                     const vorlux::ColourProfile& profile, const QString& path) override {
-    std::vector<uint8_t> jpeg;
-    Result<void> made = encodeJpeg(context_, source, settings, jpeg, bytesOf(profile));
-    return made.ok() ? writeFileAtomically(jpeg, path) : made;
+    return saveJpegFile(context_, source, settings, path, bytesOf(profile));
   }
 
   Result<void> write(const std::vector<uint8_t>& jpeg, const QString& path) override {

@@ -9,6 +9,7 @@
 
 #include "colour_profile_fixtures.h"
 #include "imaging/decoders/picture_decoder.h"
+#include "imaging/imaging_context.h"
 #include "imaging/io/picture_file.h"
 #include "imaging/jpeg/jpeg_encoder.h"
 #include "imaging/resample/resampler.h"
@@ -51,6 +52,7 @@ const Source kSources[] = {{"jpeg", jpegSource}, {"png", pngSource}, {"tiff", ti
 
 class ProfileSource : public testing::TestWithParam<Source> {
  protected:
+  ImagingContext context;
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
   QString file(const std::vector<uint8_t>& bytes) {
     const QString path = dir.filePath(QString::fromUtf8("široký gamut.") + GetParam().name);
@@ -83,7 +85,8 @@ TEST_P(ProfileSource, SavedJpegAndPreviewCarryItByteForByte) {
   const std::span<const uint8_t> carried(*source.colourProfile);
 
   const QString saved = dir.filePath(QString::fromUtf8("uložený.jpg"));
-  ASSERT_EQ(saveJpegFile(source.bitmap, JpegSettings{}, saved, carried).status, Status::Ok);
+  ASSERT_EQ(saveJpegFile(context, source.bitmap, JpegSettings{}, saved, carried).status,
+            Status::Ok);
   const std::vector<uint8_t> savedBytes = jpeg_fixtures::readFile(saved);
   EXPECT_EQ(colourProfileOf(savedBytes), profile);
 
@@ -93,7 +96,7 @@ TEST_P(ProfileSource, SavedJpegAndPreviewCarryItByteForByte) {
 
   Bitmap resampled;
   ASSERT_EQ(resample(source.bitmap, 20, 13, resampled).status, Status::Ok);
-  ASSERT_EQ(saveJpegFile(resampled, JpegSettings{}, saved, carried).status, Status::Ok);
+  ASSERT_EQ(saveJpegFile(context, resampled, JpegSettings{}, saved, carried).status, Status::Ok);
   EXPECT_EQ(colourProfileOf(jpeg_fixtures::readFile(saved)), profile);
 }
 
@@ -103,7 +106,7 @@ TEST_P(ProfileSource, SourceWithoutProfileGivesAJpegWithout) {
   const LoadedPicture& source = loaded.value;
   EXPECT_FALSE(source.colourProfile);
   const QString saved = dir.filePath("bez profilu.jpg");
-  ASSERT_EQ(saveJpegFile(source.bitmap, JpegSettings{}, saved).status, Status::Ok);
+  ASSERT_EQ(saveJpegFile(context, source.bitmap, JpegSettings{}, saved).status, Status::Ok);
   EXPECT_TRUE(colourProfileOf(jpeg_fixtures::readFile(saved)).empty());
 }
 

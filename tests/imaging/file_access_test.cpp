@@ -19,6 +19,7 @@
 #include <future>
 #include <string>
 
+#include "imaging/imaging_context.h"
 #include "imaging/io/mapped_file.h"
 #include "imaging/io/native_path.h"
 #include "imaging/io/picture_file.h"
@@ -274,6 +275,7 @@ TEST_F(SaveTarget, ReplacedFileKeepsItsOwner) {
 // The window's save, saveJpegFile, goes through the same rules and reports them.
 TEST_F(SaveTarget, JpegSaveReportsWhyItRefused) {
   const Bitmap picture = jpeg_fixtures::smoothBitmap(32, 24);
+  ImagingContext context;
   put("chráněný.jpg", kOld, 0444);
   const std::pair<QString, Status> targets[] = {
       {at("chráněný.jpg"), Status::ReadOnly},
@@ -281,7 +283,8 @@ TEST_F(SaveTarget, JpegSaveReportsWhyItRefused) {
       {at("výstup.jpg"), Status::Ok},
   };
   for (const auto& [path, status] : targets)
-    EXPECT_EQ(saveJpegFile(picture, JpegSettings{}, path).status, status) << path.toStdString();
+    EXPECT_EQ(saveJpegFile(context, picture, JpegSettings{}, path).status, status)
+        << path.toStdString();
   EXPECT_EQ(jpeg_fixtures::readFile(at("chráněný.jpg")), kOld);
   EXPECT_EQ(jpeg_fixtures::readFacts(jpeg_fixtures::readFile(at("výstup.jpg"))).width, 32);
 }

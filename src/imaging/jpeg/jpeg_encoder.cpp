@@ -80,11 +80,12 @@ Result<void> encodeJpeg(const Bitmap& bitmap, const JpegSettings& settings,
   return encodeJpeg(context, bitmap, settings, out, colourProfile, decoded, std::move(stop));
 }
 
-Result<void> saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,
+Result<void> saveJpegFile(ImagingContext& context, const Bitmap& bitmap,
+                          const JpegSettings& settings, const QString& path,
                           std::span<const uint8_t> colourProfile) {
   return atCoreBoundary([&]() -> Result<void> {
     std::vector<uint8_t> jpeg;
-    if (Result<void> made = encodeJpeg(bitmap, settings, jpeg, colourProfile); !made.ok())
+    if (Result<void> made = encodeJpeg(context, bitmap, settings, jpeg, colourProfile); !made.ok())
       return made;
     return writeFileAtomically(jpeg, path);
   });

@@ -68,9 +68,11 @@ Result<void> encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const Jpe
                         std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile = {},
                         Bitmap* decoded = nullptr, std::stop_token stop = {});
 
-// Encodes to a file: written beside the target and renamed into place, so a
-// failed save leaves an existing file as it was. WriteFailed on any I/O error.
-Result<void> saveJpegFile(const Bitmap& bitmap, const JpegSettings& settings, const QString& path,
+// Encodes to a file, the window's save at settings it has no preview of:
+// written beside the target and renamed into place, so a failed save leaves
+// an existing file as it was. WriteFailed on any I/O error.
+Result<void> saveJpegFile(ImagingContext& context, const Bitmap& bitmap,
+                          const JpegSettings& settings, const QString& path,
                           std::span<const uint8_t> colourProfile = {});
 
 }  // namespace vorlux
