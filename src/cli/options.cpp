@@ -83,11 +83,13 @@ QList<QCommandLineOption> optionTable() {
       {{"j", "jobs"}, "Pictures converted at once (default: one per core).", "N"},
       {{"q", "quiet"}, "No progress and no summary; failures are still reported."},
       {"chroma",
-       QStringLiteral("Chrominance factor 1..255 (default %1).")
+       QStringLiteral("Chrominance factor 1..255 (default %1); quarter steps such as 7.25 or "
+                      "0.5, as the target searches print them, are taken too.")
            .arg(JpegSettings{}.chrominanceFactor),
        "N"},
       {"luma",
-       QStringLiteral("Luminance factor 1..255 (default %1).").arg(JpegSettings{}.luminanceFactor),
+       QStringLiteral("Luminance factor 1..255 (default %1); quarter steps as for --chroma.")
+           .arg(JpegSettings{}.luminanceFactor),
        "N"},
       {"subsampling", subsamplingHelp(), "N|auto"},
       {"gray", "Encode in grey."},
@@ -116,6 +118,25 @@ QList<QCommandLineOption> optionTable() {
 
 // Reads an integer option within [low, high] into `value`; false with a
 // message in `error` otherwise. Untouched when the option is absent.
+// A factor as the searches print it: 0.25 to 255 in quarter steps.
+bool readFactor(const QCommandLineParser& parser, const QString& name, int& factor, int& quarters,
+                QString& error) {
+  if (!parser.isSet(name)) return true;
+  bool ok = false;
+  const double read = parser.value(name).trimmed().toDouble(&ok);
+  const double inQuarters = read * 4;
+  if (!ok || !(inQuarters >= 1 && inQuarters <= 4 * 255) || inQuarters != std::floor(inQuarters)) {
+    error = QStringLiteral(
+                "--%1 must be a factor from 1 to 255, in quarter steps down to 0.25, "
+                "not \"%2\"")
+                .arg(name, parser.value(name));
+    return false;
+  }
+  factor = int(inQuarters) / 4;
+  quarters = int(inQuarters) % 4;
+  return true;
+}
+
 bool readInt(const QCommandLineParser& parser, const QString& name, int low, int high, int& value,
              QString& error) {
   if (!parser.isSet(name)) return true;
@@ -171,8 +192,8 @@ QString readOptions(const QCommandLineParser& parser, Options& o) {
   int subsampling = numberOf(c.jpeg.subsampling);
   c.autoSubsampling = parser.value("subsampling").trimmed() == QLatin1String("auto");
   QString error;
-  if (!readInt(parser, "chroma", 1, 255, c.jpeg.chrominanceFactor, error) ||
-      !readInt(parser, "luma", 1, 255, c.jpeg.luminanceFactor, error) ||
+  if (!readFactor(parser, "chroma", c.jpeg.chrominanceFactor, c.jpeg.chrominanceQuarters, error) ||
+      !readFactor(parser, "luma", c.jpeg.luminanceFactor, c.jpeg.luminanceQuarters, error) ||
       (!c.autoSubsampling && !readInt(parser, "subsampling", 0, 3, subsampling, error)) ||
       !readInt(parser, "width", kMinResizeSide, kMaxResizeSide, c.width, error) ||
       !readInt(parser, "height", kMinResizeSide, kMaxResizeSide, c.height, error) ||

@@ -113,6 +113,12 @@ TEST_F(CliTest, ConversionWritesWhatTheProgramsSaveWrites) {
        JpegSettings{
            .luminanceFactor = 7, .chrominanceFactor = 100, .subsampling = Subsampling::Vertical}},
       {{"--gray"}, JpegSettings{.grayscale = true}},
+      // the factors a target search prints
+      {{"--luma", "7.25", "--chroma", "0.5"},
+       JpegSettings{.luminanceFactor = 7,
+                    .chrominanceFactor = 0,
+                    .luminanceQuarters = 1,
+                    .chrominanceQuarters = 2}},
   };
   const std::vector<uint8_t> source = readFile(input);
   const Result<DecodedPicture> picture = decodePicture(source);
@@ -277,6 +283,9 @@ TEST_F(CliTest, BadInputIsRefusedWithAMessageAndNoOutput) {
       {{input, input, "-o", out}, kUsage},
       {{input, "-o", out, "--chroma", "0"}, kUsage},
       {{input, "-o", out, "--luma", "256"}, kUsage},
+      {{input, "-o", out, "--luma", "0.2"}, kUsage},
+      {{input, "-o", out, "--luma", "7.3"}, kUsage},
+      {{input, "-o", out, "--chroma", "nan"}, kUsage},
       {{input, "-o", out, "--subsampling", "4"}, kUsage},
       {{input, "-o", out, "--width", "2"}, kUsage},
       {{input, "-o", out, "--height", "abc"}, kUsage},
