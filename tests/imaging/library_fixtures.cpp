@@ -128,6 +128,8 @@ std::vector<uint8_t> makeTiff(const TiffOptions& o, int width, int height, TestP
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG,
                o.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, o.compression);
+  // The pixels must come back exactly; WebP would store them lossily.
+  if (o.compression == COMPRESSION_WEBP) TIFFSetField(tif, TIFFTAG_WEBP_LOSSLESS, 1);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, o.photometric);
   if (o.photometric == PHOTOMETRIC_YCBCR) {
     TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);

@@ -136,27 +136,12 @@ Yield mostPerByte(uint16_t compression) {
   }
 }
 
-// The name a compression that nothing bounds is refused by: JBIG, WebP and
-// LERC can give a whole page of one colour from a few bytes; libtiff reads
-// none of the others.
-std::string unboundedKind(uint16_t compression) {
-  switch (compression) {
-    case COMPRESSION_JBIG:
-      return "JBIG-compressed TIFF";
-    case COMPRESSION_WEBP:
-      return "WebP-compressed TIFF";
-    case COMPRESSION_LERC:
-      return "LERC-compressed TIFF";
-    default:
-      return "TIFF of compression " + std::to_string(compression);
-  }
-}
-
 // Every strip or tile must lie inside the file, and the bytes they hold must
 // be able to give the picture the header promises, uncompressed exactly,
 // compressed at the most their compression gives: such a header is refused
-// as damaged before the raster is allocated. Arithmetic-coded JPEG, which
-// nothing bounds, is refused as not supported.
+// as damaged before the raster is allocated. Nothing bounds arithmetic-coded
+// JPEG, JBIG, WebP or LERC (a few bytes may give a page of one colour): their
+// raster is limited only by the memory budget.
 Result<void> stripsCanHoldPicture(TIFF* tif, std::span<const uint8_t> data) {
   const uint64_t fileSize = data.size();
   const uint32_t count = TIFFNumberOfStrips(tif);
@@ -188,15 +173,15 @@ Result<void> stripsCanHoldPicture(TIFF* tif, std::span<const uint8_t> data) {
   if (compression == COMPRESSION_JPEG)
     for (uint32_t i = 0; i < count; ++i)
       if (arithmeticJpeg(data.subspan(TIFFGetStrileOffset(tif, i), TIFFGetStrileByteCount(tif, i))))
-        return Result<void>::failed(Status::Unsupported, "arithmetic-coded JPEG TIFF");
+        return Status::Ok;
   // Old-style JPEG may read its interchange stream, up to the file's end, besides its strips.
   uint64_t interchange = 0;
   if (compression == COMPRESSION_OJPEG && TIFFGetField(tif, TIFFTAG_JPEGIFOFFSET, &interchange))
     total += fileSize - std::min(interchange, fileSize);
   uint64_t needed = 0;
   switch (most.unit) {
-    case Yield::Unit::Nothing:  // refused by name before
-      return Status::Unsupported;
+    case Yield::Unit::Nothing:
+      return Status::Ok;
     case Yield::Unit::Bytes:
       needed = decodedBytes;
       break;
@@ -354,8 +339,8 @@ Result<DecodedPicture> decodeTiff(std::span<const uint8_t> data) {
   // Named before libtiff's RGBA interface refuses it as the colours it holds.
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
-  if (mostPerByte(compression).unit == Yield::Unit::Nothing)
-    return unsupportedPicture(unboundedKind(compression));
+  if (!TIFFIsCODECConfigured(compression))
+    return unsupportedPicture("TIFF of compression " + std::to_string(compression));
 
   DecodedPicture out;
   out.sourceBitsPerPixel = int(bitsPerSample) * samplesPerPixel;
