@@ -10,7 +10,7 @@ namespace vorlux::cli {
 namespace {
 
 // Factors in quarter steps, 4 x factor + quarters: the unit the search
-// moves in, 1 percent of table scale. Below factor 1 the steps are all but
+// moves in, 1 percent of the tables. Below factor 1 the steps are all but
 // 1, for a score the finest factor misses.
 constexpr int kFinest = 1, kCoarsest = 4 * 255 + 3;
 
@@ -23,13 +23,13 @@ JpegSettings withFine(JpegSettings s, int luma, int chroma) {
   return s;
 }
 
-// The common scale both factors move on, in quarter steps: step t equal to
+// The common ladder both factors climb, in quarter steps: step t equal to
 // the larger base value gives the base, kFinest makes the larger one the
 // finest, the last step makes both the coarsest; the ratio is kept, each
 // rounded into range.
-class FactorScale {
+class FactorLadder {
  public:
-  explicit FactorScale(const JpegSettings& base) : base_(base) {
+  explicit FactorLadder(const JpegSettings& base) : base_(base) {
     luma_ = fineLuma(base), chroma_ = fineChroma(base);
     larger_ = std::max(luma_, chroma_);
     const int smaller = std::min(luma_, chroma_);
@@ -190,8 +190,8 @@ SettingsSearch searchSettings(const JpegSettings& base, std::span<const Subsampl
   SettingsSearch result;
   Searcher searcher(goal, encode, score, result);
   const bool forScore = goal.leastScore.has_value();
-  const FactorScale scale(base);
-  const int steps = scale.steps();
+  const FactorLadder ladder(base);
+  const int steps = ladder.steps();
   // The chroma factor alone at `luma`, from `guess`: the coarsest that
   // reaches a score, the finest that fits a size.
   const auto chromaFor = [&](const JpegSettings& sampled, int luma,
@@ -204,7 +204,7 @@ SettingsSearch searchSettings(const JpegSettings& base, std::span<const Subsampl
     if (!last) return std::nullopt;
     return withFine(sampled, luma, chromaOf(*last));
   };
-  int guess = scale.baseStep();
+  int guess = ladder.baseStep();
   for (const Subsampling sampling : samplings) {
     JpegSettings sampled = base;
     sampled.subsampling = sampling;
@@ -212,12 +212,12 @@ SettingsSearch searchSettings(const JpegSettings& base, std::span<const Subsampl
     // steps from the end that meets the goal.
     const auto stepOf = [&](int x) { return forScore ? x : steps + kFinest - x; };
     const std::optional<int> last = lastPassing(kFinest, steps, stepOf(guess), [&](int x) {
-      return searcher.meets(scale.at(stepOf(x), sampling));
+      return searcher.meets(ladder.at(stepOf(x), sampling));
     });
     if (searcher.failed()) return result;
     if (!last) continue;
     guess = stepOf(*last);
-    const JpegSettings boundary = scale.at(guess, sampling);
+    const JpegSettings boundary = ladder.at(guess, sampling);
     // The chroma factor alone, at the boundary's luma and its neighbour
     // beyond the goal: coarser luma for a score, finer for a size.
     const int luma = fineLuma(boundary);
@@ -230,7 +230,7 @@ SettingsSearch searchSettings(const JpegSettings& base, std::span<const Subsampl
   }
   // For a score, the best sampling's luma half a factor, one and two
   // either side, each with the chroma that just reaches the score: the
-  // balance of the two that the common scale's ratio missed.
+  // balance of the two that the common ladder's ratio missed.
   if (forScore && result.found) {
     const JpegSettings best = result.settings;
     for (const int d : {-8, -4, -2, 2, 4, 8}) {

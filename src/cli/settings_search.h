@@ -38,11 +38,11 @@ struct SettingsSearch {
 };
 
 // Searches the factors, in quarter steps, and the sampling among
-// `samplings`, for `goal`. Both factors first move together on a scale that
+// `samplings`, for `goal`. Both factors first move together on a ladder that
 // keeps `base`'s ratio (each rounded into range), bisected for where the
 // goal stops being met; then the chroma factor moves alone at the luma of
 // that point and the next quarter step beyond it, which lands closer to the
-// goal than the common scale can. For a score, lumas half a factor to two
+// goal than the common ladder can. For a score, lumas half a factor to two
 // either side of the best so far are tried last, each with its chroma.
 // Scores are taken to fall, and sizes to shrink, as either factor grows.
 // For a score, the smallest file of every trial that reaches it is kept; for

@@ -23,7 +23,7 @@ bool validSettings(const JpegSettings& s) {
 
 }  // namespace
 
-int quantScalePercent(int factor, int quarters) { return 4 * factor + quarters; }
+int tablePercent(int factor, int quarters) { return 4 * factor + quarters; }
 
 Result<void> encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const JpegSettings& settings,
                         std::vector<uint8_t>& out, std::span<const uint8_t> colourProfile,
@@ -39,9 +39,9 @@ Result<void> encodeJpeg(ImagingContext& context, const Bitmap& bitmap, const Jpe
     jpeg::EncodeRequest request;
     request.pixels = bitmap.rows();
     request.lumaSteps = jpeg::scaledLuminanceTable(
-        quantScalePercent(settings.luminanceFactor, settings.luminanceQuarters));
+        tablePercent(settings.luminanceFactor, settings.luminanceQuarters));
     request.chromaSteps = jpeg::scaledChrominanceTable(
-        quantScalePercent(settings.chrominanceFactor, settings.chrominanceQuarters));
+        tablePercent(settings.chrominanceFactor, settings.chrominanceQuarters));
     request.grayscale = settings.grayscale;
     request.iccProfile = colourProfile;
     request.lumaHSamp =

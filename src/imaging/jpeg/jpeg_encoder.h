@@ -34,7 +34,7 @@ struct JpegSettings {
   int chrominanceFactor = 35;
   Subsampling subsampling = Subsampling::Both;
   bool grayscale = false;  // one-component JPEG
-  // Quarter steps (0..3) on top of each factor, 1 percent of scale each: what
+  // Quarter steps (0..3) on top of each factor, 1 percent of the tables each: what
   // a quality or size search lands on between two factors, or below factor
   // 1 (factor 0 with a quarter or more). The window and the options leave
   // them 0.
@@ -44,9 +44,9 @@ struct JpegSettings {
   bool operator==(const JpegSettings&) const = default;
 };
 
-// Scale percent for a factor and its quarter steps; the one place that maps
+// The tables' percent for a factor and its quarter steps; the one place that maps
 // factors to tables.
-int quantScalePercent(int factor, int quarters = 0);
+int tablePercent(int factor, int quarters = 0);
 
 // Encodes into `out`, reusing its capacity: levels chosen for the fewest
 // bytes at the least loss (rate-distortion optimised), Huffman tables

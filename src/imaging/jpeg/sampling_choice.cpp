@@ -98,7 +98,7 @@ Subsampling chooseSubsampling(const ImagingContext& context, const PixelRows& pi
   // The squared steps of the upper half of the frequencies along an axis:
   // the detail halving that way removes is weighed against them.
   const std::array<uint16_t, 64> steps =
-      jpeg::scaledChrominanceTable(quantScalePercent(chrominanceFactor));
+      jpeg::scaledChrominanceTable(tablePercent(chrominanceFactor));
   double step2 = 0;
   for (int k = 4; k < 8; ++k) step2 += double(steps[size_t(k)]) * steps[size_t(k)] / 4;
   // Halved both ways unless the sharpest chroma in a few blocks in a
